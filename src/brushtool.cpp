@@ -1,0 +1,5 @@
+#include "brushtool.h"
+
+BrushTool::BrushTool() = default;
+
+BrushTool::~BrushTool() = default;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "tool.h"
+
+class BrushTool : public Tool
+{
+public:
+    BrushTool();
+    ~BrushTool() override;
+};

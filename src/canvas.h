@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QBitmap>
+#include <QCursor>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QRegion>
+#include <QWidget>
+
+#include "scrolltool.h"
+
+class QTimer;
+class Tool;
+
+// The document widget: the image (always Format_ARGB32_Premultiplied), the
+// selection mask (1 bit per image pixel, color1 = selected, empty = whole
+// image), the undo/redo history, the view rectangle (the part of image space
+// stretched over the whole widget), the tool and cursor stacks, and the
+// marching-ants outline of the selection.
+//
+// Coordinates: widget positions are integer widget pixels; image positions are
+// fractional image pixels, not limited to the image.
+class Canvas : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // A blank 800 x 600 opaque white image.
+    explicit Canvas(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    // `source` converted to premultiplied ARGB, its resolution reset to the default.
+    explicit Canvas(const QImage& source, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    ~Canvas() override;
+
+    // Call once after sizing the canvas and before showing it. Loads the ants
+    // pattern, clears the mask, takes the first undo snapshot, starts the timer.
+    bool init();
+
+    QImage& image();
+    const QImage& image() const;
+    bool isChanged() const;
+    void setChanged(bool value);
+
+    // View rectangle and conversions.
+    QRectF viewRect() const { return view; }
+    QPointF widgetToImage(const QPoint& p) const;
+    QPointF widgetToImage(int x, int y) const;
+    QPointF imageToWidget(const QPoint& p) const;
+    QPointF imageToWidget(int x, int y) const;
+    double screenToImage(double d) const;
+    QPointF center() const;
+    QRect inverseView() const;
+
+    // View changes; each ends with updateMousePos(), a dirty outline and update().
+    void zoom(double f);
+    void translate(const QPointF& d);
+    void translate(double dx, double dy); // fractions dropped toward zero
+    void setCenter(const QPointF& c);
+    void resetView();
+    void updateAll();
+
+    // Selection. After painting into mask() call updateAll() or
+    // updateMaskStuff(): they also refresh the cached emptiness and region.
+    QBitmap& mask();
+    const QBitmap& mask() const;
+    bool isMaskEmpty() const;
+    // The selected pixels as a region (cached until the mask next changes);
+    // painting tools clip to it when the mask is not empty.
+    const QRegion& maskRegion() const;
+    void clearMask();
+    void invertMask();
+    void updateMaskStuff();
+    // Paints `result` at (0, 0) over the image, source-over, clipped to the
+    // selection unless it is empty; then repaints.
+    void applyImageWithMask(const QImage& result);
+
+    // History: at most 20 snapshots in each list.
+    void undoSnapshot();
+    void undo();
+    void redo();
+    int undoCount() const { return int(undoList.size()); }
+    int redoCount() const { return int(redoList.size()); }
+
+    // Tool and cursor stacks. The canvas does not own the tools.
+    void pushTool(Tool* tool);
+    void popTool();
+    Tool* tool() const;
+    bool hasTool() const;
+    void pushCursor(const QCursor& c);
+    void popCursor(); // ignored on an empty stack
+    int cursorDepth() const { return int(cursorStack.size()); }
+    QPoint lastMousePos() const { return mousePos; }
+    void updateMousePos();
+
+    // The outline in widget pixels as of the last rebuild (null when none).
+    const QBitmap& edgeBitmap() const { return edges; }
+    bool isEdgesDirty() const { return edgesDirty; }
+    int antsPhase() const { return wormPhase; }
+
+    // Called by the main window, which receives the keys (the canvas takes no focus).
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+public slots:
+    void wormTimeout();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    void viewChanged();
+    void rebuildEdges();
+    void maskChanged();
+
+    QImage img;
+    QBitmap maskBits;
+    QBitmap edges;
+    QImage wormImage;
+    int wormPhase = 0;
+    QTimer* wormTimer = nullptr;
+    QRectF view;
+    QList<Tool*> toolStack;
+    QPoint mousePos;
+    ScrollTool scrollTool;
+    QList<QCursor> cursorStack;
+    QList<QImage> undoList;
+    QList<QImage> redoList;
+    bool changed = false;
+    bool edgesDirty = true;
+
+    // Derived from the mask, refreshed lazily after maskChanged().
+    mutable bool maskStateKnown = false;
+    mutable bool maskEmpty = true;
+    mutable bool maskRegionKnown = false;
+    mutable QRegion maskRegionCache;
+};

@@ -1,0 +1,7 @@
+#include "edgedetect.h"
+
+QBitmap find_edges(const QBitmap& bits)
+{
+    (void)bits;
+    return QBitmap();
+}

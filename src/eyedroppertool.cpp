@@ -1,0 +1,5 @@
+#include "eyedroppertool.h"
+
+EyeDropperTool::EyeDropperTool() = default;
+
+EyeDropperTool::~EyeDropperTool() = default;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "tool.h"
+
+class EyeDropperTool : public Tool
+{
+public:
+    EyeDropperTool();
+    ~EyeDropperTool() override;
+};

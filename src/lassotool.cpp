@@ -1,0 +1,5 @@
+#include "lassotool.h"
+
+LassoTool::LassoTool() = default;
+
+LassoTool::~LassoTool() = default;

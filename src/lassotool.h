@@ -1,0 +1,10 @@
+#pragma once
+
+#include "tool.h"
+
+class LassoTool : public Tool
+{
+public:
+    LassoTool();
+    ~LassoTool() override;
+};

@@ -1,0 +1,6 @@
+#include "log.h"
+
+void log(const char* format, ...)
+{
+    (void)format;
+}

@@ -1,0 +1,5 @@
+#include "magicwandtool.h"
+
+MagicWandTool::MagicWandTool() = default;
+
+MagicWandTool::~MagicWandTool() = default;

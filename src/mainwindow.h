@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QColor>
+#include <QMainWindow>
+#include <QMap>
+#include <QString>
+
+class BumpFilter;
+class Canvas;
+class ColorWidget;
+class Filter;
+class InvertFilter;
+class MorlelateFilter;
+class MorlifyFilter;
+class MorlonimateFilter;
+class QAction;
+class QActionGroup;
+class QIcon;
+class QMenu;
+class QToolBar;
+class Tool;
+
+// The one top-level window: at most one Canvas as central widget, the tool
+// bar (left), the colour dock (right), the status bar and the menus.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    ~MainWindow() override;
+
+    // Installs `newCanvas` (resized to the central area, init() called, view
+    // reset on the next event-loop pass), or closes the document when null.
+    void setCanvas(Canvas* newCanvas);
+    void setFilename(const QString& f);
+    bool save();
+
+    // Services for tools.
+    void setStatus(const QString& text);
+    QColor drawColor() const;
+    void setDrawColor(const QColor& c);
+
+    // Read access for the rest of the program and for tests.
+    Canvas* document() const { return canvas; }
+    QString fileName() const { return filename; }
+    Tool* toolNamed(const QString& name) const { return tools.value(name); }
+    Filter* previousFilter() const { return lastFilter; }
+
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+protected slots:
+    void toolClicked(QAction* action);
+    void invertFilter();
+    void morlelateFilter();
+    void morlifyFilter();
+    void morlonimateFilter();
+    void bumpFilter();
+    void editUndo();
+    void editRedo();
+    void editSelectAll();
+    void editClearSelection();
+    void editInvertSelection();
+    void fileNew();
+    void fileClose();
+    void fileSave();
+    void fileOpen();
+    void fileQuit();
+    void helpAbout();
+    void newCanvasDone();
+    void filterPrevious();
+
+private:
+    void initToolBar();
+    void addTool(QToolBar* toolBar, QActionGroup* group, const QString& name, const QIcon& icon,
+                 const QString& shortcut, Tool* tool);
+    void initMenu();
+    void initColorDock();
+    void addMenuItem(QMenu* menu, const QString& text, const QString& shortcut, const char* slot);
+    void runFilter(Filter* filter);
+
+    Canvas* canvas;
+    QString filename;
+    QMap<QString, Tool*> tools;
+    QActionGroup* toolGroup;
+    ColorWidget* colorWidget;
+    InvertFilter* invert;
+    MorlelateFilter* morlelate;
+    MorlifyFilter* morlify;
+    BumpFilter* bump;
+    MorlonimateFilter* morlonimate;
+    Filter* lastFilter;
+};

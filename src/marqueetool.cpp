@@ -1,0 +1,5 @@
+#include "marqueetool.h"
+
+MarqueeTool::MarqueeTool() = default;
+
+MarqueeTool::~MarqueeTool() = default;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "tool.h"
+
+class MarqueeTool : public Tool
+{
+public:
+    MarqueeTool();
+    ~MarqueeTool() override;
+};

@@ -1,0 +1,5 @@
+#include "movetool.h"
+
+MoveTool::MoveTool() = default;
+
+MoveTool::~MoveTool() = default;

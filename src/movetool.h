@@ -1,0 +1,10 @@
+#pragma once
+
+#include "tool.h"
+
+class MoveTool : public Tool
+{
+public:
+    MoveTool();
+    ~MoveTool() override;
+};

@@ -1,0 +1,5 @@
+#include "texttool.h"
+
+TextTool::TextTool() = default;
+
+TextTool::~TextTool() = default;

@@ -1,0 +1,67 @@
+#include "tool.h"
+
+#include "canvas.h"
+
+Tool::Tool()
+    : mainWindow(nullptr)
+    , canvas(nullptr)
+{
+}
+
+Tool::~Tool() = default;
+
+void Tool::mousePressEvent(const QPoint&, const QPointF&, Qt::MouseButton, Qt::MouseButtons,
+                           Qt::KeyboardModifiers)
+{
+}
+
+void Tool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButton, Qt::MouseButtons,
+                             Qt::KeyboardModifiers)
+{
+}
+
+void Tool::mouseMoveEvent(const QPoint&, const QPointF&, Qt::MouseButtons, Qt::KeyboardModifiers)
+{
+}
+
+void Tool::keyPressEvent(int, const QString&, Qt::KeyboardModifiers)
+{
+}
+
+void Tool::keyReleaseEvent(int, const QString&, Qt::KeyboardModifiers)
+{
+}
+
+void Tool::activeEvent(bool)
+{
+}
+
+void Tool::paintEvent(QPainter*)
+{
+}
+
+void Tool::setMainWindow(MainWindow* window)
+{
+    mainWindow = window;
+}
+
+void Tool::setActive(Canvas* c)
+{
+    canvas = c;
+    activeEvent(true);
+    canvas->update();
+}
+
+void Tool::setInactive()
+{
+    activeEvent(false);
+    if (canvas)
+        canvas->update();
+    canvas = nullptr;
+}
+
+void Tool::setMousePos(const QPoint& widgetPos, const QPointF& imagePosition)
+{
+    mousePos = widgetPos;
+    imagePos = imagePosition;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+#include <Qt>
+
+class Canvas;
+class MainWindow;
+class QPainter;
+
+// Base of every interactive tool. A canvas talks only to the tool on top of
+// its tool stack; positions arrive both in widget pixels and in (fractional,
+// unbounded) image coordinates. Every default implementation does nothing.
+//
+// Call order guaranteed by the canvas:
+//   setActive(c) -> activeEvent(true) -> setMousePos(...)      (becoming top)
+//   setInactive() -> activeEvent(false) -> canvas becomes null (leaving top)
+// Input and paint calls arrive only between the two, so `canvas` is set then.
+// Deactivation is a pause (a temporary tool may be laid over this one).
+class Tool
+{
+public:
+    Tool();
+    virtual ~Tool();
+
+    virtual void mousePressEvent(const QPoint& widgetPos, const QPointF& imagePos,
+                                 Qt::MouseButton button, Qt::MouseButtons buttons,
+                                 Qt::KeyboardModifiers modifiers);
+    virtual void mouseReleaseEvent(const QPoint& widgetPos, const QPointF& imagePos,
+                                   Qt::MouseButton button, Qt::MouseButtons buttons,
+                                   Qt::KeyboardModifiers modifiers);
+    virtual void mouseMoveEvent(const QPoint& widgetPos, const QPointF& imagePos,
+                                Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+    virtual void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers);
+    virtual void keyReleaseEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers);
+    virtual void activeEvent(bool active);
+    // The painter maps image coordinates to the widget, antialiasing on; its
+    // state is saved and restored around the call by the canvas.
+    virtual void paintEvent(QPainter* painter);
+
+    void setMainWindow(MainWindow* window);
+    void setActive(Canvas* canvas);
+    void setInactive();
+    void setMousePos(const QPoint& widgetPos, const QPointF& imagePos);
+
+    Canvas* activeCanvas() const { return canvas; }
+
+protected:
+    MainWindow* mainWindow;
+    Canvas* canvas;
+    QPoint mousePos;
+    QPointF imagePos;
+};
