@@ -1,5 +1,180 @@
 #include "brushtool.h"
 
-BrushTool::BrushTool() = default;
+#include "canvas.h"
+#include "log.h"
+#include "mainwindow.h"
+
+#include <QCursor>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+const int minimumSize = 1;
+const int maximumSize = 256;
+
+// The value a painter leaves in a transparent premultiplied pixel when it
+// fills it with `colour` (source-over, no antialiasing): exactly what a
+// clipped fill of the whole shape writes inside the clip.
+quint32 painted_pixel(const QColor& colour)
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(0);
+    QPainter painter(&pixel);
+    painter.fillRect(pixel.rect(), colour);
+    painter.end();
+    return *reinterpret_cast<const quint32*>(pixel.constScanLine(0));
+}
+
+// The size change of one step from size s, after the size table: the step
+// grows at 15, 50, 100 and 200 when growing and just above them when shrinking.
+int size_step(int s, bool grow)
+{
+    const int limits[] = {15, 50, 100, 200};
+    const int steps[] = {1, 5, 10, 25, 50};
+    int i = 0;
+    while (i < 4 && (grow ? s >= limits[i] : s > limits[i]))
+        ++i;
+    return steps[i];
+}
+
+} // namespace
+
+QImage create_brush(const QBitmap& shape, const QColor& colour, int size)
+{
+    if (size <= 0 || shape.isNull())
+        return QImage();
+
+    // The shape's set pixels as bits (LSB first), the same reading a clip
+    // region made from the bitmap uses. Filling row by row gives the pixels of
+    // a clipped fill: the painted colour inside, 0 outside, hard edges.
+    const QImage bits = shape.toImage().convertToFormat(QImage::Format_MonoLSB);
+    QImage filled(bits.size(), QImage::Format_ARGB32_Premultiplied);
+    const quint32 inside = painted_pixel(colour);
+    const int width = bits.width();
+    const int wholeBytes = width / 8;
+    uchar anySet = 0;
+    for (int y = 0; y < bits.height(); ++y) {
+        const uchar* source = bits.constScanLine(y);
+        auto* target = reinterpret_cast<quint32*>(filled.scanLine(y));
+        // Whole bytes first: most are all clear or all set (outside or inside).
+        for (int i = 0; i < wholeBytes; ++i, target += 8) {
+            const uchar byte = source[i];
+            anySet |= byte;
+            if (byte == 0x00 || byte == 0xff) {
+                std::fill_n(target, 8, byte ? inside : 0u);
+                continue;
+            }
+            for (int b = 0; b < 8; ++b)
+                target[b] = (byte >> b) & 1 ? inside : 0u;
+        }
+        for (int x = wholeBytes * 8; x < width; ++x, ++target) {
+            const uchar bit = (source[x >> 3] >> (x & 7)) & 1;
+            anySet |= bit;
+            *target = bit ? inside : 0u;
+        }
+    }
+    if (!anySet)
+        return QImage();
+    return filled.scaled(2 * size, 2 * size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+BrushTool::BrushTool()
+    : brushSize(15)
+    , brushOpacity(100)
+    , shape(QString(":/data/morl_bitmap.png"))
+{
+}
 
 BrushTool::~BrushTool() = default;
+
+void BrushTool::setOpacity(int percent)
+{
+    brushOpacity = percent;
+}
+
+void BrushTool::resize(int steps)
+{
+    const int step = size_step(brushSize, steps > 0);
+    brushSize = std::clamp(brushSize + steps * step, minimumSize, maximumSize);
+    if (canvas)
+        canvas->update();
+}
+
+const QImage& BrushTool::stamp(Stamp& cache, const QColor& colour) const
+{
+    if (cache.size != brushSize || cache.colour != colour) {
+        cache.image = create_brush(shape, colour, brushSize);
+        cache.colour = colour;
+        cache.size = brushSize;
+    }
+    return cache.image;
+}
+
+void BrushTool::draw(const QPointF& p)
+{
+    QPainter painter(&canvas->image());
+    if (!canvas->isMaskEmpty())
+        painter.setClipRegion(canvas->maskRegion(), Qt::ReplaceClip);
+    paintDab(&painter, p, mainWindow->drawColor());
+    canvas->update();
+}
+
+void BrushTool::paintDab(QPainter* painter, const QPointF& p, const QColor& colour)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(brushOpacity / 100.0);
+    painter->drawImage(p - QPointF(brushSize, brushSize), stamp(dabStamp, colour));
+}
+
+void BrushTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
+                                Qt::MouseButtons, Qt::KeyboardModifiers)
+{
+    if (button != Qt::LeftButton)
+        return;
+    canvas->undoSnapshot();
+    draw(imagePos);
+}
+
+void BrushTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButton, Qt::MouseButtons,
+                                  Qt::KeyboardModifiers)
+{
+}
+
+void BrushTool::mouseMoveEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButtons buttons,
+                               Qt::KeyboardModifiers)
+{
+    if (buttons & Qt::LeftButton)
+        draw(imagePos);
+}
+
+void BrushTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
+{
+    if (text == QLatin1String("["))
+        resize(-1);
+    else if (text == QLatin1String("]"))
+        resize(1);
+    int percent = 0;
+    if (opacityFromText(text, &percent))
+        setOpacity(percent);
+}
+
+void BrushTool::activeEvent(bool active)
+{
+    log("BrushTool %s\n", active ? "active" : "inactive");
+    if (active) {
+        canvas->pushCursor(QCursor(Qt::BlankCursor));
+        mainWindow->setStatus(QString("Resize brush with [ and ]"));
+    } else {
+        canvas->popCursor();
+        mainWindow->setStatus(QString());
+    }
+}
+
+void BrushTool::paintEvent(QPainter* painter)
+{
+    painter->setCompositionMode(QPainter::CompositionMode_Difference);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawImage(imagePos - QPointF(brushSize, brushSize), stamp(previewStamp, Qt::white));
+}

@@ -2,9 +2,63 @@
 
 #include "tool.h"
 
+#include <QBitmap>
+#include <QColor>
+#include <QImage>
+
+class QPointF;
+
+// A square stamp of edge 2 * size: `shape`'s set pixels filled with `colour`
+// (premultiplied ARGB, hard-edged), smoothly scaled from the shape's size.
+// Null for size <= 0 and for a null shape or one without set pixels.
+QImage create_brush(const QBitmap& shape, const QColor& colour, int size);
+
+// Paints mushroom dabs of the drawing colour into the canvas image, centred on
+// the pointer and clipped to the selection; shows an inverted preview of the
+// brush instead of the pointer. Needs a main window (for the colour and the
+// status text) before it is first activated.
 class BrushTool : public Tool
 {
 public:
     BrushTool();
     ~BrushTool() override;
+
+    int size() const { return brushSize; }
+    int opacity() const { return brushOpacity; }
+    void setOpacity(int percent);
+    // Moves the size by `steps` steps of the size table (negative shrinks),
+    // clamped to 1..256, and repaints the canvas the tool is active on.
+    void resize(int steps);
+
+    // One dab centred on `p` (image coordinates) into the active canvas.
+    void draw(const QPointF& p);
+    // The same dab with an open painter, whose clip the caller has set: the
+    // stamp of `colour` at opacity / 100, top-left at p - (size, size).
+    void paintDab(QPainter* painter, const QPointF& p, const QColor& colour);
+
+    void mousePressEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
+                         Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
+    void mouseReleaseEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
+                           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
+    void mouseMoveEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButtons buttons,
+                        Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;
+    void activeEvent(bool active) override;
+    void paintEvent(QPainter* painter) override;
+
+private:
+    // The last stamp built, kept while colour and size stay the same.
+    struct Stamp
+    {
+        QColor colour;
+        int size = 0;
+        QImage image;
+    };
+    const QImage& stamp(Stamp& cache, const QColor& colour) const;
+
+    int brushSize;
+    int brushOpacity;
+    QBitmap shape;
+    Stamp dabStamp;
+    Stamp previewStamp;
 };

@@ -1,12 +1,107 @@
 #include "bumpfilter.h"
 
-BumpFilter::BumpFilter(QWidget* parent)
+#include "canvas.h"
+#include "log.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+
+BumpFilter::BumpFilter(QWidget* parent, const char* mapFileName)
     : Filter(parent)
 {
+    if (!loadBump(mapFileName))
+        log("bump error\n");
 }
 
 BumpFilter::~BumpFilter() = default;
 
-void BumpFilter::run(Canvas*, bool)
+bool BumpFilter::loadBump(const char* fileName)
 {
+    QImage map;
+    if (!map.load(QString::fromUtf8(fileName)))
+        return false;
+    map.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const int w = map.width();
+    const int h = map.height();
+
+    std::vector<int> luminance(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(map.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            luminance[size_t(y) * w + x] = (11 * qRed(line[x]) + 16 * qGreen(line[x]) + 5 * qBlue(line[x])) / 32;
+    }
+
+    gradients.assign(size_t(w) * size_t(h), {0.0f, 0.0f});
+    for (int y = 0; y < h; ++y) {
+        const int* above = &luminance[size_t((y + h - 1) % h) * w];
+        const int* row = &luminance[size_t(y) * w];
+        const int* below = &luminance[size_t((y + 1) % h) * w];
+        for (int x = 0; x < w; ++x) {
+            const int left = (x + w - 1) % w;
+            const int right = (x + 1) % w;
+            gradients[size_t(y) * w + x] = {float(row[right] - row[left]), float(below[x] - above[x])};
+        }
+    }
+    bumpWidth = w;
+    bumpHeight = h;
+    return true;
+}
+
+void BumpFilter::run(Canvas* canvas, bool repeat)
+{
+    if (gradients.empty())
+        return;
+    if (!askParameter(repeat, QStringLiteral("Morlelure"), QStringLiteral("Value"), -100, 100, &value))
+        return;
+    const int v = value;
+    runSteps(canvas, QStringLiteral("Morleluring..."), canvas->image().height() - 1,
+             [this, v](const QImage& source, QImage& result, const FilterProgress& progress) {
+                 return apply(source, result, v, progress);
+             });
+}
+
+bool BumpFilter::apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const
+{
+    prepareResult(source, result);
+    const int width = source.width();
+    const int height = source.height();
+    if (gradients.empty()) {
+        for (int y = 0; y < height; ++y)
+            std::copy_n(source.constScanLine(y), size_t(width) * 4, result.scanLine(y));
+        return true;
+    }
+
+    // floor(x + g * k) = x + floor(g * k) for whole x, so the displacements
+    // of one run are whole numbers per map entry.
+    const double k = value * 0.025;
+    std::vector<int> dx(gradients.size());
+    std::vector<int> dy(gradients.size());
+    for (size_t i = 0; i < gradients.size(); ++i) {
+        dx[i] = int(std::floor(gradients[i].first * k));
+        dy[i] = int(std::floor(gradients[i].second * k));
+    }
+
+    std::vector<const quint32*> rows(size_t(std::max(height, 0)));
+    for (int y = 0; y < height; ++y)
+        rows[y] = reinterpret_cast<const quint32*>(source.constScanLine(y));
+
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
+        const int* rowDx = &dx[size_t(y % bumpHeight) * bumpWidth];
+        const int* rowDy = &dy[size_t(y % bumpHeight) * bumpWidth];
+        for (int tileX = 0; tileX < width; tileX += bumpWidth) {
+            const int n = std::min(bumpWidth, width - tileX);
+            for (int tx = 0; tx < n; ++tx) {
+                const int x = tileX + tx;
+                const int sx = std::clamp(x + rowDx[tx], 0, width - 1);
+                const int sy = std::clamp(y + rowDy[tx], 0, height - 1);
+                out[x] = rows[sy][sx];
+            }
+        }
+        if (!progress(y))
+            return false;
+    }
+    return true;
 }

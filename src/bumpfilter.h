@@ -2,11 +2,41 @@
 
 #include "filter.h"
 
+#include <utility>
+#include <vector>
+
+class QImage;
+
+// "Morlelure": copies every pixel from a source position displaced along the
+// slopes of a small relief map, tiled over the image from its top-left corner.
 class BumpFilter : public Filter
 {
 public:
-    explicit BumpFilter(QWidget* parent);
+    // Loads the relief map from `mapFileName`, by default the bundled one.
+    explicit BumpFilter(QWidget* parent, const char* mapFileName = ":/data/bump5.png");
     ~BumpFilter() override;
 
+    // Rebuilds the slope table from a picture; false (table kept) when the
+    // picture cannot be read.
+    bool loadBump(const char* fileName);
+
+    // Does nothing at all when no relief map has been loaded.
     void run(Canvas* canvas, bool repeat) override;
+
+    // The pixel work for `value` (-100 to 100): sx = floor(x + gx * k),
+    // sy = floor(y + gy * k), k = value * 0.025, clamped to the image.
+    // Reports each row to `progress`; false when cancelled. Without a relief
+    // map `result` becomes a copy of `source`.
+    bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const;
+
+    // Slopes of map position (x, y), horizontal then vertical.
+    const std::vector<std::pair<float, float>>& slopes() const { return gradients; }
+    int mapWidth() const { return bumpWidth; }
+    int mapHeight() const { return bumpHeight; }
+
+private:
+    std::vector<std::pair<float, float>> gradients;
+    int bumpWidth = 0;
+    int bumpHeight = 0;
+    int value = 50;
 };

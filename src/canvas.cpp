@@ -1,13 +1,212 @@
 #include "canvas.h"
 
+#include "edgedetect.h"
 #include "tool.h"
 
+#include <QColorSpace>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
+#include <QtEndian>
 
-// Placeholder implementation: being replaced by the real canvas.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Nearest integer, halves toward positive infinity (qRound sends negative
+// halves away from zero).
+int round_half_up(double d)
+{
+    return int(std::floor(d + 0.5));
+}
+
+// Bits of the last 32-bit word of a 1-bit row of `width` pixels that lie
+// inside the row; the padding bits after them are undefined in a QImage.
+quint32 tail_bits(int width)
+{
+    return width % 32 ? (quint32(1) << (width % 32)) - 1 : ~quint32(0);
+}
+
+// A bitmap's pixels as Format_MonoLSB, bit value 1 = color1 (shared, no copy
+// for the raster pixmaps every platform plug-in uses).
+QImage mono_image(const QBitmap& bits)
+{
+    return bits.toImage().convertToFormat(QImage::Format_MonoLSB);
+}
+
+bool has_selected_pixel(const QBitmap& bits)
+{
+    if (bits.isNull())
+        return false;
+    const QImage image = mono_image(bits);
+    const int words = (image.width() + 31) / 32;
+    const quint32 tail = tail_bits(image.width());
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (int k = 0; k < words - 1; ++k)
+            if (qFromLittleEndian<quint32>(row + 4 * k))
+                return true;
+        if (qFromLittleEndian<quint32>(row + 4 * (words - 1)) & tail)
+            return true;
+    }
+    return false;
+}
+
+// For one axis of an unsmoothed, scaled QPainter::drawImage(target, image,
+// source) with target == source, mapped to the device by x * scale + offset:
+// the image pixel the raster engine's scaled blit writes at every device pixel
+// in [0, deviceLength), -1 where it writes nothing. `start` and `length` give
+// the drawn source span, `imageLength` the image's extent. This follows the
+// blit's own 16.16 fixed-point stepping and edge rounding, so that an overlay
+// computed from it lines up with the painted image pixel for pixel.
+std::vector<int> blit_axis(int start, int length, double scale, double offset, int deviceLength,
+                           int imageLength)
+{
+    std::vector<int> lut(size_t(std::max(deviceLength, 0)), -1);
+    if (length <= 0)
+        return lut;
+    const double left = start * scale + offset;
+    const double extent = ((start + length) * scale + offset) - left;
+    const double ratio = length / extent;
+    const int step = int(0x00010000 * ratio);
+    const int roundedLeft = qRound(left);
+    const int roundedExtent = qRound(extent + (left - roundedLeft) / 2);
+    const int first = std::max(roundedLeft, 0);
+    int count = std::min(roundedLeft + roundedExtent, deviceLength) - first;
+    if (count <= 0)
+        return lut;
+    const quint32 base = quint32(start * 65536.0)
+        + quint32(int(std::ceil((first + 0.5 - left) * ratio * 65536)) - 1);
+    // The blit drops its last pixel when rounding pushes it past the image.
+    if (int((base + quint32(step) * quint32(count - 1)) >> 16) >= imageLength)
+        --count;
+    int position = int(base);
+    for (int i = 0; i < count; ++i, position += step)
+        lut[size_t(first + i)] = position >> 16;
+    return lut;
+}
+
+// Bits [first, first + span) of a 1-bit LSB-first row of `bytes` bytes, span <= 57.
+quint64 row_bits(const uchar* row, int bytes, int first, int span)
+{
+    const int byte = first >> 3;
+    quint64 word = 0;
+    if (byte + 8 <= bytes) {
+        word = qFromLittleEndian<quint64>(row + byte);
+    } else {
+        for (int i = byte; i < bytes; ++i)
+            word |= quint64(row[i]) << (8 * (i - byte));
+    }
+    return (word >> (first & 7)) & ((quint64(1) << span) - 1);
+}
+
+// One 32-pixel word of a widget row and the image columns it shows.
+struct ColumnBlock
+{
+    int word;        // index of the 32-bit word in the widget row
+    int first, last; // widget columns in this word that show an image pixel
+    int column;      // image column shown at `first`
+    int span;        // image columns from the one at `first` to the one at `last`
+    bool contiguous; // the columns advance by exactly one per widget pixel
+    quint32 bits;    // the word's bits for first..last
+};
+
+std::vector<ColumnBlock> column_blocks(const std::vector<int>& columns)
+{
+    std::vector<ColumnBlock> blocks;
+    const int width = int(columns.size());
+    for (int word = 0; word * 32 < width; ++word) {
+        const int begin = word * 32;
+        const int end = std::min(begin + 32, width);
+        int first = begin;
+        while (first < end && columns[size_t(first)] < 0)
+            ++first;
+        int last = end - 1;
+        while (last >= first && columns[size_t(last)] < 0)
+            --last;
+        if (first > last)
+            continue;
+        ColumnBlock block;
+        block.word = word;
+        block.first = first;
+        block.last = last;
+        block.column = columns[size_t(first)];
+        block.span = columns[size_t(last)] - block.column + 1;
+        block.contiguous = block.span == last - first + 1;
+        for (int x = first + 1; x <= last && block.contiguous; ++x)
+            block.contiguous = columns[size_t(x)] == columns[size_t(x) - 1] + 1;
+        const int count = last - first + 1;
+        block.bits = (count == 32 ? ~quint32(0) : (quint32(1) << count) - 1) << (first - begin);
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+// Fills `out` (one widget row of 32-bit words, cleared) from the mask row `row`.
+void shown_row(const uchar* row, int bytes, const std::vector<int>& columns,
+               const std::vector<ColumnBlock>& blocks, quint32* out)
+{
+    for (const ColumnBlock& block : blocks) {
+        quint32 word = 0;
+        if (block.span <= 57) {
+            const quint64 source = row_bits(row, bytes, block.column, block.span);
+            if (source == 0)
+                continue;
+            if (source == (quint64(1) << block.span) - 1) {
+                word = block.bits;
+            } else if (block.contiguous) {
+                word = quint32(source << (block.first & 31));
+            } else {
+                for (int x = block.first; x <= block.last; ++x)
+                    word |= quint32((source >> (columns[size_t(x)] - block.column)) & 1) << (x & 31);
+            }
+        } else {
+            for (int x = block.first; x <= block.last; ++x) {
+                const int c = columns[size_t(x)];
+                word |= quint32((row[c >> 3] >> (c & 7)) & 1) << (x & 31);
+            }
+        }
+        out[block.word] = word;
+    }
+}
+
+// The selection as the canvas shows it, in widget pixels: pixel (x, y) is set
+// when the mask pixel (columns[x], rows[y]) is selected. Format_MonoLSB,
+// bit value 1 = color1.
+QImage shown_selection(const QImage& mask, const std::vector<int>& columns,
+                       const std::vector<int>& rows)
+{
+    const int width = int(columns.size());
+    const int height = int(rows.size());
+    QImage shown(width, height, QImage::Format_MonoLSB);
+    shown.setColor(0, QColor(Qt::color0).rgb());
+    shown.setColor(1, QColor(Qt::color1).rgb());
+    const int words = (width + 31) / 32;
+    const std::vector<ColumnBlock> blocks = column_blocks(columns);
+    std::vector<quint32> line(static_cast<size_t>(words));
+    int builtRow = -1;
+    for (int y = 0; y < height; ++y) {
+        const int r = rows[size_t(y)];
+        if (r != builtRow) {
+            std::fill(line.begin(), line.end(), 0);
+            if (r >= 0)
+                shown_row(mask.constScanLine(r), int(mask.bytesPerLine()), columns, blocks, line.data());
+            builtRow = r;
+        }
+        uchar* out = shown.scanLine(y);
+        for (int k = 0; k < words; ++k)
+            qToLittleEndian(line[size_t(k)], out + 4 * k);
+    }
+    return shown;
+}
+
+} // namespace
+
 Canvas::Canvas(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , img(800, 600, QImage::Format_ARGB32_Premultiplied)
@@ -20,54 +219,516 @@ Canvas::Canvas(const QImage& source, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , img(source.convertToFormat(QImage::Format_ARGB32_Premultiplied))
 {
+    // A new image's resolution does not depend on its size.
+    const QImage fresh(1, 1, QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(fresh.dotsPerMeterX());
+    img.setDotsPerMeterY(fresh.dotsPerMeterY());
     setAttribute(Qt::WA_MouseTracking);
 }
 
-Canvas::~Canvas() = default;
-bool Canvas::init() { return true; }
-QImage& Canvas::image() { return img; }
-const QImage& Canvas::image() const { return img; }
-bool Canvas::isChanged() const { return changed; }
-void Canvas::setChanged(bool value) { changed = value; }
-QPointF Canvas::widgetToImage(const QPoint& p) const { return p; }
-QPointF Canvas::widgetToImage(int x, int y) const { return widgetToImage(QPoint(x, y)); }
-QPointF Canvas::imageToWidget(const QPoint& p) const { return p; }
-QPointF Canvas::imageToWidget(int x, int y) const { return imageToWidget(QPoint(x, y)); }
-double Canvas::screenToImage(double d) const { return d; }
-QPointF Canvas::center() const { return view.center(); }
-QRect Canvas::inverseView() const { return QRect(); }
-void Canvas::zoom(double) {}
-void Canvas::translate(const QPointF&) {}
-void Canvas::translate(double, double) {}
-void Canvas::setCenter(const QPointF&) {}
-void Canvas::resetView() {}
-void Canvas::updateAll() {}
-QBitmap& Canvas::mask() { return maskBits; }
-const QBitmap& Canvas::mask() const { return maskBits; }
-bool Canvas::isMaskEmpty() const { return true; }
-const QRegion& Canvas::maskRegion() const { return maskRegionCache; }
-void Canvas::clearMask() {}
-void Canvas::invertMask() {}
-void Canvas::updateMaskStuff() {}
-void Canvas::applyImageWithMask(const QImage&) {}
-void Canvas::undoSnapshot() {}
-void Canvas::undo() {}
-void Canvas::redo() {}
-void Canvas::pushTool(Tool*) {}
-void Canvas::popTool() {}
-Tool* Canvas::tool() const { return nullptr; }
-bool Canvas::hasTool() const { return false; }
-void Canvas::pushCursor(const QCursor&) {}
-void Canvas::popCursor() {}
-void Canvas::updateMousePos() {}
-void Canvas::keyPressEvent(QKeyEvent*) {}
-void Canvas::keyReleaseEvent(QKeyEvent*) {}
-void Canvas::wormTimeout() {}
-void Canvas::paintEvent(QPaintEvent*) {}
-void Canvas::resizeEvent(QResizeEvent*) {}
-void Canvas::mousePressEvent(QMouseEvent*) {}
-void Canvas::mouseReleaseEvent(QMouseEvent*) {}
-void Canvas::mouseMoveEvent(QMouseEvent*) {}
-void Canvas::viewChanged() {}
-void Canvas::rebuildEdges() {}
-void Canvas::maskChanged() {}
+Canvas::~Canvas()
+{
+    // The top tool's deactivation may still call back into the canvas (cursor,
+    // repaint), so it runs while every member is alive. The tools underneath
+    // were deactivated when they were covered.
+    if (Tool* top = tool())
+        top->setInactive();
+    toolStack.clear();
+}
+
+bool Canvas::init()
+{
+    const QImage pattern(":/data/worm_8.png");
+    if (pattern.isNull())
+        return false;
+    // Converted once so that the ants' texture fill needs no conversion per tick.
+    wormImage = pattern.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    wormPhase = 0;
+    maskBits = QBitmap(img.size());
+    clearMask();
+    undoSnapshot();
+    changed = false;
+    wormTimer = new QTimer(this);
+    connect(wormTimer, &QTimer::timeout, this, &Canvas::wormTimeout);
+    wormTimer->setInterval(125);
+    wormTimer->start();
+    return true;
+}
+
+QImage& Canvas::image()
+{
+    return img;
+}
+
+const QImage& Canvas::image() const
+{
+    return img;
+}
+
+bool Canvas::isChanged() const
+{
+    return changed;
+}
+
+void Canvas::setChanged(bool value)
+{
+    changed = value;
+}
+
+// The conversions divide by the widget's size and the view's size; while one
+// of them is zero the position along that axis collapses to the view origin
+// (or the widget origin) instead of becoming infinite.
+QPointF Canvas::widgetToImage(const QPoint& p) const
+{
+    const double w = width();
+    const double h = height();
+    return QPointF(w > 0 ? p.x() / w * view.width() + view.x() : view.x(),
+                   h > 0 ? p.y() / h * view.height() + view.y() : view.y());
+}
+
+QPointF Canvas::widgetToImage(int x, int y) const
+{
+    return widgetToImage(QPoint(x, y));
+}
+
+QPointF Canvas::imageToWidget(const QPoint& p) const
+{
+    const double w = width();
+    const double h = height();
+    return QPointF(view.width() != 0 ? w * (p.x() - view.x()) / view.width() : 0.0,
+                   view.height() != 0 ? h * (p.y() - view.y()) / view.height() : 0.0);
+}
+
+QPointF Canvas::imageToWidget(int x, int y) const
+{
+    return imageToWidget(QPoint(x, y));
+}
+
+double Canvas::screenToImage(double d) const
+{
+    return img.width() > 0 ? d * view.width() / img.width() : 0.0;
+}
+
+QPointF Canvas::center() const
+{
+    return QPointF(view.x() + view.width() / 2, view.y() + view.height() / 2);
+}
+
+QRect Canvas::inverseView() const
+{
+    const QPointF topLeft = imageToWidget(QPoint(0, 0));
+    const QPointF bottomRight = imageToWidget(QPoint(img.width(), img.height()));
+    return QRect(QPoint(round_half_up(topLeft.x()), round_half_up(topLeft.y())),
+                 QPoint(round_half_up(bottomRight.x()), round_half_up(bottomRight.y())));
+}
+
+void Canvas::zoom(double f)
+{
+    const double cx = view.x() + view.width() * 0.5;
+    const double cy = view.y() + view.height() * 0.5;
+    const double nw = view.width() / f;
+    // The height follows the widget's aspect ratio; a widget without area has
+    // none, and the view keeps its own.
+    const double nh = width() > 0 && height() > 0 ? nw / (double(width()) / height())
+                                                  : view.height() / f;
+    const double x = cx - 0.5 * nw;
+    const double y = cy - 0.5 * nh;
+    view = QRectF(x, y, (cx + 0.5 * nw) - x, (cy + 0.5 * nh) - y);
+    viewChanged();
+}
+
+void Canvas::translate(const QPointF& d)
+{
+    view.translate(d);
+    viewChanged();
+}
+
+void Canvas::translate(double dx, double dy)
+{
+    view.translate(std::trunc(dx), std::trunc(dy));
+    viewChanged();
+}
+
+void Canvas::setCenter(const QPointF& c)
+{
+    view.moveTo(c.x() - view.width() / 2, c.y() - view.height() / 2);
+    viewChanged();
+}
+
+void Canvas::resetView()
+{
+    view = QRectF(img.width() / 2 - width() / 2, img.height() / 2 - height() / 2, width(), height());
+    viewChanged();
+}
+
+void Canvas::updateAll()
+{
+    maskChanged();
+    viewChanged();
+}
+
+void Canvas::viewChanged()
+{
+    updateMousePos();
+    edgesDirty = true;
+    update();
+}
+
+QBitmap& Canvas::mask()
+{
+    return maskBits;
+}
+
+const QBitmap& Canvas::mask() const
+{
+    return maskBits;
+}
+
+// Both derived values are computed on first use after a change of the mask
+// (one scan, one region build) and then kept: every repaint and every brush
+// dab asks for them.
+bool Canvas::isMaskEmpty() const
+{
+    if (!maskStateKnown) {
+        maskEmpty = !has_selected_pixel(maskBits);
+        maskStateKnown = true;
+    }
+    return maskEmpty;
+}
+
+const QRegion& Canvas::maskRegion() const
+{
+    if (!maskRegionKnown) {
+        maskRegionCache = isMaskEmpty() ? QRegion() : QRegion(maskBits);
+        maskRegionKnown = true;
+    }
+    return maskRegionCache;
+}
+
+void Canvas::maskChanged()
+{
+    maskStateKnown = false;
+    maskRegionKnown = false;
+    edgesDirty = true;
+}
+
+void Canvas::clearMask()
+{
+    maskBits.fill(Qt::color0);
+    maskChanged();
+    update();
+}
+
+void Canvas::invertMask()
+{
+    if (!maskBits.isNull()) {
+        QImage bits = maskBits.toImage();
+        bits.invertPixels();
+        maskBits = QBitmap::fromImage(std::move(bits));
+    }
+    maskChanged();
+    update();
+}
+
+void Canvas::updateMaskStuff()
+{
+    maskChanged();
+    update();
+}
+
+void Canvas::applyImageWithMask(const QImage& result)
+{
+    QPainter painter(&img);
+    if (!isMaskEmpty())
+        painter.setClipRegion(maskRegion(), Qt::ReplaceClip);
+    painter.drawImage(0, 0, result);
+    painter.end();
+    update();
+}
+
+void Canvas::undoSnapshot()
+{
+    img.bits(); // unshared, so that the stored copy and the image are independent
+
+    // A snapshot that leaves the history gives its pixel buffer to the new one
+    // when it can: one copy into memory already mapped instead of a fresh
+    // allocation of the image's size.
+    QImage spare;
+    const auto offer = [this, &spare](QImage&& old) {
+        if (spare.isNull() && old.size() == img.size() && old.format() == img.format()
+            && old.bytesPerLine() == img.bytesPerLine() && old.isDetached()
+            && old.text() == img.text())
+            spare = std::move(old);
+    };
+    while (undoList.size() > 19)
+        offer(undoList.takeFirst());
+    for (QImage& old : redoList)
+        offer(std::move(old));
+    redoList.clear();
+
+    if (spare.isNull()) {
+        undoList.append(img.copy());
+    } else {
+        std::memcpy(spare.bits(), img.constBits(), size_t(img.sizeInBytes()));
+        spare.setDotsPerMeterX(img.dotsPerMeterX());
+        spare.setDotsPerMeterY(img.dotsPerMeterY());
+        spare.setOffset(img.offset());
+        spare.setDevicePixelRatio(img.devicePixelRatio());
+        spare.setColorSpace(img.colorSpace());
+        undoList.append(std::move(spare));
+    }
+    changed = true;
+}
+
+void Canvas::undo()
+{
+    if (undoList.isEmpty())
+        return;
+    QImage snapshot = undoList.takeLast();
+    redoList.append(std::move(img));
+    img = std::move(snapshot);
+    update();
+}
+
+void Canvas::redo()
+{
+    if (redoList.isEmpty())
+        return;
+    QImage snapshot = redoList.takeLast();
+    undoList.append(std::move(img));
+    img = std::move(snapshot);
+    update();
+}
+
+void Canvas::pushTool(Tool* t)
+{
+    if (Tool* top = tool())
+        top->setInactive();
+    toolStack.append(t);
+    t->setActive(this);
+    t->setMousePos(mousePos, widgetToImage(mousePos));
+}
+
+void Canvas::popTool()
+{
+    if (toolStack.isEmpty())
+        return;
+    toolStack.last()->setInactive();
+    toolStack.removeLast();
+    if (Tool* top = tool()) {
+        top->setActive(this);
+        top->setMousePos(mousePos, widgetToImage(mousePos));
+    }
+}
+
+Tool* Canvas::tool() const
+{
+    return toolStack.isEmpty() ? nullptr : toolStack.last();
+}
+
+bool Canvas::hasTool() const
+{
+    return !toolStack.isEmpty();
+}
+
+void Canvas::pushCursor(const QCursor& c)
+{
+    cursorStack.append(c);
+    setCursor(c);
+}
+
+void Canvas::popCursor()
+{
+    if (cursorStack.isEmpty())
+        return;
+    cursorStack.removeLast();
+    setCursor(cursorStack.isEmpty() ? QCursor(Qt::ArrowCursor) : cursorStack.last());
+}
+
+void Canvas::updateMousePos()
+{
+    if (Tool* top = tool()) {
+        top->setMousePos(mousePos, widgetToImage(mousePos));
+        update();
+    }
+}
+
+void Canvas::mousePressEvent(QMouseEvent* e)
+{
+    if (Tool* top = tool()) {
+        const QPoint pos = e->position().toPoint();
+        top->mousePressEvent(pos, widgetToImage(pos), e->button(), e->buttons(), e->modifiers());
+    }
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (Tool* top = tool()) {
+        const QPoint pos = e->position().toPoint();
+        top->mouseReleaseEvent(pos, widgetToImage(pos), e->button(), e->buttons(), e->modifiers());
+    }
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* e)
+{
+    mousePos = e->position().toPoint();
+    if (Tool* top = tool()) {
+        const QPointF p = widgetToImage(mousePos);
+        top->setMousePos(mousePos, p);
+        top->mouseMoveEvent(mousePos, p, e->buttons(), e->modifiers());
+        update();
+    }
+}
+
+void Canvas::keyPressEvent(QKeyEvent* e)
+{
+    const double step = screenToImage(16);
+    const bool control = e->modifiers() & Qt::ControlModifier;
+    switch (e->key()) {
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        if (control)
+            zoom(1.5);
+        break;
+    case Qt::Key_Minus:
+        if (control)
+            zoom(2.0 / 3.0);
+        break;
+    case Qt::Key_0:
+        if (control)
+            resetView();
+        break;
+    case Qt::Key_Left:
+        translate(-step, 0.0);
+        break;
+    case Qt::Key_Right:
+        translate(step, 0.0);
+        break;
+    case Qt::Key_Up:
+        translate(0.0, -step);
+        break;
+    case Qt::Key_Down:
+        translate(0.0, step);
+        break;
+    case Qt::Key_Space:
+        if (!e->isAutoRepeat())
+            pushTool(&scrollTool);
+        break;
+    default:
+        if (Tool* top = tool())
+            top->keyPressEvent(e->key(), e->text(), e->modifiers());
+        break;
+    }
+}
+
+void Canvas::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Space) {
+        if (!e->isAutoRepeat() && tool() == &scrollTool)
+            popTool();
+        return;
+    }
+    if (Tool* top = tool())
+        top->keyReleaseEvent(e->key(), e->text(), e->modifiers());
+}
+
+void Canvas::wormTimeout()
+{
+    wormPhase = (wormPhase + 1) % 8; // only the phase modulo 8 is ever used
+    if (!maskBits.isNull())
+        update();
+}
+
+QRect Canvas::viewWindow() const
+{
+    return QRect(round_half_up(view.x()), round_half_up(view.y()), round_half_up(view.width()),
+                 round_half_up(view.height()));
+}
+
+QRect Canvas::visibleSource(const QRect& window) const
+{
+    return img.rect() & window;
+}
+
+// The outline is found in the selection as it appears on the screen: every
+// widget pixel takes the mask pixel of the image pixel painted there, which
+// blit_axis works out for the same window and source rectangle paintEvent
+// uses, then find_edges keeps its inner boundary.
+void Canvas::rebuildEdges()
+{
+    const int w = width();
+    const int h = height();
+    const QRect window = viewWindow();
+    if (isMaskEmpty()) {
+        edges = QBitmap(QSize(w, h));
+        edges.fill(Qt::color0);
+    } else if (w <= 0 || h <= 0 || window.width() <= 0 || window.height() <= 0) {
+        edges = QBitmap();
+    } else {
+        const QRect source = visibleSource(window);
+        const double sx = double(w) / window.width();
+        const double sy = double(h) / window.height();
+        const std::vector<int> columns = blit_axis(source.x(), source.width(), sx,
+                                                   0 - window.x() * sx, w, img.width());
+        const std::vector<int> rows = blit_axis(source.y(), source.height(), sy,
+                                                0 - window.y() * sy, h, img.height());
+        edges = find_edges(QBitmap::fromImage(shown_selection(mono_image(maskBits), columns, rows)));
+    }
+    edgesRegion = edges.isNull() ? QRegion() : QRegion(edges);
+    edgesDirty = false;
+}
+
+const QBitmap& Canvas::outline()
+{
+    if (edgesDirty)
+        rebuildEdges();
+    return edges;
+}
+
+void Canvas::paintEvent(QPaintEvent*)
+{
+    outline();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), Qt::gray);
+    const QRect window = viewWindow();
+    if (width() <= 0 || height() <= 0 || window.width() <= 0 || window.height() <= 0)
+        return;
+    painter.setWindow(window);
+    const QRect source = visibleSource(window);
+    if (!source.isEmpty())
+        painter.drawImage(QRectF(source), img, QRectF(source));
+    if (Tool* top = tool()) {
+        painter.save();
+        top->paintEvent(&painter);
+        painter.restore();
+    }
+    if (!isMaskEmpty())
+        drawAnts(painter);
+}
+
+// Widget pixel (x, y) of the outline shows pattern pixel ((x - p) mod 8, y mod 8).
+void Canvas::drawAnts(QPainter& painter)
+{
+    painter.setViewTransformEnabled(false);
+    painter.setClipRegion(edgesRegion, Qt::ReplaceClip);
+    QBrush brush(wormImage);
+    brush.setTransform(QTransform::fromTranslate(wormPhase % 8, 0));
+    painter.fillRect(rect(), brush);
+}
+
+void Canvas::resizeEvent(QResizeEvent* e)
+{
+    // The first resize has no valid previous size; an axis without extent has
+    // no scale to keep.
+    const QSize before = e->oldSize();
+    const QSize after = e->size();
+    double vw = view.width();
+    double vh = view.height();
+    if (before.width() > 0 && after.width() > 0)
+        vw *= double(after.width()) / before.width();
+    if (before.height() > 0 && after.height() > 0)
+        vh *= double(after.height()) / before.height();
+    view.setSize(QSizeF(vw, vh));
+    viewChanged();
+}

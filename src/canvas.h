@@ -10,6 +10,7 @@
 
 #include "scrolltool.h"
 
+class QPainter;
 class QTimer;
 class Tool;
 
@@ -93,7 +94,10 @@ public:
     void updateMousePos();
 
     // The outline in widget pixels as of the last rebuild (null when none).
+    // Rebuilt at the start of the next repaint after a mask or view change.
     const QBitmap& edgeBitmap() const { return edges; }
+    // The outline for the current mask, view and size, rebuilt first if dirty.
+    const QBitmap& outline();
     bool isEdgesDirty() const { return edgesDirty; }
     int antsPhase() const { return wormPhase; }
 
@@ -112,9 +116,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
+    // The view rectangle rounded to whole image pixels: the painter's window.
+    QRect viewWindow() const;
+    // The image pixels inside `window`: the only part of the image drawn.
+    QRect visibleSource(const QRect& window) const;
     void viewChanged();
-    void rebuildEdges();
     void maskChanged();
+    void rebuildEdges();
+    void drawAnts(QPainter& painter);
 
     QImage img;
     QBitmap maskBits;
@@ -131,6 +140,8 @@ private:
     QList<QImage> redoList;
     bool changed = false;
     bool edgesDirty = true;
+    // The color1 pixels of `edges`, the clip of every ants fill until the next rebuild.
+    QRegion edgesRegion;
 
     // Derived from the mask, refreshed lazily after maskChanged().
     mutable bool maskStateKnown = false;

@@ -2,9 +2,15 @@
 
 #include "tool.h"
 
+// A left click makes the clicked image pixel's colour, un-premultiplied and
+// made opaque, the drawing colour. Shows a cross pointer while active.
 class EyeDropperTool : public Tool
 {
 public:
     EyeDropperTool();
     ~EyeDropperTool() override;
+
+    void mousePressEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
+                         Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
+    void activeEvent(bool active) override;
 };

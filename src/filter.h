@@ -5,6 +5,8 @@
 #include <functional>
 
 class Canvas;
+class QImage;
+class QString;
 class QWidget;
 
 // Called by a filter's pixel work after each step with the step's number;
@@ -13,6 +15,12 @@ using FilterProgress = std::function<bool(int step)>;
 
 // Base of the whole-image effects of the Filters menu. The parent (the main
 // window) owns the filter and parents its dialogs.
+//
+// Every run follows one protocol: ask for the parameter unless repeating,
+// record exactly one undo step, build the result in a working image while a
+// window-modal progress dialog counts the steps, and hand the finished result
+// to the canvas. The pixel work of each filter is a function of the source
+// image, the parameter and a FilterProgress, so it runs without any dialog.
 class Filter : public QObject
 {
 public:
@@ -23,6 +31,29 @@ public:
     // The caller guarantees a non-null canvas.
     virtual void run(Canvas* canvas, bool repeat) = 0;
 
+    // How long (ms) a progress dialog waits before it appears; negative
+    // restores the toolkit's default. For tests: with 0 the dialog shows from
+    // its second step on and then processes events at every step, so a
+    // zero-delay timer can press its Cancel button.
+    static void setProgressMinimumDuration(int ms);
+
 protected:
+    // Pixel work: reads `source`, writes every pixel of `result` (already of
+    // the source's size, premultiplied ARGB); false when cancelled.
+    using Work = std::function<bool(const QImage& source, QImage& result, const FilterProgress& progress)>;
+
     QWidget* parentWidget() const;
+
+    // Unless `repeat`, asks for the parameter in a SliderDialog starting at
+    // `*value`; stores an accepted value there. False when the user cancelled.
+    bool askParameter(bool repeat, const QString& title, const QString& label, int minimum, int maximum,
+                      int* value) const;
+
+    // Snapshot, progress dialog from 0 to `maximum`, work on the canvas image,
+    // applyImageWithMask unless cancelled.
+    void runSteps(Canvas* canvas, const QString& label, int maximum, const Work& work) const;
+
+    // Makes `result` a detached premultiplied ARGB image of the source's size,
+    // reusing its buffer when it already is one. Pixel contents are undefined.
+    static void prepareResult(const QImage& source, QImage& result);
 };

@@ -1,5 +1,9 @@
 #include "invertfilter.h"
 
+#include "canvas.h"
+
+#include <QImage>
+
 InvertFilter::InvertFilter(QWidget* parent)
     : Filter(parent)
 {
@@ -7,6 +11,27 @@ InvertFilter::InvertFilter(QWidget* parent)
 
 InvertFilter::~InvertFilter() = default;
 
-void InvertFilter::run(Canvas*, bool)
+void InvertFilter::run(Canvas* canvas, bool)
 {
+    canvas->undoSnapshot();
+    QImage result;
+    apply(canvas->image(), result);
+    canvas->applyImageWithMask(result);
+}
+
+void InvertFilter::apply(const QImage& source, QImage& result)
+{
+    prepareResult(source, result);
+    const int width = source.width();
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            // Premultiplied colour bytes never exceed alpha, so the three
+            // byte-wise subtractions cannot borrow from each other.
+            const quint32 pixel = in[x];
+            const quint32 alpha = pixel >> 24;
+            out[x] = (pixel & 0xff000000u) | (alpha * 0x010101u - (pixel & 0x00ffffffu));
+        }
+    }
 }

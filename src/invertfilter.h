@@ -2,6 +2,10 @@
 
 #include "filter.h"
 
+class QImage;
+
+// "Morlert": complements the colour of every pixel; no parameter, no
+// progress dialog.
 class InvertFilter : public Filter
 {
 public:
@@ -9,4 +13,10 @@ public:
     ~InvertFilter() override;
 
     void run(Canvas* canvas, bool repeat) override;
+
+    // Writes the inverse of `source` to `result`. Each colour byte c becomes
+    // alpha - c: opaque pixels get their bytes XORed with 0xFF, translucent
+    // ones the inverse of their un-premultiplied colour (still a valid
+    // premultiplied pixel); alpha is kept.
+    static void apply(const QImage& source, QImage& result);
 };

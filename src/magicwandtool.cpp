@@ -1,5 +1,322 @@
 #include "magicwandtool.h"
 
-MagicWandTool::MagicWandTool() = default;
+#include "canvas.h"
+#include "log.h"
+
+#include <QtAlgorithms>
+#include <QtEndian>
+#include <QtGlobal>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// A stretch [left, right] of row y that still has to be searched for pixels
+// of the region.
+struct Span
+{
+    int y;
+    int left;
+    int right;
+};
+
+// Both need v != 0.
+inline int lowest_bit(quint64 v)
+{
+    return int(qCountTrailingZeroBits(v));
+}
+
+inline int highest_bit(quint64 v)
+{
+    return 63 - int(qCountLeadingZeroBits(v));
+}
+
+// Bits first .. last (0 <= first <= last <= 63) set.
+inline quint64 bit_range(int first, int last)
+{
+    return (~quint64(0) << first) & (~quint64(0) >> (63 - last));
+}
+
+// The region search over one bit per pixel in rows of 64-bit words (bit
+// x % 64 of word x / 64). Whether a pixel passes (its distance to the seed's
+// colour is within the tolerance) does not depend on how it is reached, so
+// the test is made once per word of 64 pixels, on demand, and runs are then
+// found with bit operations. Each marked stretch is a whole maximal run of
+// passing pixels of its row: a search steps over marked bits and never meets
+// them while extending a new run. A run [l, r] is 8-connected to every pixel
+// of [l - 1, r + 1] in the rows above and below, which become spans to search.
+class RegionSearch
+{
+public:
+    RegionSearch(const QImage& image, unsigned int reference, int tolerance)
+        : width(image.width())
+        , height(image.height())
+        , wordsPerRow((image.width() + 63) / 64)
+        , pixels(image.constBits())
+        , stride(image.bytesPerLine())
+        , reference(reference)
+        , tolerance(tolerance)
+        , known(size_t(height) * size_t(wordsPerRow), 0)
+        , passBits(new quint64[size_t(height) * size_t(wordsPerRow)])
+        , marks(size_t(height) * size_t(wordsPerRow), 0)
+    {
+    }
+
+    void run(const QPoint& seed)
+    {
+        top = bottom = seed.y();
+        left = right = seed.x();
+        takeRun(seed.y(), seed.x());
+        while (!pending.empty()) {
+            const Span span = pending.back();
+            pending.pop_back();
+            search(span);
+        }
+    }
+
+    QRect bounds() const { return QRect(QPoint(left, top), QPoint(right, bottom)); }
+
+    // Row y of the marks as MonoLSB bytes, for x in the bounding columns.
+    void copyRow(int y, uchar* out) const
+    {
+        const quint64* row = markRow(y);
+        const int firstByte = left >> 3;
+        const int lastByte = right >> 3;
+        for (int b = firstByte; b <= lastByte; ++b)
+            out[b] = uchar(row[b >> 3] >> ((b & 7) * 8));
+    }
+
+private:
+    const quint64* markRow(int y) const { return marks.data() + size_t(y) * size_t(wordsPerRow); }
+    quint64* markRow(int y) { return marks.data() + size_t(y) * size_t(wordsPerRow); }
+
+    // The pass bits of word w of row y; bits beyond the image width are 0.
+    quint64 passWord(int y, int w)
+    {
+        const size_t index = size_t(y) * size_t(wordsPerRow) + size_t(w);
+        if (!known[index]) {
+            passBits[index] = testWord(y, w);
+            known[index] = 1;
+        }
+        return passBits[index];
+    }
+
+    quint64 testWord(int y, int w) const
+    {
+        const auto* line = reinterpret_cast<const unsigned int*>(pixels + y * stride) + w * 64;
+        const int count = qMin(64, width - w * 64);
+        if (count < 64) {
+            quint64 bits = 0;
+            for (int i = 0; i < count; ++i)
+                bits |= quint64(pixel_diff(reference, line[i]) <= tolerance) << i;
+            return bits;
+        }
+        // One byte per pixel first (a loop the compiler vectorises), then
+        // eight bytes of 0 or 1 at a time gathered into eight bits.
+        uchar flags[64];
+        for (int i = 0; i < 64; ++i)
+            flags[i] = pixel_diff(reference, line[i]) <= tolerance;
+        quint64 bits = 0;
+        for (int k = 0; k < 8; ++k)
+            bits |= ((qFromLittleEndian<quint64>(flags + 8 * k) * 0x0102040810204080ull) >> 56) << (8 * k);
+        return bits;
+    }
+
+    // The last x of the passing run through the passing pixel x.
+    int runEnd(int y, int x)
+    {
+        int w = x >> 6;
+        quint64 fail = ~passWord(y, w) & (~quint64(0) << (x & 63));
+        while (!fail) {
+            if (++w == wordsPerRow)
+                return width - 1;
+            fail = ~passWord(y, w);
+        }
+        return (w << 6) + lowest_bit(fail) - 1;
+    }
+
+    // The first x of the passing run through the passing pixel x.
+    int runStart(int y, int x)
+    {
+        int w = x >> 6;
+        quint64 fail = (x & 63) ? ~passWord(y, w) & bit_range(0, (x & 63) - 1) : 0;
+        while (!fail) {
+            if (w == 0)
+                return 0;
+            fail = ~passWord(y, --w);
+        }
+        return (w << 6) + highest_bit(fail) + 1;
+    }
+
+    // Marks the run through the passing, unmarked pixel (x, y), queues the
+    // spans it touches above and below, and returns the run's last x.
+    int takeRun(int y, int x)
+    {
+        const int l = runStart(y, x);
+        const int r = runEnd(y, x);
+        quint64* row = markRow(y);
+        for (int w = l >> 6; w <= r >> 6; ++w)
+            row[w] |= bit_range(w == l >> 6 ? l & 63 : 0, w == r >> 6 ? r & 63 : 63);
+        top = qMin(top, y);
+        bottom = qMax(bottom, y);
+        left = qMin(left, l);
+        right = qMax(right, r);
+        const int spanLeft = qMax(l - 1, 0);
+        const int spanRight = qMin(r + 1, width - 1);
+        if (y > 0)
+            pending.push_back({y - 1, spanLeft, spanRight});
+        if (y + 1 < height)
+            pending.push_back({y + 1, spanLeft, spanRight});
+        return r;
+    }
+
+    // Takes every run that has a passing, unmarked pixel inside the span.
+    void search(const Span& span)
+    {
+        const quint64* row = markRow(span.y);
+        int x = span.left;
+        while (x <= span.right) {
+            const int w = x >> 6;
+            const int wordLast = qMin((w << 6) + 63, span.right);
+            const quint64 candidates = passWord(span.y, w) & ~row[w] & bit_range(x & 63, wordLast & 63);
+            if (!candidates) {
+                x = wordLast + 1;
+                continue;
+            }
+            // The pixel after a run fails the test, so the search resumes past it.
+            x = takeRun(span.y, (w << 6) + lowest_bit(candidates)) + 2;
+        }
+    }
+
+    const int width;
+    const int height;
+    const int wordsPerRow;
+    const uchar* pixels;
+    const qsizetype stride;
+    const unsigned int reference;
+    const int tolerance;
+    std::vector<uchar> known;
+    std::unique_ptr<quint64[]> passBits;
+    std::vector<quint64> marks;
+    std::vector<Span> pending;
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+};
+
+// Clamps a rounded coordinate for the debug line (it may be huge or NaN).
+int log_coordinate(double v)
+{
+    return int(qBound(double(INT_MIN), v, double(INT_MAX)));
+}
+
+} // namespace
+
+QRect flood_fill(const QImage& image, const QPoint& seed, int tolerance, QImage& region)
+{
+    if (tolerance < 0)
+        return QRect();
+    const unsigned int reference =
+        reinterpret_cast<const unsigned int*>(image.constScanLine(seed.y()))[seed.x()];
+    RegionSearch search(image, reference, tolerance);
+    search.run(seed);
+    const QRect box = search.bounds();
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        search.copyRow(y, region.scanLine(y));
+    return box;
+}
+
+MagicWandTool::MagicWandTool()
+    : SelectionTool(
+        QStringLiteral("Press Shift or Alt to add and subtract selection, [ and ] to change tolerance"))
+    , subtract(0)
+    , tolerance(64)
+{
+}
 
 MagicWandTool::~MagicWandTool() = default;
+
+void MagicWandTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
+                                    Qt::MouseButtons, Qt::KeyboardModifiers modifiers)
+{
+    if (button != Qt::LeftButton)
+        return;
+    // Nearest pixel, halves rounded up; the comparisons also reject NaN.
+    const double x = std::floor(imagePos.x() + 0.5);
+    const double y = std::floor(imagePos.y() + 0.5);
+    const QImage& image = canvas->image();
+    if (!(x >= 0 && y >= 0 && x < image.width() && y < image.height())) {
+        log("%d %d outside\n", log_coordinate(x), log_coordinate(y));
+        return;
+    }
+    subtract = beginSelection(modifiers);
+    // When the click's working memory cannot be had, the mask stays as the
+    // combination rule left it.
+    selectRegion(canvas->mask(), image, QPoint(int(x), int(y)), tolerance, subtract != 0);
+    canvas->updateAll();
+}
+
+void MagicWandTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
+{
+    if (text == QLatin1String("["))
+        --tolerance;
+    else if (text == QLatin1String("]"))
+        ++tolerance;
+    if (tolerance < 0)
+        tolerance = 0;
+}
+
+void MagicWandTool::paintEvent(QPainter*)
+{
+}
+
+// The mask is changed as a MonoLSB image with bit operations, only inside the
+// region's bounding rectangle; the whole-image cost is the copies in and out
+// of the bitmap and clearing one bit per pixel.
+bool MagicWandTool::selectRegion(QBitmap& mask, const QImage& image, const QPoint& seed,
+                                 int tolerance, bool subtract)
+{
+    if (mask.size() != image.size() || !image.rect().contains(seed))
+        return false;
+    QImage region(image.size(), QImage::Format_MonoLSB);
+    if (region.isNull())
+        return false;
+    region.fill(0);
+    QRect box;
+    try {
+        box = flood_fill(image, seed, tolerance, region);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (box.isEmpty())
+        return true;
+
+    QImage bits = mask.toImage().convertToFormat(QImage::Format_MonoLSB);
+    if (bits.isNull() || !bits.bits())
+        return false;
+    // Which bit value stands for a selected (color1, black) pixel.
+    const bool oneSelects = qGray(bits.color(1)) < qGray(bits.color(0));
+    const bool setBits = oneSelects != subtract;
+    const int firstByte = box.left() >> 3;
+    const int byteCount = (box.right() >> 3) - firstByte + 1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const uchar* from = region.constScanLine(y) + firstByte;
+        uchar* to = bits.scanLine(y) + firstByte;
+        if (setBits)
+            for (int i = 0; i < byteCount; ++i)
+                to[i] |= from[i];
+        else
+            for (int i = 0; i < byteCount; ++i)
+                to[i] &= uchar(~from[i]);
+    }
+    const QBitmap result = QBitmap::fromImage(std::move(bits));
+    if (result.isNull())
+        return false;
+    mask = result;
+    return true;
+}

@@ -1,12 +1,36 @@
 #include "mainwindow.h"
+#include "splashdots.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QSplashScreen>
+#include <QThread>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+
+    // Plug-ins deployed beside the program: <exe dir>/../plugins. A failed cd
+    // leaves the directory reached so far, which is added all the same.
+    QDir dir(QApplication::applicationDirPath());
+    dir.cdUp();
+    dir.cd(QStringLiteral("plugins"));
+    QApplication::addLibraryPath(dir.absolutePath());
+
+    QSplashScreen splash(QPixmap(QStringLiteral(":/data/splash.png")));
+    splash.show();
+    app.processEvents();
+
     MainWindow window;
     window.resize(800, 500);
+
+    splash_dots([] { QThread::msleep(25); },
+                [&splash](int, const QString& message) {
+                    splash.showMessage(message, Qt::AlignLeft, Qt::white);
+                });
+
+    splash.finish(&window);
     window.show();
     return app.exec();
 }

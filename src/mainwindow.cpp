@@ -1,53 +1,400 @@
 #include "mainwindow.h"
 
+#include "brushtool.h"
+#include "bumpfilter.h"
 #include "canvas.h"
 #include "colorwidget.h"
+#include "eyedroppertool.h"
+#include "invertfilter.h"
+#include "lassotool.h"
+#include "loadimage.h"
+#include "log.h"
+#include "magicwandtool.h"
+#include "marqueetool.h"
+#include "morlelatefilter.h"
+#include "morlifyfilter.h"
+#include "morlonimatefilter.h"
+#include "movetool.h"
+#include "saveimage.h"
+#include "texttool.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 
-// Placeholder implementation: being replaced by the real window.
 MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags), canvas(nullptr), toolGroup(nullptr), colorWidget(new ColorWidget),
-      invert(nullptr), morlelate(nullptr), morlify(nullptr), bump(nullptr), morlonimate(nullptr), lastFilter(nullptr)
+    : QMainWindow(parent, flags)
+    , canvas(nullptr)
+    , toolGroup(nullptr)
+    , colorWidget(nullptr)
+    , invert(nullptr)
+    , morlelate(nullptr)
+    , morlify(nullptr)
+    , bump(nullptr)
+    , morlonimate(nullptr)
+    , lastFilter(nullptr)
 {
     setCentralWidget(new QWidget);
+    setStatusBar(new QStatusBar);
+    initToolBar();
+    initMenu();
+    initColorDock();
 }
-MainWindow::~MainWindow() { delete colorWidget; }
-void MainWindow::setCanvas(Canvas* newCanvas) { canvas = newCanvas; if (canvas) { canvas->init(); setCentralWidget(canvas); } }
-void MainWindow::setFilename(const QString& f) { filename = f; }
-bool MainWindow::save() { return false; }
-void MainWindow::setStatus(const QString&) {}
-QColor MainWindow::drawColor() const { return colorWidget->color(); }
-void MainWindow::setDrawColor(const QColor& c) { colorWidget->setColor(c); }
-void MainWindow::keyPressEvent(QKeyEvent* e) { if (canvas) canvas->keyPressEvent(e); }
-void MainWindow::keyReleaseEvent(QKeyEvent* e) { if (canvas) canvas->keyReleaseEvent(e); }
+
+MainWindow::~MainWindow()
+{
+    // The canvas goes first, while the window is whole: a tool it deactivates
+    // on the way out may still call setStatus().
+    delete canvas;
+    canvas = nullptr;
+    qDeleteAll(tools);
+}
+
+void MainWindow::setCanvas(Canvas* newCanvas)
+{
+    // The old document is discarded now rather than on the next event-loop
+    // pass, so the tools it leaves are released before a new canvas takes them.
+    QWidget* old = takeCentralWidget();
+    canvas = newCanvas;
+    if (!canvas) {
+        setCentralWidget(new QWidget);
+        toolGroup->setEnabled(false);
+        setFilename(QString());
+    } else {
+        canvas->resize(old->size());
+        canvas->init();
+        setCentralWidget(canvas);
+        QTimer::singleShot(0, this, &MainWindow::newCanvasDone);
+        toolGroup->setEnabled(true);
+    }
+    delete old;
+}
+
+void MainWindow::setFilename(const QString& f)
+{
+    filename = f;
+    if (f.isNull())
+        setWindowTitle(QString());
+    else if (f.isEmpty())
+        setWindowTitle(tr("Untitled"));
+    else
+        setWindowTitle(QFileInfo(f).fileName());
+}
+
+bool MainWindow::save()
+{
+    if (!canvas)
+        return false;
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save Image"));
+    if (path.isEmpty())
+        return false;
+    QString reason;
+    if (!save_image(canvas->image(), path, &reason)) {
+        log("save error\n");
+        QMessageBox::warning(this, tr("Save Image"),
+                             tr("Cannot save \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
+        return false;
+    }
+    setFilename(path);
+    canvas->setChanged(false);
+    return true;
+}
+
+bool MainWindow::maybeSave()
+{
+    if (!canvas || !canvas->isChanged())
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, tr("Unsaved Changes"), tr("Save changes to %1?").arg(windowTitle()),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return save();
+    return answer == QMessageBox::Discard;
+}
+
+void MainWindow::setStatus(const QString& text)
+{
+    statusBar()->showMessage(text);
+}
+
+QColor MainWindow::drawColor() const
+{
+    return colorWidget->color();
+}
+
+void MainWindow::setDrawColor(const QColor& c)
+{
+    colorWidget->setColor(c);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (canvas)
+        canvas->keyPressEvent(e);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* e)
+{
+    if (canvas)
+        canvas->keyReleaseEvent(e);
+}
+
 void MainWindow::mousePressEvent(QMouseEvent*) {}
+
 void MainWindow::mouseReleaseEvent(QMouseEvent*) {}
+
 void MainWindow::mouseMoveEvent(QMouseEvent*) {}
-void MainWindow::closeEvent(QCloseEvent* e) { e->accept(); }
-void MainWindow::toolClicked(QAction*) {}
-void MainWindow::invertFilter() {}
-void MainWindow::morlelateFilter() {}
-void MainWindow::morlifyFilter() {}
-void MainWindow::morlonimateFilter() {}
-void MainWindow::bumpFilter() {}
-void MainWindow::editUndo() {}
-void MainWindow::editRedo() {}
-void MainWindow::editSelectAll() {}
-void MainWindow::editClearSelection() {}
-void MainWindow::editInvertSelection() {}
-void MainWindow::fileNew() { setCanvas(new Canvas); setFilename(QString("")); }
-void MainWindow::fileClose() { setCanvas(nullptr); }
-void MainWindow::fileSave() { save(); }
-void MainWindow::fileOpen() {}
-void MainWindow::fileQuit() { qApp->quit(); }
-void MainWindow::helpAbout() {}
-void MainWindow::newCanvasDone() {}
-void MainWindow::filterPrevious() {}
-void MainWindow::initToolBar() {}
-void MainWindow::addTool(QToolBar*, QActionGroup*, const QString&, const QIcon&, const QString&, Tool*) {}
-void MainWindow::initMenu() {}
-void MainWindow::initColorDock() {}
-void MainWindow::addMenuItem(QMenu*, const QString&, const QString&, const char*) {}
-void MainWindow::runFilter(Filter*) {}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    if (maybeSave())
+        e->accept();
+    else
+        e->ignore();
+}
+
+void MainWindow::toolClicked(QAction* action)
+{
+    Tool* tool = tools.value(action->text());
+    if (tool && canvas) {
+        canvas->popTool();
+        canvas->pushTool(tool);
+    }
+}
+
+void MainWindow::invertFilter()
+{
+    runFilter(invert);
+}
+
+void MainWindow::morlelateFilter()
+{
+    runFilter(morlelate);
+}
+
+void MainWindow::morlifyFilter()
+{
+    runFilter(morlify);
+}
+
+void MainWindow::morlonimateFilter()
+{
+    runFilter(morlonimate);
+}
+
+void MainWindow::bumpFilter()
+{
+    runFilter(bump);
+}
+
+void MainWindow::editUndo()
+{
+    if (canvas)
+        canvas->undo();
+}
+
+void MainWindow::editRedo()
+{
+    if (canvas)
+        canvas->redo();
+}
+
+void MainWindow::editSelectAll()
+{
+    if (!canvas)
+        return;
+    canvas->mask().fill(Qt::color1);
+    canvas->updateMaskStuff();
+}
+
+void MainWindow::editClearSelection()
+{
+    if (canvas)
+        canvas->clearMask();
+}
+
+void MainWindow::editInvertSelection()
+{
+    if (canvas)
+        canvas->invertMask();
+}
+
+void MainWindow::fileNew()
+{
+    if (!maybeSave())
+        return;
+    setCanvas(new Canvas);
+    setFilename(QString(""));
+}
+
+void MainWindow::fileClose()
+{
+    if (canvas && maybeSave())
+        setCanvas(nullptr);
+}
+
+void MainWindow::fileSave()
+{
+    save();
+}
+
+void MainWindow::fileOpen()
+{
+    if (!maybeSave())
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Image"));
+    if (path.isEmpty())
+        return;
+    QImage image;
+    QString reason;
+    if (!load_image(path, &image, &reason)) {
+        QMessageBox::warning(this, tr("Open Image"),
+                             tr("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
+        return;
+    }
+    setFilename(path);
+    setCanvas(new Canvas(image));
+}
+
+void MainWindow::fileQuit()
+{
+    // The application closes its windows first; closeEvent() asks about
+    // unsaved changes and may call the quit off.
+    QApplication::quit();
+}
+
+void MainWindow::helpAbout()
+{
+    QMessageBox::about(this, tr("About"), tr("What morl?"));
+}
+
+void MainWindow::newCanvasDone()
+{
+    if (canvas)
+        canvas->resetView();
+}
+
+void MainWindow::filterPrevious()
+{
+    if (lastFilter && canvas)
+        lastFilter->run(canvas, true);
+}
+
+void MainWindow::initToolBar()
+{
+    struct Entry {
+        const char* name;
+        const char* icon;
+        const char* key;
+        Tool* (*create)();
+    };
+    static const Entry entries[] = {
+        {QT_TR_NOOP("Move"), ":/data/icon_move.png", "v", [] () -> Tool* { return new MoveTool; }},
+        {QT_TR_NOOP("Brush"), ":/data/icon_brush.png", "b", [] () -> Tool* { return new BrushTool; }},
+        {QT_TR_NOOP("Text"), ":/data/icon_text.png", "t", [] () -> Tool* { return new TextTool; }},
+        {QT_TR_NOOP("Eyedropper"), ":/data/icon_eye.png", "i", [] () -> Tool* { return new EyeDropperTool; }},
+        {QT_TR_NOOP("Marquee"), ":/data/icon_marquee.png", "m", [] () -> Tool* { return new MarqueeTool; }},
+        {QT_TR_NOOP("Lasso"), ":/data/icon_lasso.png", "l", [] () -> Tool* { return new LassoTool; }},
+        {QT_TR_NOOP("Magic Wand"), ":/data/icon_wand.png", "w", [] () -> Tool* { return new MagicWandTool; }},
+    };
+
+    QToolBar* toolBar = new QToolBar;
+    QActionGroup* group = new QActionGroup(toolBar);
+    for (const Entry& entry : entries)
+        addTool(toolBar, group, tr(entry.name), QIcon(QString::fromLatin1(entry.icon)),
+                QString::fromLatin1(entry.key), entry.create());
+    group->setEnabled(false);
+    toolGroup = group;
+    addToolBar(Qt::LeftToolBarArea, toolBar);
+    connect(toolBar, &QToolBar::actionTriggered, this, &MainWindow::toolClicked);
+}
+
+void MainWindow::addTool(QToolBar* toolBar, QActionGroup* group, const QString& name,
+                         const QIcon& icon, const QString& shortcut, Tool* tool)
+{
+    tools.insert(name, tool);
+    tool->setMainWindow(this);
+
+    QAction* action = new QAction(group);
+    action->setText(name);
+    action->setCheckable(true);
+    action->setShortcut(QKeySequence(shortcut));
+    action->setIcon(icon);
+    action->setToolTip(QString("%1 (%2)").arg(name, shortcut.toUpper()));
+    toolBar->addAction(action);
+}
+
+void MainWindow::initMenu()
+{
+    QMenuBar* bar = new QMenuBar;
+
+    QMenu* file = bar->addMenu(tr("File"));
+    addMenuItem(file, tr("New..."), "Ctrl+N", SLOT(fileNew()));
+    addMenuItem(file, tr("Open..."), "Ctrl+O", SLOT(fileOpen()));
+    addMenuItem(file, tr("Save..."), "Ctrl+S", SLOT(fileSave()));
+    addMenuItem(file, tr("Close"), "Ctrl+W", SLOT(fileClose()));
+    file->addSeparator();
+    addMenuItem(file, tr("Quit"), "Ctrl+Q", SLOT(fileQuit()));
+
+    QMenu* edit = bar->addMenu(tr("Edit"));
+    addMenuItem(edit, tr("Undo"), "Ctrl+Z", SLOT(editUndo()));
+    addMenuItem(edit, tr("Redo"), "Ctrl+R", SLOT(editRedo()));
+    edit->addSeparator();
+    addMenuItem(edit, tr("Select All"), "Ctrl+A", SLOT(editSelectAll()));
+    addMenuItem(edit, tr("Clear Selection"), "Ctrl+D", SLOT(editClearSelection()));
+    addMenuItem(edit, tr("Invert Selection"), "Ctrl+Shift+I", SLOT(editInvertSelection()));
+
+    QMenu* filters = bar->addMenu(tr("Filters"));
+    addMenuItem(filters, tr("Last"), "Ctrl+F", SLOT(filterPrevious()));
+    filters->addSeparator();
+    invert = new InvertFilter(this);
+    addMenuItem(filters, tr("Morlert"), "Ctrl+I", SLOT(invertFilter()));
+    morlelate = new MorlelateFilter(this);
+    addMenuItem(filters, tr("Morlelate"), QString(), SLOT(morlelateFilter()));
+    morlify = new MorlifyFilter(this);
+    addMenuItem(filters, tr("Morlify"), QString(), SLOT(morlifyFilter()));
+    bump = new BumpFilter(this);
+    addMenuItem(filters, tr("Morlelure"), QString(), SLOT(bumpFilter()));
+    morlonimate = new MorlonimateFilter(this);
+    addMenuItem(filters, tr("Morlonimate"), QString(), SLOT(morlonimateFilter()));
+
+    QMenu* help = bar->addMenu(tr("Help"));
+    addMenuItem(help, tr("About"), QString(), SLOT(helpAbout()));
+
+    setMenuBar(bar);
+}
+
+void MainWindow::initColorDock()
+{
+    QDockWidget* dock = new QDockWidget;
+    colorWidget = new ColorWidget;
+    dock->setWidget(colorWidget);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+}
+
+void MainWindow::addMenuItem(QMenu* menu, const QString& text, const QString& shortcut,
+                             const char* slot)
+{
+    QAction* action = menu->addAction(text);
+    action->setShortcut(QKeySequence(shortcut));
+    if (slot)
+        connect(action, SIGNAL(triggered()), this, slot);
+}
+
+void MainWindow::runFilter(Filter* filter)
+{
+    if (!canvas)
+        return;
+    filter->run(canvas, false);
+    lastFilter = filter;
+}

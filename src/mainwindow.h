@@ -85,6 +85,9 @@ private:
     void initColorDock();
     void addMenuItem(QMenu* menu, const QString& text, const QString& shortcut, const char* slot);
     void runFilter(Filter* filter);
+    // Before the document is discarded: true when it may go (unchanged,
+    // saved, or the user chose Discard), false when the command must stop.
+    bool maybeSave();
 
     Canvas* canvas;
     QString filename;

@@ -1,5 +1,61 @@
 #include "marqueetool.h"
 
-MarqueeTool::MarqueeTool() = default;
+#include "canvas.h"
+
+#include <QPainter>
+
+MarqueeTool::MarqueeTool()
+    : SelectionTool(QStringLiteral("Press Shift or Alt to add and subtract selection"))
+    , dragging(false)
+    , subtract(0)
+{
+}
 
 MarqueeTool::~MarqueeTool() = default;
+
+void MarqueeTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
+                                  Qt::MouseButtons, Qt::KeyboardModifiers modifiers)
+{
+    if (button != Qt::LeftButton)
+        return;
+    subtract = beginSelection(modifiers);
+    dragging = true;
+    start = imagePos;
+    end = imagePos;
+}
+
+void MarqueeTool::mouseMoveEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButtons,
+                                 Qt::KeyboardModifiers)
+{
+    if (!dragging)
+        return;
+    end = imagePos;
+    canvas->update();
+}
+
+// The release position is not used: the rectangle ends at the last move.
+void MarqueeTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButton button,
+                                    Qt::MouseButtons, Qt::KeyboardModifiers)
+{
+    if (!dragging || button != Qt::LeftButton)
+        return;
+    dragging = false;
+    {
+        QPainter painter(&canvas->mask());
+        painter.fillRect(dragRect().normalized(), subtract ? Qt::color0 : Qt::color1);
+    }
+    canvas->updateAll();
+}
+
+void MarqueeTool::paintEvent(QPainter* painter)
+{
+    if (!dragging)
+        return;
+    setRubberBandStyle(painter);
+    painter->drawRect(dragRect());
+}
+
+QRectF MarqueeTool::dragRect() const
+{
+    return QRectF(start, QSizeF(end.x() - start.x(), end.y() - start.y()));
+}

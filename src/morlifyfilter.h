@@ -2,6 +2,11 @@
 
 #include "filter.h"
 
+class QImage;
+
+// "Morlify": turns the hue of every coloured pixel by value/400 of a turn and
+// raises its saturation and brightness to the power (1 - value/100)/2, in the
+// HSV model; grey pixels keep their colour. Every result pixel is opaque.
 class MorlifyFilter : public Filter
 {
 public:
@@ -9,4 +14,11 @@ public:
     ~MorlifyFilter() override;
 
     void run(Canvas* canvas, bool repeat) override;
+
+    // The pixel work for `value` (1 to 100). Reports each row to `progress`;
+    // false when cancelled.
+    static bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress);
+
+private:
+    int value = 25;
 };

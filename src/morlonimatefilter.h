@@ -2,11 +2,41 @@
 
 #include "filter.h"
 
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QImage;
+
+// "Morlonimate": cuts the image into tiles the size of the small mushroom
+// silhouette; inside the silhouette each row shows its tile's whole row,
+// squeezed to the silhouette's width there, outside it is opaque black.
 class MorlonimateFilter : public Filter
 {
 public:
-    explicit MorlonimateFilter(QWidget* parent);
+    // Loads the silhouette from `silhouetteFileName`, by default the bundled one.
+    explicit MorlonimateFilter(QWidget* parent,
+                               const QString& silhouetteFileName = QStringLiteral(":/data/morl_bitmap_small.png"));
     ~MorlonimateFilter() override;
 
+    // Rebuilds the table from a silhouette picture (pixels with a red byte of
+    // 0 are inside). False, table kept, when the picture cannot be read.
+    bool loadTable(const QString& fileName = QStringLiteral(":/data/morl_bitmap_small.png"));
+
+    // Does nothing at all when no silhouette has been loaded.
     void run(Canvas* canvas, bool repeat) override;
+
+    // The pixel work; reports each row to `progress`, false when cancelled.
+    // Without a silhouette `result` becomes a copy of `source`.
+    bool apply(const QImage& source, QImage& result, const FilterProgress& progress) const;
+
+    // For tile-local (x, y): the tile-local source column and whether the
+    // position lies on the silhouette.
+    const std::vector<std::vector<std::pair<int, bool>>>& table() const { return rowTable; }
+
+private:
+    std::vector<std::vector<std::pair<int, bool>>> rowTable;
+    int tileWidth = 0;
+    int tileHeight = 0;
 };

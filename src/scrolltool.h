@@ -19,5 +19,6 @@ public:
     void activeEvent(bool active) override;
 
 private:
-    QPoint lastPos;
+    QPoint lastPos;        // widget position at the previous drag step
+    bool dragging = false; // between a left press and its release, closed hand shown
 };

@@ -1,5 +1,88 @@
 #include "texttool.h"
 
-TextTool::TextTool() = default;
+#include "canvas.h"
+#include "mainwindow.h"
+
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QPainter>
+
+TextTool::TextTool()
+    : textFont(QGuiApplication::font())
+    , textOpacity(100)
+{
+    textFont.setStyleHint(QFont::SansSerif, QFont::PreferDefault);
+    textFont.setPointSize(72);
+}
 
 TextTool::~TextTool() = default;
+
+void TextTool::setOpacity(int percent)
+{
+    textOpacity = percent;
+}
+
+void TextTool::resize(int steps)
+{
+    const qreal points = textFont.pointSizeF() + 2 * steps;
+    if (points > 0)
+        textFont.setPointSizeF(points);
+    if (canvas)
+        canvas->update();
+}
+
+void TextTool::draw(QPainter* painter, const QPointF& p, double opacity, const QColor& colour)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setFont(textFont);
+    painter->setOpacity(opacity);
+    painter->setPen(colour);
+    painter->drawText(p, QString("Morl"));
+}
+
+void TextTool::draw(const QPointF& p)
+{
+    QPainter painter(&canvas->image());
+    if (!canvas->isMaskEmpty())
+        painter.setClipRegion(canvas->maskRegion(), Qt::ReplaceClip);
+    draw(&painter, p, textOpacity / 100.0, mainWindow->drawColor());
+    canvas->update();
+}
+
+void TextTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
+                               Qt::MouseButtons, Qt::KeyboardModifiers)
+{
+    if (button != Qt::LeftButton)
+        return;
+    canvas->undoSnapshot();
+    draw(imagePos);
+}
+
+void TextTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
+{
+    int percent = 0;
+    if (text == QLatin1String("[")) {
+        resize(-1);
+    } else if (text == QLatin1String("]")) {
+        resize(1);
+    } else if (text == QLatin1String("f")) {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, textFont, canvas, QString("Select Font"));
+        if (ok)
+            textFont = chosen;
+    } else if (opacityFromText(text, &percent)) {
+        setOpacity(percent);
+    }
+}
+
+void TextTool::activeEvent(bool active)
+{
+    mainWindow->setStatus(active ? QString("Resize text with [ and ], press F to select font")
+                                 : QString());
+}
+
+void TextTool::paintEvent(QPainter* painter)
+{
+    painter->setCompositionMode(QPainter::CompositionMode_Difference);
+    draw(painter, imagePos, 1.0, Qt::white);
+}

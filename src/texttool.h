@@ -2,9 +2,40 @@
 
 #include "tool.h"
 
+#include <QFont>
+
+class QColor;
+
+// Stamps the word "Morl" in the drawing colour, its baseline starting at the
+// clicked image point and clipped to the selection; shows an inverted preview
+// of the word at the pointer. Needs a main window (for the colour and the
+// status text) before it is first activated.
 class TextTool : public Tool
 {
 public:
     TextTool();
     ~TextTool() override;
+
+    QFont font() const { return textFont; }
+    int opacity() const { return textOpacity; }
+    void setOpacity(int percent);
+    // Two points per step (negative shrinks); a step that would reach 0 points
+    // or less is not taken. Repaints the canvas the tool is active on.
+    void resize(int steps);
+
+    // Writes the word with `painter` at `p` (left end of the baseline), painter
+    // opacity `opacity` (0..1) and pen `colour`; the caller sets the clip.
+    void draw(QPainter* painter, const QPointF& p, double opacity, const QColor& colour);
+    // Stamps the word into the active canvas's image at image position `p`.
+    void draw(const QPointF& p);
+
+    void mousePressEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
+                         Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;
+    void activeEvent(bool active) override;
+    void paintEvent(QPainter* painter) override;
+
+private:
+    QFont textFont;
+    int textOpacity;
 };

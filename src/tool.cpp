@@ -65,3 +65,12 @@ void Tool::setMousePos(const QPoint& widgetPos, const QPointF& imagePosition)
     mousePos = widgetPos;
     imagePos = imagePosition;
 }
+
+bool Tool::opacityFromText(const QString& text, int* percent)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    if (ok)
+        *percent = n == 0 ? 100 : 10 * n;
+    return ok;
+}

@@ -47,6 +47,10 @@ public:
     Canvas* activeCanvas() const { return canvas; }
 
 protected:
+    // The opacity a key text asks for: 10 * n percent for the decimal integer
+    // n, 100 for 0; false (and `percent` untouched) when it is not an integer.
+    static bool opacityFromText(const QString& text, int* percent);
+
     MainWindow* mainWindow;
     Canvas* canvas;
     QPoint mousePos;

@@ -1,0 +1,39 @@
+#include "selectiontool.h"
+
+#include "canvas.h"
+#include "mainwindow.h"
+
+#include <QCursor>
+#include <QPainter>
+#include <QPen>
+
+SelectionTool::SelectionTool(const QString& statusHint)
+    : hint(statusHint)
+{
+}
+
+SelectionTool::~SelectionTool() = default;
+
+void SelectionTool::activeEvent(bool active)
+{
+    if (active)
+        canvas->pushCursor(QCursor(Qt::CrossCursor));
+    else
+        canvas->popCursor();
+    if (mainWindow)
+        mainWindow->setStatus(active ? hint : QString());
+}
+
+int SelectionTool::beginSelection(Qt::KeyboardModifiers modifiers)
+{
+    if (!(modifiers & (Qt::ShiftModifier | Qt::AltModifier)))
+        canvas->clearMask();
+    return (modifiers & Qt::AltModifier) ? 1 : 0;
+}
+
+void SelectionTool::setRubberBandStyle(QPainter* painter)
+{
+    painter->setCompositionMode(QPainter::CompositionMode_Difference);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(QBrush(Qt::white), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// Shared set-up of the canvas tests.
+
+#include "canvas.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+// A canvas set up the way the main window does it: sized, initialised, shown
+// as the child of a visible window (so resizes reach it at once), view reset.
+struct CanvasFixture
+{
+    explicit CanvasFixture(const QSize& size, const QImage& image = QImage())
+        : host(new QWidget)
+        , canvas(image.isNull() ? new Canvas(host.get()) : new Canvas(image, host.get()))
+    {
+        host->resize(size);
+        canvas->resize(size);
+        canvas->init();
+        host->show();
+        QTest::qWaitForWindowExposed(host.get());
+        canvas->resetView();
+    }
+
+    std::unique_ptr<QWidget> host;
+    Canvas* canvas;
+};
+
+// An image of `size` in the canvas format, filled with `pixel`.
+inline QImage filled_image(const QSize& size, quint32 pixel)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(pixel);
+    return image;
+}
+
+// Sends one mouse event straight to the canvas, as the window system would.
+inline void send_mouse(Canvas* canvas, QEvent::Type type, const QPoint& pos, Qt::MouseButton button,
+                       Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(canvas->mapToGlobal(pos)), button, buttons,
+                      modifiers);
+    QApplication::sendEvent(canvas, &event);
+}
+
+// The number of color1 pixels of `bits`.
+inline int count_set(const QBitmap& bits)
+{
+    if (bits.isNull())
+        return 0;
+    const QImage image = bits.toImage().convertToFormat(QImage::Format_MonoLSB);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            count += (row[x >> 3] >> (x & 7)) & 1;
+    }
+    return count;
+}
+
+inline bool is_set(const QImage& mono, int x, int y)
+{
+    return (mono.constScanLine(y)[x >> 3] >> (x & 7)) & 1;
+}

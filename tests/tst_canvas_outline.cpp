@@ -1,0 +1,476 @@
+#include "canvasfixture.h"
+#include "edgedetect.h"
+#include "testutil.h"
+
+#include <QBitmap>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+QBitmap bitmap_from_rows(const QStringList& rows)
+{
+    QImage image(int(rows.first().size()), int(rows.size()), QImage::Format_MonoLSB);
+    image.setColor(0, QColor(Qt::color0).rgb());
+    image.setColor(1, QColor(Qt::color1).rgb());
+    image.fill(0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (rows[y][x] == QLatin1Char('#'))
+                image.scanLine(y)[x >> 3] |= uchar(1 << (x & 7));
+    return QBitmap::fromImage(image);
+}
+
+// The outline rule written out pixel by pixel: selected, and on the border or
+// next to an unselected pixel (diagonals included).
+QImage reference_edges(const QBitmap& bits)
+{
+    const QImage in = bits.toImage().convertToFormat(QImage::Format_MonoLSB);
+    QImage out(in.size(), QImage::Format_MonoLSB);
+    out.setColor(0, QColor(Qt::color0).rgb());
+    out.setColor(1, QColor(Qt::color1).rgb());
+    out.fill(0);
+    const int w = in.width();
+    const int h = in.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!is_set(in, x, y))
+                continue;
+            bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            for (int dy = -1; dy <= 1 && !edge; ++dy)
+                for (int dx = -1; dx <= 1 && !edge; ++dx)
+                    edge = !is_set(in, x + dx, y + dy);
+            if (edge)
+                out.scanLine(y)[x >> 3] |= uchar(1 << (x & 7));
+        }
+    return out;
+}
+
+QImage mono(const QBitmap& bits)
+{
+    return bits.toImage().convertToFormat(QImage::Format_MonoLSB);
+}
+
+// A selection with large areas and ragged edges: an ellipse, rectangles and
+// scattered single pixels.
+QBitmap irregular_mask(const QSize& size, quint32 seed)
+{
+    QBitmap mask(size);
+    mask.fill(Qt::color0);
+    QRandomGenerator random(seed);
+    QPainter painter(&mask);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawEllipse(QRect(size.width() / 8, size.height() / 8, size.width() * 3 / 5,
+                              size.height() * 2 / 3));
+    for (int i = 0; i < 12; ++i) {
+        painter.setBrush(i % 3 ? Qt::color1 : Qt::color0);
+        painter.drawEllipse(QPoint(random.bounded(size.width()), random.bounded(size.height())),
+                            random.bounded(2, 20), random.bounded(2, 20));
+    }
+    painter.setPen(Qt::color1);
+    for (int i = 0; i < 200; ++i)
+        painter.drawPoint(random.bounded(size.width()), random.bounded(size.height()));
+    painter.end();
+    return mask;
+}
+
+int round_half_up(double d)
+{
+    return int(std::floor(d + 0.5));
+}
+
+// The selection as the screen shows it, made the slow way: the mask drawn as
+// a 1-bit picture through a painter whose window is the rounded view.
+QBitmap painted_selection(const Canvas& canvas)
+{
+    const QRectF view = canvas.viewRect();
+    QImage shown(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(0xffffffff);
+    QPainter painter(&shown);
+    painter.setWindow(round_half_up(view.x()), round_half_up(view.y()),
+                      round_half_up(view.width()), round_half_up(view.height()));
+    painter.drawPixmap(0, 0, canvas.mask());
+    painter.end();
+    return QBitmap::fromImage(shown, Qt::ThresholdDither);
+}
+
+// Black pixels of a rendered frame as a bitmap.
+QBitmap black_pixels(const QImage& frame)
+{
+    const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
+    QImage bits(rgb.size(), QImage::Format_MonoLSB);
+    bits.setColor(0, QColor(Qt::color0).rgb());
+    bits.setColor(1, QColor(Qt::color1).rgb());
+    bits.fill(0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if ((line[x] & 0xffffff) == 0)
+                bits.scanLine(y)[x >> 3] |= uchar(1 << (x & 7));
+    }
+    return QBitmap::fromImage(bits);
+}
+
+QImage frame_of(Canvas* canvas)
+{
+    return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+quint32 pixel_at(const QImage& rgb, int x, int y)
+{
+    return reinterpret_cast<const quint32*>(rgb.constScanLine(y))[x] | 0xff000000u;
+}
+
+// The colour the ants give widget pixel (x, y) at phase p.
+quint32 ants_colour(int x, int y, int p)
+{
+    return ((((x - p + y + 1) % 8) + 8) % 8) < 4 ? 0xffffffffu : 0xff000000u;
+}
+
+void select_rect(Canvas* canvas, const QRect& rect)
+{
+    canvas->clearMask();
+    QPainter painter(&canvas->mask());
+    painter.fillRect(rect, Qt::color1);
+    painter.end();
+    canvas->updateMaskStuff();
+}
+
+} // namespace
+
+class TestCanvasOutline : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findEdgesShapes_data();
+    void findEdgesShapes();
+    void findEdgesMatchesRule_data();
+    void findEdgesMatchesRule();
+    void findEdgesNull();
+
+    void outlineMatchesPaintedSelection_data();
+    void outlineMatchesPaintedSelection();
+    void outlineFollowsPaintedImage_data();
+    void outlineFollowsPaintedImage();
+    void singleImagePixel_data();
+    void singleImagePixel();
+    void rectangleAtActualSize();
+    void selectAllRunsAlongImage();
+    void selectionOutOfView();
+    void emptyMaskDrawsNoAnts();
+
+    void antsColourAndPhase();
+    void timerTicksAndRepaints();
+    void rebuildOnlyAfterMaskOrViewChange();
+};
+
+void TestCanvasOutline::findEdgesShapes_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("single pixel") << QStringList{"...", ".#.", "..."}
+                                  << QStringList{"...", ".#.", "..."};
+    QTest::newRow("3x3 block keeps its centre out")
+        << QStringList{".....", ".###.", ".###.", ".###.", "....."}
+        << QStringList{".....", ".###.", ".#.#.", ".###.", "....."};
+    QTest::newRow("diagonal contact counts")
+        << QStringList{"#####", "#####", "#####", "####.", "#####"}
+        << QStringList{"#####", "#...#", "#..##", "#..#.", "#####"};
+    QTest::newRow("full bitmap: its border") << QStringList{"#####", "#####", "#####", "#####"}
+                                             << QStringList{"#####", "#...#", "#...#", "#####"};
+    QTest::newRow("width two: all outline") << QStringList{"##", "##", "##", "##"}
+                                            << QStringList{"##", "##", "##", "##"};
+    QTest::newRow("one row") << QStringList{"#.###"} << QStringList{"#.###"};
+}
+
+void TestCanvasOutline::findEdgesShapes()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, expected);
+    COMPARE_IMAGES(mono(find_edges(bitmap_from_rows(rows))), mono(bitmap_from_rows(expected)));
+}
+
+void TestCanvasOutline::findEdgesMatchesRule_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("31x17") << QSize(31, 17);
+    QTest::newRow("32x9") << QSize(32, 9);
+    QTest::newRow("33x40") << QSize(33, 40);
+    QTest::newRow("100x3") << QSize(100, 3);
+    QTest::newRow("257x123") << QSize(257, 123);
+}
+
+// Random blobs, word boundaries in every position, rows whose padding bits are
+// set (an inverted bitmap): the word-wise extraction against the rule.
+void TestCanvasOutline::findEdgesMatchesRule()
+{
+    QFETCH(QSize, size);
+    for (quint32 seed = 1; seed <= 4; ++seed) {
+        QImage bits = mono(irregular_mask(size, seed));
+        if (seed % 2)
+            bits.invertPixels();
+        const QBitmap bitmap = QBitmap::fromImage(bits);
+        const QImage expected = reference_edges(bitmap);
+        const QBitmap found = find_edges(bitmap);
+        QVERIFY(!found.isNull());
+        COMPARE_IMAGES(mono(found), expected);
+    }
+}
+
+void TestCanvasOutline::findEdgesNull()
+{
+    QVERIFY(find_edges(QBitmap()).isNull());
+    QBitmap nothing(40, 30);
+    nothing.fill(Qt::color0);
+    QVERIFY(find_edges(nothing).isNull());
+    QCOMPARE(count_set(find_edges(bitmap_from_rows({"......", "..#...", "......"}))), 1);
+    QCOMPARE(count_set(find_edges(bitmap_from_rows({"......", "..###.", "..###.", "..###.", "......"}))), 8);
+}
+
+void TestCanvasOutline::outlineMatchesPaintedSelection_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<QPointF>("shift");
+    QTest::newRow("1:1") << 1.0 << QPointF(0, 0);
+    QTest::newRow("1:1 fractional") << 1.0 << QPointF(0.5, -0.25);
+    QTest::newRow("3x fractional") << 3.0 << QPointF(0.3, 0.7);
+    QTest::newRow("3x left-top edge") << 3.0 << QPointF(-61.45, -40.5);
+    QTest::newRow("0.37") << 0.37 << QPointF(0.17, 0.61);
+    QTest::newRow("0.37 shifted") << 0.37 << QPointF(-250.5, 120.25);
+    QTest::newRow("1/16") << 1.0 / 16 << QPointF(0.5, 0.5);
+    QTest::newRow("1/16 shifted") << 1.0 / 16 << QPointF(-1234.4, 777.7);
+    QTest::newRow("7.5") << 7.5 << QPointF(0.1, 0.9);
+    QTest::newRow("7.5 right-bottom edge") << 7.5 << QPointF(143.37, 110.5);
+    QTest::newRow("1.5 keys") << 1.5 << QPointF(-0.5, 0.5);
+}
+
+// The direct construction against the literal one: an image drawn mask,
+// converted and scanned, at zoom factors whose screen pixels fall between
+// image pixels in every way.
+void TestCanvasOutline::outlineMatchesPaintedSelection()
+{
+    QFETCH(double, factor);
+    QFETCH(QPointF, shift);
+    CanvasFixture f(QSize(317, 233), filled_image(QSize(420, 300), 0xffffffff));
+    f.canvas->mask() = irregular_mask(QSize(420, 300), 11);
+    f.canvas->updateMaskStuff();
+    f.canvas->zoom(factor);
+    f.canvas->translate(shift);
+    const QBitmap expected = find_edges(painted_selection(*f.canvas));
+    const QBitmap& outline = f.canvas->outline();
+    QCOMPARE(outline.isNull(), expected.isNull());
+    if (!expected.isNull())
+        COMPARE_IMAGES(mono(outline), mono(expected));
+}
+
+void TestCanvasOutline::outlineFollowsPaintedImage_data()
+{
+    outlineMatchesPaintedSelection_data();
+}
+
+// The outline against the picture on the screen: an image whose black pixels
+// are the selected ones, painted without a selection, then with it.
+void TestCanvasOutline::outlineFollowsPaintedImage()
+{
+    QFETCH(double, factor);
+    QFETCH(QPointF, shift);
+    const QBitmap selection = irregular_mask(QSize(420, 300), 5);
+    QImage picture(selection.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0xffffffff);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, selection);
+    painter.end();
+
+    CanvasFixture f(QSize(317, 233), picture);
+    f.canvas->zoom(factor);
+    f.canvas->translate(shift);
+    const QBitmap expected = find_edges(black_pixels(frame_of(f.canvas)));
+    f.canvas->mask() = selection;
+    f.canvas->updateMaskStuff();
+    frame_of(f.canvas);
+    QCOMPARE(f.canvas->edgeBitmap().isNull(), expected.isNull());
+    if (!expected.isNull())
+        COMPARE_IMAGES(mono(f.canvas->edgeBitmap()), mono(expected));
+}
+
+void TestCanvasOutline::singleImagePixel_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<int>("count");
+    QTest::newRow("1:1: one pixel") << 1.0 << 1;
+    QTest::newRow("3x: ring of eight") << 3.0 << 8;
+}
+
+void TestCanvasOutline::singleImagePixel()
+{
+    QFETCH(double, factor);
+    QFETCH(int, count);
+    // 100 x 80 in 300 x 240: at 3x the image fills the widget exactly.
+    CanvasFixture f(QSize(300, 240), filled_image(QSize(100, 80), 0xffffffff));
+    f.canvas->zoom(factor);
+    select_rect(f.canvas, QRect(40, 30, 1, 1));
+    const QImage outline = mono(f.canvas->outline());
+    QCOMPARE(count_set(f.canvas->outline()), count);
+    const QPoint corner = f.canvas->imageToWidget(40, 30).toPoint();
+    QVERIFY(is_set(outline, corner.x(), corner.y()));
+    if (count == 8)
+        QVERIFY(!is_set(outline, corner.x() + 1, corner.y() + 1));
+}
+
+void TestCanvasOutline::rectangleAtActualSize()
+{
+    CanvasFixture f(QSize(200, 150), filled_image(QSize(100, 80), 0xffffffff));
+    select_rect(f.canvas, QRect(20, 10, 10, 6));
+    QCOMPARE(count_set(f.canvas->outline()), 28);
+    const QImage outline = mono(f.canvas->outline());
+    const QPoint topLeft = f.canvas->imageToWidget(20, 10).toPoint();
+    QVERIFY(is_set(outline, topLeft.x(), topLeft.y()));
+    QVERIFY(is_set(outline, topLeft.x() + 9, topLeft.y() + 5));
+    QVERIFY(!is_set(outline, topLeft.x() + 1, topLeft.y() + 1));
+}
+
+void TestCanvasOutline::selectAllRunsAlongImage()
+{
+    CanvasFixture f(QSize(200, 150), filled_image(QSize(100, 80), 0xffffffff));
+    f.canvas->mask().fill(Qt::color1);
+    f.canvas->updateMaskStuff();
+    // The image sits at (50, 35) - (149, 114): its outermost ring of pixels.
+    QCOMPARE(count_set(f.canvas->outline()), 2 * 100 + 2 * 78);
+    const QImage outline = mono(f.canvas->outline());
+    QVERIFY(is_set(outline, 50, 35));
+    QVERIFY(is_set(outline, 149, 114));
+    QVERIFY(!is_set(outline, 49, 35));
+    QVERIFY(!is_set(outline, 51, 36));
+
+    // Zoomed in until the image covers the widget: along the widget's border.
+    f.canvas->zoom(4);
+    QCOMPARE(count_set(f.canvas->outline()), 2 * 200 + 2 * 148);
+}
+
+void TestCanvasOutline::selectionOutOfView()
+{
+    CanvasFixture f(QSize(200, 150), filled_image(QSize(100, 80), 0xff3366cc));
+    select_rect(f.canvas, QRect(10, 10, 20, 20));
+    const QImage before = frame_of(f.canvas);
+    QVERIFY(!f.canvas->edgeBitmap().isNull());
+    f.canvas->translate(QPointF(500, 0));
+    const QImage after = frame_of(f.canvas);
+    QVERIFY(!f.canvas->isMaskEmpty());
+    QVERIFY(f.canvas->edgeBitmap().isNull());
+    // Nothing but the grey background is left.
+    const quint32 grey = QColor(Qt::gray).rgb();
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            QCOMPARE(pixel_at(after, x, y), grey);
+    QVERIFY(before != after);
+}
+
+void TestCanvasOutline::emptyMaskDrawsNoAnts()
+{
+    CanvasFixture f(QSize(200, 150), filled_image(QSize(100, 80), 0xff3366cc));
+    const QImage frame = frame_of(f.canvas);
+    QCOMPARE(f.canvas->edgeBitmap().size(), QSize(200, 150));
+    QCOMPARE(count_set(f.canvas->edgeBitmap()), 0);
+    QCOMPARE(pixel_at(frame, 50, 35), 0xff3366ccu);
+    QCOMPARE(pixel_at(frame, 149, 114), 0xff3366ccu);
+    QCOMPARE(pixel_at(frame, 49, 35), QColor(Qt::gray).rgb());
+}
+
+void TestCanvasOutline::antsColourAndPhase()
+{
+    CanvasFixture f(QSize(200, 150), filled_image(QSize(100, 80), 0xff3366cc));
+    select_rect(f.canvas, QRect(20, 10, 30, 25));
+    QImage frame = frame_of(f.canvas);
+    const QImage outline = mono(f.canvas->edgeBitmap());
+    const int start = f.canvas->antsPhase();
+    for (int ticks = 0; ticks < 8; ++ticks) {
+        const int p = (start + ticks) % 8;
+        int checked = 0;
+        for (int y = 0; y < outline.height(); ++y)
+            for (int x = 0; x < outline.width(); ++x) {
+                const quint32 expected = is_set(outline, x, y) ? ants_colour(x, y, p) : 0xff3366ccu;
+                if (!is_set(outline, x, y) && (x < 50 || x >= 150 || y < 35 || y >= 115))
+                    continue; // grey margin
+                QCOMPARE(pixel_at(frame, x, y), expected);
+                ++checked;
+            }
+        QCOMPARE(checked, 100 * 80);
+        f.canvas->wormTimeout();
+        frame = frame_of(f.canvas);
+    }
+    // Eight ticks later the frame is the one of the start.
+    QCOMPARE(f.canvas->antsPhase(), start);
+}
+
+void TestCanvasOutline::timerTicksAndRepaints()
+{
+    CanvasFixture f(QSize(200, 150), filled_image(QSize(100, 80), 0xff3366cc));
+    const auto timers = f.canvas->findChildren<QTimer*>();
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.first()->interval(), 125);
+    QVERIFY(timers.first()->isActive());
+    const int phase = f.canvas->antsPhase();
+    QTRY_VERIFY_WITH_TIMEOUT(f.canvas->antsPhase() != phase, 2000);
+
+    Canvas uninitialised;
+    uninitialised.wormTimeout();
+    QVERIFY(uninitialised.findChildren<QTimer*>().isEmpty());
+}
+
+// Mask and view changes mark the outline for rebuilding; ticks, plain
+// repaints, image edits and history steps reuse it. A mask painted without
+// the follow-up call shows that a repaint does not rebuild on its own.
+void TestCanvasOutline::rebuildOnlyAfterMaskOrViewChange()
+{
+    CanvasFixture f(QSize(200, 150), filled_image(QSize(100, 80), 0xff3366cc));
+    select_rect(f.canvas, QRect(20, 10, 10, 6));
+    QVERIFY(f.canvas->isEdgesDirty());
+    frame_of(f.canvas);
+    QVERIFY(!f.canvas->isEdgesDirty());
+    QCOMPARE(count_set(f.canvas->edgeBitmap()), 28);
+
+    QPainter painter(&f.canvas->mask());
+    painter.fillRect(QRect(60, 40, 5, 5), Qt::color1);
+    painter.end();
+    f.canvas->wormTimeout();
+    f.canvas->undoSnapshot();
+    f.canvas->image().fill(0xffffffff);
+    f.canvas->undo();
+    f.canvas->redo();
+    frame_of(f.canvas);
+    QVERIFY(!f.canvas->isEdgesDirty());
+    QCOMPARE(count_set(f.canvas->edgeBitmap()), 28);
+
+    f.canvas->updateMaskStuff();
+    QVERIFY(f.canvas->isEdgesDirty());
+    frame_of(f.canvas);
+    QCOMPARE(count_set(f.canvas->edgeBitmap()), 28 + 16);
+
+    const QImage before = mono(f.canvas->edgeBitmap());
+    f.canvas->translate(3.0, 2.0);
+    QVERIFY(f.canvas->isEdgesDirty());
+    frame_of(f.canvas);
+    COMPARE_IMAGES(mono(f.canvas->edgeBitmap()), before.copy(3, 2, 200, 150));
+
+    f.canvas->resize(150, 100);
+    QVERIFY(f.canvas->isEdgesDirty());
+    frame_of(f.canvas);
+    QCOMPARE(f.canvas->edgeBitmap().size(), QSize(150, 100));
+
+    f.canvas->updateAll();
+    QVERIFY(f.canvas->isEdgesDirty());
+    f.canvas->clearMask();
+    QVERIFY(f.canvas->isEdgesDirty());
+    frame_of(f.canvas);
+    f.canvas->invertMask();
+    QVERIFY(f.canvas->isEdgesDirty());
+}
+
+QTEST_MAIN(TestCanvasOutline)
+#include "tst_canvas_outline.moc"
