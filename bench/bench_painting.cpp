@@ -117,6 +117,7 @@ BENCHMARK(BM_Painting_TextStamp)
     ->Unit(benchmark::kMicrosecond);
 
 // Arg: stamp size, for the 512 x 512 brush shape.
+// Real time: the smooth scale spreads its work over worker threads.
 static void BM_Painting_CreateBrush(benchmark::State& state)
 {
     const QBitmap shape(QString(":/data/morl_bitmap.png"));
@@ -124,7 +125,7 @@ static void BM_Painting_CreateBrush(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(create_brush(shape, colour, int(state.range(0))));
 }
-BENCHMARK(BM_Painting_CreateBrush)->Arg(15)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Painting_CreateBrush)->Arg(15)->Arg(100)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The same stamp through a clip region, for comparison.
 static void BM_Painting_CreateBrushClipFill(benchmark::State& state)
@@ -134,4 +135,4 @@ static void BM_Painting_CreateBrushClipFill(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(clip_fill_brush(shape, colour, int(state.range(0))));
 }
-BENCHMARK(BM_Painting_CreateBrushClipFill)->Arg(15)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Painting_CreateBrushClipFill)->Arg(15)->Arg(100)->UseRealTime()->Unit(benchmark::kMicrosecond);

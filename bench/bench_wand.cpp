@@ -22,9 +22,9 @@ QImage photo(int width, int height)
         auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const int grain = int(random.bounded(9)) - 4;
-            const int r = 128 + int(100 * std::sin(x / 520.0)) + grain;
-            const int g = 128 + int(100 * std::sin(y / 450.0 + x / 1300.0)) + grain;
-            const int b = 128 + int(60 * std::sin((x + y) / 700.0)) + grain;
+            const int r = 128 + int(100 * std::sin(x / 330.0)) + grain;
+            const int g = 128 + int(100 * std::sin(y / 290.0 + x / 820.0)) + grain;
+            const int b = 128 + int(60 * std::sin((x + y) / 440.0)) + grain;
             line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
         }
     }
@@ -48,7 +48,7 @@ const QImage& photo_4000x3000()
 
 // Where the tolerance 64 click lands: inside a wave, where the region is a few
 // per cent of the picture with a grainy border.
-const QPoint waveSeed(2100, 1700);
+const QPoint waveSeed(1900, 1500);
 
 QBitmap empty_mask(const QSize& size)
 {

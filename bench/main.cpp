@@ -1,4 +1,4 @@
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -70,13 +70,13 @@ private:
 } // namespace
 
 // Benchmarks run with a real (offscreen) application object so that painters,
-// fonts and the picture bundle behave as in the program. Benchmarks on an
-// image take its width and height as their last two arguments, which is how
-// the closing table pairs them with the floor.
+// fonts, widgets (the canvas, progress dialogs) and the picture bundle behave
+// as in the program. Benchmarks on an image take its width and height as their
+// last two arguments, which is how the closing table pairs them with the floor.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -27,16 +27,25 @@ quint32 painted_pixel(const QColor& colour)
     return *reinterpret_cast<const quint32*>(pixel.constScanLine(0));
 }
 
-// The size change of one step from size s, after the size table: the step
-// grows at 15, 50, 100 and 200 when growing and just above them when shrinking.
+// The step of the size table when growing from size s.
+int growth_step(int s)
+{
+    if (s < 15)
+        return 1;
+    if (s < 50)
+        return 5;
+    if (s < 100)
+        return 10;
+    if (s < 200)
+        return 25;
+    return 50;
+}
+
+// Shrinking from s takes the step that grows s - 1 to s: the boundary sizes 15,
+// 50, 100 and 200 step up by the larger amount and down by the smaller one.
 int size_step(int s, bool grow)
 {
-    const int limits[] = {15, 50, 100, 200};
-    const int steps[] = {1, 5, 10, 25, 50};
-    int i = 0;
-    while (i < 4 && (grow ? s >= limits[i] : s > limits[i]))
-        ++i;
-    return steps[i];
+    return grow ? growth_step(s) : growth_step(s - 1);
 }
 
 } // namespace
@@ -96,13 +105,13 @@ void BrushTool::setOpacity(int percent)
 
 void BrushTool::resize(int steps)
 {
-    const int step = size_step(brushSize, steps > 0);
-    brushSize = std::clamp(brushSize + steps * step, minimumSize, maximumSize);
+    const qint64 step = size_step(brushSize, steps > 0);
+    brushSize = int(std::clamp<qint64>(brushSize + steps * step, minimumSize, maximumSize));
     if (canvas)
         canvas->update();
 }
 
-const QImage& BrushTool::stamp(Stamp& cache, const QColor& colour) const
+const QImage& BrushTool::stamp(Stamp& cache, const QColor& colour)
 {
     if (cache.size != brushSize || cache.colour != colour) {
         cache.image = create_brush(shape, colour, brushSize);

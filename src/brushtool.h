@@ -54,7 +54,7 @@ private:
         int size = 0;
         QImage image;
     };
-    const QImage& stamp(Stamp& cache, const QColor& colour) const;
+    const QImage& stamp(Stamp& cache, const QColor& colour);
 
     int brushSize;
     int brushOpacity;

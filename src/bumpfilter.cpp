@@ -74,14 +74,25 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     }
 
     // floor(x + g * k) = x + floor(g * k) for whole x, so the displacements
-    // of one run are whole numbers per map entry.
+    // of one run are whole numbers per map entry. Away from the borders no
+    // clamping is needed and a displacement is a single offset in pixels.
     const double k = value * 0.025;
+    const qsizetype stride = source.bytesPerLine() / 4;
     std::vector<int> dx(gradients.size());
     std::vector<int> dy(gradients.size());
+    std::vector<qsizetype> shift(gradients.size());
     for (size_t i = 0; i < gradients.size(); ++i) {
         dx[i] = int(std::floor(gradients[i].first * k));
         dy[i] = int(std::floor(gradients[i].second * k));
+        shift[i] = dy[i] * stride + dx[i];
     }
+    const auto [dxMin, dxMax] = std::minmax_element(dx.begin(), dx.end());
+    const auto [dyMin, dyMax] = std::minmax_element(dy.begin(), dy.end());
+    // Rows and columns whose sources all lie inside the image.
+    const int innerTop = std::max(0, -*dyMin);
+    const int innerBottom = height - std::max(0, *dyMax);
+    const int innerLeft = std::max(0, -*dxMin);
+    const int innerRight = width - std::max(0, *dxMax);
 
     std::vector<const quint32*> rows(size_t(std::max(height, 0)));
     for (int y = 0; y < height; ++y)
@@ -89,16 +100,31 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
 
     for (int y = 0; y < height; ++y) {
         auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
-        const int* rowDx = &dx[size_t(y % bumpHeight) * bumpWidth];
-        const int* rowDy = &dy[size_t(y % bumpHeight) * bumpWidth];
-        for (int tileX = 0; tileX < width; tileX += bumpWidth) {
-            const int n = std::min(bumpWidth, width - tileX);
-            for (int tx = 0; tx < n; ++tx) {
-                const int x = tileX + tx;
-                const int sx = std::clamp(x + rowDx[tx], 0, width - 1);
-                const int sy = std::clamp(y + rowDy[tx], 0, height - 1);
-                out[x] = rows[sy][sx];
+        const size_t mapRow = size_t(y % bumpHeight) * bumpWidth;
+        const int* rowDx = &dx[mapRow];
+        const int* rowDy = &dy[mapRow];
+        // Columns from..to in pieces of one map tile each.
+        const auto forTiles = [this](int from, int to, auto&& copy) {
+            for (int x = from; x < to;) {
+                const int tileStart = x - x % bumpWidth;
+                const int end = std::min(to, tileStart + bumpWidth);
+                for (; x < end; ++x)
+                    copy(x, x - tileStart);
             }
+        };
+        const auto clamped = [&](int x, int tx) {
+            const int sx = std::clamp(x + rowDx[tx], 0, width - 1);
+            const int sy = std::clamp(y + rowDy[tx], 0, height - 1);
+            out[x] = rows[sy][sx];
+        };
+        if (y < innerTop || y >= innerBottom || innerLeft >= innerRight) {
+            forTiles(0, width, clamped);
+        } else {
+            const qsizetype* rowShift = &shift[mapRow];
+            const quint32* in = rows[y];
+            forTiles(0, innerLeft, clamped);
+            forTiles(innerLeft, innerRight, [&](int x, int tx) { out[x] = in[x + rowShift[tx]]; });
+            forTiles(innerRight, width, clamped);
         }
         if (!progress(y))
             return false;

@@ -4,8 +4,11 @@
 #include "log.h"
 
 #include <QtAlgorithms>
-#include <QtEndian>
 #include <QtGlobal>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <climits>
 #include <cmath>
@@ -109,22 +112,41 @@ private:
     {
         const auto* line = reinterpret_cast<const unsigned int*>(pixels + y * stride) + w * 64;
         const int count = qMin(64, width - w * 64);
-        if (count < 64) {
-            quint64 bits = 0;
-            for (int i = 0; i < count; ++i)
-                bits |= quint64(pixel_diff(reference, line[i]) <= tolerance) << i;
-            return bits;
-        }
-        // One byte per pixel first (a loop the compiler vectorises), then
-        // eight bytes of 0 or 1 at a time gathered into eight bits.
-        uchar flags[64];
-        for (int i = 0; i < 64; ++i)
-            flags[i] = pixel_diff(reference, line[i]) <= tolerance;
+#ifdef __SSE2__
+        if (count == 64)
+            return testFullWord(line);
+#endif
         quint64 bits = 0;
-        for (int k = 0; k < 8; ++k)
-            bits |= ((qFromLittleEndian<quint64>(flags + 8 * k) * 0x0102040810204080ull) >> 56) << (8 * k);
+        for (int i = 0; i < count; ++i)
+            bits |= quint64(pixel_diff(reference, line[i]) <= tolerance) << i;
         return bits;
     }
+
+#ifdef __SSE2__
+    // pixel_diff four pixels at a time: absolute differences of the colour
+    // bytes, summed per pixel, compared with the tolerance.
+    quint64 testFullWord(const unsigned int* line) const
+    {
+        const __m128i colourBytes = _mm_set1_epi32(0x00ffffff);
+        const __m128i ref = _mm_set1_epi32(int(reference & 0x00ffffff));
+        const __m128i lowBytes = _mm_set1_epi32(0x00ff00ff);
+        const __m128i ones = _mm_set1_epi16(1);
+        const __m128i limit = _mm_set1_epi32(tolerance);
+        quint64 fails = 0;
+        for (int i = 0; i < 64; i += 4) {
+            const __m128i p = _mm_and_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i)), colourBytes);
+            const __m128i d = _mm_or_si128(_mm_subs_epu8(p, ref), _mm_subs_epu8(ref, p));
+            // 16-bit lanes (B + G, R + 0), then one 32-bit sum per pixel.
+            const __m128i pairs = _mm_add_epi16(_mm_and_si128(d, lowBytes),
+                                                _mm_and_si128(_mm_srli_epi32(d, 8), lowBytes));
+            const __m128i sums = _mm_madd_epi16(pairs, ones);
+            const int fail = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(sums, limit)));
+            fails |= quint64(fail) << i;
+        }
+        return ~fails;
+    }
+#endif
 
     // The last x of the passing run through the passing pixel x.
     int runEnd(int y, int x)
@@ -276,12 +298,12 @@ void MagicWandTool::paintEvent(QPainter*)
 }
 
 // The mask is changed as a MonoLSB image with bit operations, only inside the
-// region's bounding rectangle; the whole-image cost is the copies in and out
-// of the bitmap and clearing one bit per pixel.
+// region's bounding rectangle; what costs in proportion to the whole image is
+// clearing the working bits and copying the mask out of and into the bitmap.
 bool MagicWandTool::selectRegion(QBitmap& mask, const QImage& image, const QPoint& seed,
                                  int tolerance, bool subtract)
 {
-    if (mask.size() != image.size() || !image.rect().contains(seed))
+    if (image.depth() != 32 || mask.size() != image.size() || !image.rect().contains(seed))
         return false;
     QImage region(image.size(), QImage::Format_MonoLSB);
     if (region.isNull())

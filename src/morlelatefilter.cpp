@@ -5,7 +5,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <climits>
@@ -28,6 +27,86 @@ QPoint clamp_pos(const QPoint& point, const QSize& area)
 {
     return QPoint(std::min(std::max(point.x(), 0), area.width() - 1),
                   std::min(std::max(point.y(), 0), area.height() - 1));
+}
+
+// A stamp with, per row, its non-transparent columns [begin, end) and the
+// opaque run [solidBegin, solidEnd) inside them, so that drawing it copies
+// the run and blends only the soft rim.
+struct Stamp
+{
+    struct Row
+    {
+        int begin = 0;
+        int end = 0;
+        int solidBegin = 0;
+        int solidEnd = 0;
+    };
+
+    explicit Stamp(QImage stamp)
+        : image(std::move(stamp))
+        , rows(size_t(image.height()))
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+            Row& row = rows[size_t(y)];
+            row.end = image.width();
+            while (row.begin < row.end && line[row.begin] == 0)
+                ++row.begin;
+            while (row.end > row.begin && line[row.end - 1] == 0)
+                --row.end;
+            row.solidBegin = row.begin;
+            while (row.solidBegin < row.end && qAlpha(line[row.solidBegin]) != 255)
+                ++row.solidBegin;
+            row.solidEnd = row.solidBegin;
+            while (row.solidEnd < row.end && qAlpha(line[row.solidEnd]) == 255)
+                ++row.solidEnd;
+        }
+    }
+
+    QImage image;
+    std::vector<Row> rows;
+};
+
+// x * a / 255 per colour byte, rounded as the toolkit's compositing does.
+quint32 byte_mul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return x | t;
+}
+
+// Source-over of premultiplied pixels, identical to QPainter's on this format.
+void blend(const quint32* source, quint32* target, int count)
+{
+    for (int i = 0; i < count; ++i)
+        target[i] = source[i] + byte_mul(target[i], 255 - (source[i] >> 24));
+}
+
+// Draws `stamp` with its top-left corner at `topLeft` over the image whose
+// rows are `rows` (width `width`), cut off at the image's edges.
+void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const std::vector<quint32*>& rows, int width)
+{
+    const int height = int(rows.size());
+    const int firstRow = std::max(0, -topLeft.y());
+    const int endRow = std::min(stamp.image.height(), height - topLeft.y());
+    const int minColumn = -topLeft.x();
+    const int maxColumn = width - topLeft.x();
+    for (int sy = firstRow; sy < endRow; ++sy) {
+        const Stamp::Row& row = stamp.rows[size_t(sy)];
+        const int begin = std::max(row.begin, minColumn);
+        const int end = std::min(row.end, maxColumn);
+        if (begin >= end)
+            continue;
+        const int solidBegin = std::clamp(row.solidBegin, begin, end);
+        const int solidEnd = std::clamp(row.solidEnd, solidBegin, end);
+        const auto* in = reinterpret_cast<const quint32*>(stamp.image.constScanLine(sy));
+        quint32* out = rows[size_t(topLeft.y() + sy)] + topLeft.x();
+        blend(in + begin, out + begin, solidBegin - begin);
+        std::copy(in + solidBegin, in + solidEnd, out + solidBegin);
+        blend(in + solidEnd, out + solidEnd, end - solidEnd);
+    }
 }
 
 // Stamp cache key: 5 bits per colour channel.
@@ -71,23 +150,67 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     const QSize area = source.size();
     const qint64 count = stampCount(area, size);
 
+    std::vector<quint32*> rows(size_t(area.height()));
+    for (int y = 0; y < area.height(); ++y)
+        rows[size_t(y)] = reinterpret_cast<quint32*>(result.scanLine(y));
+
     // Built once per key and run, in the colour of the key's first sample.
     std::vector<int> stampIndex(1 << 15, -1);
-    std::vector<QImage> stamps;
+    std::vector<Stamp> stamps;
 
-    QPainter painter(&result);
-    for (qint64 i = 0; i < count; ++i) {
-        const QPoint p = rand_point(size, area);
-        const QPoint sample = clamp_pos(p, area);
-        const QRgb colour = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y()))[sample.x()];
-        int& index = stampIndex[size_t(stamp_key(colour))];
-        if (index < 0) {
-            index = int(stamps.size());
-            stamps.push_back(create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
+    // The stamps between two progress tests (stamp 0 alone, then 1 to 100,
+    // 101 to 200, ...) are placed first and drawn afterwards, so that the
+    // scattered pixels they read and write can be fetched ahead; the random
+    // numbers are still drawn two per stamp, in stamp order, and none beyond
+    // the stamp whose progress test cancels the run.
+    struct Placed
+    {
+        QPoint centre;
+        const QRgb* sample;
+        int stamp;
+    };
+    std::vector<Placed> batch;
+    constexpr int lookahead = 3;
+    const auto prefetch_target = [&](const QPoint& centre) {
+        const int left = std::max(0, centre.x() - size);
+        const int right = std::min(area.width(), centre.x() + size);
+        const int top = std::max(0, centre.y() - size);
+        const int bottom = std::min(area.height(), centre.y() + size);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; x += 16)
+                __builtin_prefetch(rows[size_t(y)] + x, 1);
+    };
+
+    for (qint64 first = 0; first < count;) {
+        const qint64 last = first == 0 ? 0 : std::min(count - 1, (first + 99) / 100 * 100);
+        batch.clear();
+        for (qint64 i = first; i <= last; ++i) {
+            const QPoint p = rand_point(size, area);
+            const QPoint sample = clamp_pos(p, area);
+            const QRgb* pixel = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y())) + sample.x();
+            __builtin_prefetch(pixel);
+            batch.push_back({p, pixel, -1});
         }
-        painter.drawImage(QPoint(p.x() - size, p.y() - size), stamps[size_t(index)]);
-        if (i % 100 == 0 && !progress(int(std::min<qint64>(i, INT_MAX))))
+        for (Placed& placed : batch) {
+            const QRgb colour = *placed.sample;
+            int& index = stampIndex[size_t(stamp_key(colour))];
+            if (index < 0) {
+                index = int(stamps.size());
+                stamps.emplace_back(create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
+            }
+            placed.stamp = index;
+        }
+        for (size_t j = 0; j < batch.size() && j < lookahead; ++j)
+            prefetch_target(batch[j].centre);
+        for (size_t j = 0; j < batch.size(); ++j) {
+            if (j + lookahead < batch.size())
+                prefetch_target(batch[j + lookahead].centre);
+            const QPoint topLeft = batch[j].centre - QPoint(size, size);
+            draw_stamp(stamps[size_t(batch[j].stamp)], topLeft, rows, area.width());
+        }
+        if (last % 100 == 0 && !progress(int(std::min<qint64>(last, INT_MAX))))
             return false;
+        first = last + 1;
     }
     return true;
 }

@@ -112,15 +112,23 @@ bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const
     for (int y = 0; y < source.height(); ++y) {
         const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
         auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
+        // Runs of one colour (flat areas) are converted once.
+        quint32 lastPixel = ~in[0];
+        quint32 lastResult = 0;
         for (int x = 0; x < width; ++x) {
             const quint32 pixel = in[x];
+            if (pixel == lastPixel) {
+                out[x] = lastResult;
+                continue;
+            }
+            lastPixel = pixel;
             const int r = (pixel >> 16) & 0xff;
             const int g = (pixel >> 8) & 0xff;
             const int b = pixel & 0xff;
             const int max = std::max(r, std::max(g, b));
             const int spread = max - std::min(r, std::min(g, b));
             if (spread == 0) {
-                out[x] = pixel | 0xff000000u;
+                out[x] = lastResult = pixel | 0xff000000u;
                 continue;
             }
             // Hue from the sector of the largest channel, red taking precedence.
@@ -143,7 +151,8 @@ bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const
             const Level& level = levels[max * 256 + spread];
             const quint32 mid = quint32(int(level.top - level.span * (float(ramp) * (1.0f / Sector)) + 0.5f)) >> 8;
             const Placement& place = placements[sector];
-            out[x] = 0xff000000u | (level.max8 << place.max) | (mid << place.mid) | (level.min8 << place.min);
+            out[x] = lastResult = 0xff000000u | (level.max8 << place.max) | (mid << place.mid)
+                | (level.min8 << place.min);
         }
         if (!progress(y))
             return false;

@@ -85,21 +85,48 @@ bool MorlonimateFilter::apply(const QImage& source, QImage& result, const Filter
         return true;
     }
 
+    // calc_ofs marks one unbroken run per row: black before and after it,
+    // source columns inside it.
+    struct Run
+    {
+        int first = 0;
+        int end = 0;
+        std::vector<int> offsets;
+    };
+    std::vector<Run> runs(rowTable.size());
+    for (size_t ty = 0; ty < rowTable.size(); ++ty) {
+        const auto& entries = rowTable[ty];
+        Run& run = runs[ty];
+        const auto inside = [](const std::pair<int, bool>& e) { return e.second; };
+        run.first = int(std::find_if(entries.begin(), entries.end(), inside) - entries.begin());
+        run.end = int(entries.rend() - std::find_if(entries.rbegin(), entries.rend(), inside));
+        run.end = std::max(run.end, run.first);
+        for (int tx = run.first; tx < run.end; ++tx)
+            run.offsets.push_back(entries[size_t(tx)].first);
+    }
+
     constexpr quint32 black = 0xff000000u;
     for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
         auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
-        const std::pair<int, bool>* entries = rowTable[size_t(y % tileHeight)].data();
+        const Run& run = runs[size_t(y % tileHeight)];
+        const int* offsets = run.offsets.data();
         for (int tileX = 0; tileX < width; tileX += tileWidth) {
             const int n = std::min(tileWidth, width - tileX);
             const quint32* tileIn = in + tileX;
             quint32* tileOut = out + tileX;
-            // Only the last, partial tile can reach beyond the right edge.
-            const int lastColumn = width - 1 - tileX;
-            for (int tx = 0; tx < n; ++tx) {
-                const int sx = std::min(entries[tx].first, lastColumn);
-                tileOut[tx] = entries[tx].second ? tileIn[sx] : black;
+            const int first = std::min(run.first, n);
+            const int end = std::min(run.end, n);
+            std::fill(tileOut, tileOut + first, black);
+            if (n == tileWidth) {
+                for (int tx = first; tx < end; ++tx)
+                    tileOut[tx] = tileIn[offsets[tx - first]];
+            } else {
+                // The last, partial tile: sources beyond the right edge take the last column.
+                for (int tx = first; tx < end; ++tx)
+                    tileOut[tx] = tileIn[std::min(offsets[tx - first], n - 1)];
             }
+            std::fill(tileOut + std::max(end, first), tileOut + n, black);
         }
         if (!progress(y))
             return false;

@@ -13,6 +13,11 @@ QString tr_save(const char* text)
     return QCoreApplication::translate("save_image", text);
 }
 
+QString write_failure(const QSaveFile& file)
+{
+    return tr_save("the file cannot be written (%1)").arg(file.errorString());
+}
+
 } // namespace
 
 bool save_image(const QImage& image, const QString& path, QString* reason)
@@ -33,10 +38,6 @@ bool save_image(const QImage& image, const QString& path, QString* reason)
                       .arg(QDir::toNativeSeparators(info.absolutePath()));
         return false;
     }
-    if (info.isDir()) {
-        *reason = tr_save("a folder of that name exists");
-        return false;
-    }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -45,15 +46,18 @@ bool save_image(const QImage& image, const QString& path, QString* reason)
     }
     QImageWriter writer(&file, format);
     if (!writer.write(image)) {
-        // The device's own error (a full disk, say) says more than the writer's.
+        // On a full disk the file knows the cause (which says more than the
+        // writer's message) but names it only once a flush has failed.
+        const bool deviceFailed = !file.flush() || file.error() != QFileDevice::NoError;
         *reason = tr_save("the image cannot be written (%1)")
-                      .arg(file.error() != QFileDevice::NoError ? file.errorString()
-                                                                 : writer.errorString());
+                      .arg(deviceFailed ? file.errorString() : writer.errorString());
         file.cancelWriting();
         return false;
     }
+    // commit() does not notice a short write in its own final flush (Qt 6.4
+    // then renames a truncated file over the old one), so flush first.
     if (!file.commit()) {
-        *reason = tr_save("the file cannot be written (%1)").arg(file.errorString());
+        *reason = write_failure(file);
         return false;
     }
     return true;

@@ -19,11 +19,12 @@ struct CanvasFixture
         : host(new QWidget)
         , canvas(image.isNull() ? new Canvas(host.get()) : new Canvas(image, host.get()))
     {
-        host->resize(size);
+        host->resize(size.expandedTo(QSize(1, 1))); // a window without area is never exposed
         canvas->resize(size);
         canvas->init();
         host->show();
-        QTest::qWaitForWindowExposed(host.get());
+        if (!QTest::qWaitForWindowExposed(host.get()))
+            qWarning("canvas host window not exposed");
         canvas->resetView();
     }
 

@@ -1,10 +1,10 @@
 #include "brushtool.h"
 #include "canvas.h"
+#include "canvasfixture.h"
 #include "mainwindow.h"
 #include "testutil.h"
 
 #include <QBitmap>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
 #include <QtTest>
@@ -30,16 +30,6 @@ void paint_expected_dab(QImage& image, const QPointF& p, const QColor& colour, i
     painter.setOpacity(opacity / 100.0);
     painter.drawImage(p - QPointF(size, size), create_brush(brush_shape(), colour, size));
 }
-
-// A move with no button held; QTest::mouseMove only sends events while a
-// button is down.
-void hover(QWidget* widget, const QPoint& pos)
-{
-    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
-
 } // namespace
 
 class TestBrushTool : public QObject
@@ -331,7 +321,8 @@ void TestBrushTool::previewLeavesImageAlone()
     pressKey('5');
     const QImage before = canvas->image().copy();
     const QPoint at(500, 400);
-    hover(canvas, at);
+    // A move without a button (QTest::mouseMove sends those only with one held).
+    send_mouse(canvas, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
     const QImage shown = canvas->grab().toImage();
     COMPARE_IMAGES(canvas->image(), before);
 

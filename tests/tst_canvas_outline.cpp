@@ -67,13 +67,14 @@ QBitmap irregular_mask(const QSize& size, quint32 seed)
     painter.setBrush(Qt::color1);
     painter.drawEllipse(QRect(size.width() / 8, size.height() / 8, size.width() * 3 / 5,
                               size.height() * 2 / 3));
+    const int radius = std::max(3, std::min(size.width(), size.height()) / 6);
     for (int i = 0; i < 12; ++i) {
         painter.setBrush(i % 3 ? Qt::color1 : Qt::color0);
         painter.drawEllipse(QPoint(random.bounded(size.width()), random.bounded(size.height())),
-                            random.bounded(2, 20), random.bounded(2, 20));
+                            random.bounded(1, radius), random.bounded(1, radius));
     }
     painter.setPen(Qt::color1);
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < size.width() * size.height() / 500 + 3; ++i)
         painter.drawPoint(random.bounded(size.width()), random.bounded(size.height()));
     painter.end();
     return mask;
@@ -85,16 +86,21 @@ int round_half_up(double d)
 }
 
 // The selection as the screen shows it, made the slow way: the mask drawn as
-// a 1-bit picture through a painter whose window is the rounded view.
+// a 1-bit picture through a painter whose window is the rounded view. Like
+// the canvas it draws only the part inside the window: drawing the whole
+// bitmap rounds the last image column or row differently at some views.
 QBitmap painted_selection(const Canvas& canvas)
 {
     const QRectF view = canvas.viewRect();
     QImage shown(canvas.size(), QImage::Format_ARGB32_Premultiplied);
     shown.fill(0xffffffff);
     QPainter painter(&shown);
-    painter.setWindow(round_half_up(view.x()), round_half_up(view.y()),
-                      round_half_up(view.width()), round_half_up(view.height()));
-    painter.drawPixmap(0, 0, canvas.mask());
+    const QRect window(round_half_up(view.x()), round_half_up(view.y()),
+                       round_half_up(view.width()), round_half_up(view.height()));
+    painter.setWindow(window);
+    const QRect visible = canvas.mask().rect() & window;
+    if (!visible.isEmpty())
+        painter.drawPixmap(QRectF(visible), canvas.mask(), QRectF(visible));
     painter.end();
     return QBitmap::fromImage(shown, Qt::ThresholdDither);
 }
@@ -156,6 +162,7 @@ private slots:
 
     void outlineMatchesPaintedSelection_data();
     void outlineMatchesPaintedSelection();
+    void outlineMatchesAcrossViews();
     void outlineFollowsPaintedImage_data();
     void outlineFollowsPaintedImage();
     void singleImagePixel_data();
@@ -267,6 +274,30 @@ void TestCanvasOutline::outlineMatchesPaintedSelection()
     QCOMPARE(outline.isNull(), expected.isNull());
     if (!expected.isNull())
         COMPARE_IMAGES(mono(outline), mono(expected));
+}
+
+// A sweep over many views with everything selected: edge cases of the screen
+// mapping (the last pixel of a row or column that rounding pushes past the
+// image) show up only at some positions.
+void TestCanvasOutline::outlineMatchesAcrossViews()
+{
+    CanvasFixture f(QSize(257, 181), filled_image(QSize(300, 200), 0xffffffff));
+    f.canvas->mask().fill(Qt::color1);
+    f.canvas->updateMaskStuff();
+    QRandomGenerator random(7);
+    const double factors[] = {1.0, 3.0, 0.37, 1.0 / 16, 7.5, 1.5, 2.0 / 3};
+    for (double factor : factors) {
+        for (int i = 0; i < 30; ++i) {
+            f.canvas->resetView();
+            f.canvas->zoom(factor);
+            f.canvas->translate(QPointF(random.bounded(400.0) - 200, random.bounded(300.0) - 150));
+            const QBitmap expected = find_edges(painted_selection(*f.canvas));
+            const QBitmap& outline = f.canvas->outline();
+            QCOMPARE(outline.isNull(), expected.isNull());
+            if (!expected.isNull())
+                COMPARE_IMAGES(mono(outline), mono(expected));
+        }
+    }
 }
 
 void TestCanvasOutline::outlineFollowsPaintedImage_data()

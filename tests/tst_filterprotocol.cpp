@@ -194,7 +194,13 @@ void TestFilterProtocol::selectionConfinesTheChange()
 
 void TestFilterProtocol::cancelledProgressKeepsImageAndOneUndoStep_data()
 {
-    addFilterRows({"Morlelate", "Morlify", "Morlelure", "Morlonimate"});
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("Morlelate") << "Morlelate" << "Morlelating..." << 160 * 120 * 4 / (16 * 16);
+    QTest::newRow("Morlify") << "Morlify" << "Morlifying..." << 119;
+    QTest::newRow("Morlelure") << "Morlelure" << "Morleluring..." << 119;
+    QTest::newRow("Morlonimate") << "Morlonimate" << "Morlonimating..." << 119;
 }
 
 // With no delay the progress dialog appears at once and processes events
@@ -202,13 +208,17 @@ void TestFilterProtocol::cancelledProgressKeepsImageAndOneUndoStep_data()
 void TestFilterProtocol::cancelledProgressKeepsImageAndOneUndoStep()
 {
     QFETCH(QString, name);
+    QFETCH(QString, label);
+    QFETCH(int, maximum);
     FilterCase c = filterCase(name, window.get());
     Filter::setProgressMinimumDuration(0);
     bool sawProgress = false;
-    testutil::answerNextModal([&sawProgress](QWidget* modal) {
+    QWidget* parent = window.get();
+    testutil::answerNextModal([&](QWidget* modal) {
         auto* progress = qobject_cast<QProgressDialog*>(modal);
         sawProgress = progress && progress->windowModality() == Qt::WindowModal
-            && progress->parentWidget() == modal->window()->parentWidget();
+            && progress->parentWidget() == parent && progress->labelText() == label
+            && progress->minimum() == 0 && progress->maximum() == maximum;
         clickButton(modal, "Cancel");
     });
     c.filter->run(canvas.get(), true);

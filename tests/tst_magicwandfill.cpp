@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 // The wand's colour distance, and its fast region fill and mask update
 // compared pixel for pixel with the straightforward breadth-first version.
 class TestMagicWandFill : public QObject
@@ -21,6 +23,7 @@ private slots:
     void maskUpdateMatchesPainter_data();
     void maskUpdateMatchesPainter();
     void maskOfWrongSizeIsLeftAlone();
+    void maskIsLeftAloneWithoutMemory();
 };
 
 namespace {
@@ -169,6 +172,57 @@ void TestMagicWandFill::maskOfWrongSizeIsLeftAlone()
     const QImage before = mask.toImage();
     QVERIFY(!MagicWandTool::selectRegion(mask, picture, QPoint(3, 3), 765, false));
     QCOMPARE(mask.toImage(), before);
+}
+
+namespace {
+
+// The address space the process uses now, in bytes (0 when unknown).
+qint64 address_space_in_use()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+} // namespace
+
+// With the address space capped just above what the process uses, the click's
+// working memory (a few bytes per pixel of a 6000 x 6000 picture) cannot be
+// had at some point; the call then reports failure and the mask is as before.
+void TestMagicWandFill::maskIsLeftAloneWithoutMemory()
+{
+    const QSize size(6000, 6000);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0xff336699);
+    QBitmap mask(size);
+    mask.fill(Qt::color0);
+    {
+        QPainter painter(&mask);
+        painter.fillRect(QRect(100, 100, 300, 200), Qt::color1);
+    }
+    const QImage before = mask.toImage();
+
+    const qint64 inUse = address_space_in_use();
+    rlimit original;
+    if (inUse <= 0 || getrlimit(RLIMIT_AS, &original) != 0 || inUse > (qint64(1) << 40))
+        QSKIP("the address space cannot be capped here (no /proc, or a sanitizer build)");
+    int failures = 0;
+    for (const qint64 headroom : {qint64(1) << 20, qint64(6) << 20, qint64(12) << 20, qint64(24) << 20}) {
+        rlimit capped = original;
+        capped.rlim_cur = rlim_t(address_space_in_use() + headroom);
+        QVERIFY(setrlimit(RLIMIT_AS, &capped) == 0);
+        const bool done = MagicWandTool::selectRegion(mask, picture, QPoint(5, 5), 0, true);
+        setrlimit(RLIMIT_AS, &original);
+        if (!done) {
+            ++failures;
+            QCOMPARE(mask.toImage(), before);
+        }
+    }
+    QVERIFY(failures > 0);
 }
 
 QTEST_MAIN(TestMagicWandFill)

@@ -159,7 +159,8 @@ void TestMainWindow::firstCanvasTakesPlaceholderSizeAndResetsLater()
     QCOMPARE(canvas->size(), placeholderSize);
     // The view is reset on the next event-loop pass: 1:1, the image centred.
     QTRY_COMPARE(canvas->viewRect().size(), QSizeF(canvas->size()));
-    QCOMPARE(canvas->center(), QPointF(400, 300));
+    QCOMPARE(canvas->viewRect().topLeft(),
+             QPointF(400 - canvas->width() / 2, 300 - canvas->height() / 2));
 }
 
 void TestMainWindow::openShowsFileNameAsTitle()

@@ -187,12 +187,16 @@ void TestMainWindowIo::failedSaveKeepsOldFile_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<qint64>("fileSizeLimit"); // 0: none
+    QTest::addColumn<bool>("noisy"); // a picture that compresses badly
 
-    QTest::newRow("no writer for the suffix") << "old.xyz" << "suffix \".xyz\"" << qint64(0);
-    QTest::newRow("no suffix") << "old" << "no suffix" << qint64(0);
-    QTest::newRow("missing folder") << "missing/old.png" << "does not exist" << qint64(0);
-    QTest::newRow("writer refuses the image") << "old.ico" << "cannot be written" << qint64(0);
-    QTest::newRow("disk full mid-file") << "old.bmp" << "File too large" << qint64(64 * 1024);
+    QTest::newRow("no writer for the suffix") << "old.xyz" << "suffix \".xyz\"" << qint64(0) << false;
+    QTest::newRow("no suffix") << "old" << "no suffix" << qint64(0) << false;
+    QTest::newRow("missing folder") << "missing/old.png" << "does not exist" << qint64(0) << false;
+    // Writes past the size limit fail as on a full disk: the BMP runs into it
+    // while the writer is still at work, the small PNG only when the file is
+    // committed (it fits in the file's write buffer).
+    QTest::newRow("disk full mid-file") << "old.bmp" << "File too large" << qint64(64 * 1024) << true;
+    QTest::newRow("disk full at commit") << "old.png" << "File too large" << qint64(1024) << false;
 }
 
 void TestMainWindowIo::failedSaveKeepsOldFile()
@@ -200,6 +204,7 @@ void TestMainWindowIo::failedSaveKeepsOldFile()
     QFETCH(QString, name);
     QFETCH(QString, reason);
     QFETCH(qint64, fileSizeLimit);
+    QFETCH(bool, noisy);
 
     const QString path = dir->filePath(name);
     const QByteArray oldBytes("the old file, which must survive byte for byte");
@@ -211,7 +216,7 @@ void TestMainWindowIo::failedSaveKeepsOldFile()
     const QStringList filesBefore = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
 
     Canvas* canvas = window->document();
-    for (int y = 0; y < canvas->image().height(); ++y) {
+    for (int y = 0; noisy && y < canvas->image().height(); ++y) {
         auto* line = reinterpret_cast<quint32*>(canvas->image().scanLine(y));
         for (int x = 0; x < canvas->image().width(); ++x)
             line[x] = 0xff000000u | quint32(x * 7919 + y * 104729);

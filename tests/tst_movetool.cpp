@@ -19,7 +19,10 @@ private slots:
 // pointer and status text as they were.
 void TestMoveTool::inputChangesNothing()
 {
+    // Declared before the canvas: the canvas deactivates its top tool when it goes.
     MainWindow window;
+    MoveTool tool;
+    tool.setMainWindow(&window);
     window.setStatus(QString("unchanged"));
     Canvas canvas;
     canvas.resize(800, 600);
@@ -31,8 +34,6 @@ void TestMoveTool::inputChangesNothing()
         painter.fillRect(QRect(100, 100, 50, 40), Qt::color1);
     }
     canvas.updateMaskStuff();
-    MoveTool tool;
-    tool.setMainWindow(&window);
     canvas.pushTool(&tool);
     QCOMPARE(canvas.tool(), &tool);
 

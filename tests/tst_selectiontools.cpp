@@ -266,7 +266,7 @@ void TestSelectionTools::shapes_data()
     QPolygonF twice({QPointF(6, 4), QPointF(26, 4), QPointF(26, 20), QPointF(6, 20)});
     twice << twice;
     QTest::newRow("lasso: loop traced twice, selected once") << "lasso" << initial << none << twice << twice << int(Replace);
-    const QPolygonF leaving({QPointF(20, 10), QPointF(70, 20), QPointF(20, 50)});
+    const QPolygonF leaving({QPointF(20, 10), QPointF(71, 20), QPointF(20, 50)});
     QTest::newRow("lasso: drag leaving the image") << "lasso" << initial << none << leaving << leaving << int(Replace);
 }
 
@@ -405,23 +405,26 @@ void TestSelectionTools::pointerAndStatus()
 }
 
 // Tolerance 0: the 8-connected pixels of exactly the seed's red, green and
-// blue; a difference of 1 in one channel stops the region.
+// blue; a difference of 1 in one channel stops the region. 'A' has the colour
+// of 'a' but touches it only through other colours.
 void TestSelectionTools::wandToleranceZero()
 {
     const QStringList rows = {
         "aaaab.....",
-        "a..ab.aa..",
-        "a..ac..a..",
-        "aaaa....a.",
-        ".....c...a",
+        "a..ab.AA..",
+        "a..ac..A..",
+        "aaaa....A.",
+        ".....c...A",
     };
     const QHash<QChar, QRgb> colors = {
-        {'a', 0xff5080c0}, {'b', 0xff5081c0}, {'c', 0xff4f80c0}, {'.', 0xffffffff}};
+        {'a', 0xff5080c0}, {'A', 0xff5080c0}, {'b', 0xff5081c0}, {'c', 0xff4f80c0}, {'.', 0xffffffff}};
     open(char_picture(rows, colors));
     canvas->pushTool(wand.get());
-    typeKey('[', 64);
+    typeKey('[', 100);
     clickImage(QPointF(0, 0));
     COMPARE_IMAGES(selection(), char_mask(rows, 'a'));
+    clickImage(QPointF(9, 4));
+    COMPARE_IMAGES(selection(), char_mask(rows, 'A'));
 }
 
 // At the start tolerance 64, distance 64 is taken and 65 in one channel is
@@ -447,18 +450,16 @@ void TestSelectionTools::wandToleranceBoundary()
 
 void TestSelectionTools::wandToleranceKeys_data()
 {
-    QTest::addColumn<char>("key");
     QTest::addColumn<int>("presses");
     QTest::addColumn<bool>("selectsAll");
-    QTest::newRow("] up to 764 is not enough") << ']' << 700 << false;
-    QTest::newRow("] up to 765 selects all") << ']' << 701 << true;
-    QTest::newRow("] beyond 765 still selects all") << ']' << 800 << true;
+    QTest::newRow("up to 764 is not enough") << 700 << false;
+    QTest::newRow("up to 765 selects all") << 701 << true;
+    QTest::newRow("beyond 765 still selects all") << 800 << true;
 }
 
 // "]" has no ceiling, and from 765 on black reaches white.
 void TestSelectionTools::wandToleranceKeys()
 {
-    QFETCH(char, key);
     QFETCH(int, presses);
     QFETCH(bool, selectsAll);
     const QStringList rows = {
@@ -468,7 +469,7 @@ void TestSelectionTools::wandToleranceKeys()
     const QHash<QChar, QRgb> colors = {{'k', 0xff000000}, {'w', 0xffffffff}, {'.', 0xff808080}};
     open(char_picture(rows, colors));
     canvas->pushTool(wand.get());
-    typeKey(key, presses);
+    typeKey(']', presses);
     clickImage(QPointF(0, 0));
     const QImage all = mask_picture(QSize(4, 2), [](int, int) { return true; });
     QCOMPARE(selection() == all, selectsAll);

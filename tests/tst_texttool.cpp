@@ -1,10 +1,10 @@
 #include "canvas.h"
+#include "canvasfixture.h"
 #include "mainwindow.h"
 #include "testutil.h"
 #include "texttool.h"
 
 #include <QFontDialog>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
 #include <QtTest>
@@ -35,14 +35,6 @@ int darkest_red(const QImage& image)
     }
     return darkest;
 }
-
-void hover(QWidget* widget, const QPoint& pos)
-{
-    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
-
 } // namespace
 
 class TestTextTool : public QObject
@@ -285,7 +277,7 @@ void TestTextTool::previewLeavesImageAlone()
 {
     QTest::keyClick(canvas, '2');
     const QImage before = canvas->image().copy();
-    hover(canvas, QPoint(100, 300));
+    send_mouse(canvas, QEvent::MouseMove, QPoint(100, 300), Qt::NoButton, Qt::NoButton);
     const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     COMPARE_IMAGES(canvas->image(), before);
     QCOMPARE(darkest_red(shown), 0);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for tests that drive the main window: showing it, answering its
-// file dialogs and message boxes, and finding its actions.
+// Helpers for tests that drive the main window: showing it, pressing its
+// shortcuts, answering its file dialogs and message boxes, finding actions.
 
 #include "testutil.h"
 
@@ -28,13 +28,15 @@ inline bool showActive(QWidget* window)
 inline void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     if (QApplication::activeWindow() != window->window()) {
+        window->window()->activateWindow();
         QApplication::setActiveWindow(window->window());
-        QTest::qWaitForWindowActive(window->window());
+        if (!QTest::qWaitForWindowActive(window->window()))
+            qWarning("the window did not become active");
     }
     QTest::keyClick(window, key, modifiers);
 }
 
-// What the next modal dialog was and said, filled in when it was answered.
+// What a modal dialog was and said, filled in when it was answered.
 struct Seen {
     QString className;
     QString title;
@@ -42,31 +44,52 @@ struct Seen {
     bool shown = false;
 };
 
+inline void record(QWidget* modal, Seen* seen)
+{
+    if (!seen)
+        return;
+    seen->shown = true;
+    seen->className = modal->metaObject()->className();
+    seen->title = modal->windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        seen->text = box->text();
+}
+
+// Runs `answer` on the next modal dialog of class `className`. A dialog of
+// another class still on screen (one that is about to close) is waited out;
+// if it stays, it is closed so that the test cannot hang.
+inline void answerNext(const char* className, std::function<void(QWidget*)> answer,
+                       int attempts = 2000)
+{
+    testutil::answerNextModal([className, answer, attempts](QWidget* modal) {
+        if (modal->inherits(className)) {
+            answer(modal);
+        } else if (attempts > 0) {
+            answerNext(className, answer, attempts - 1);
+        } else {
+            qWarning("unexpected dialog %s", modal->metaObject()->className());
+            modal->close();
+        }
+    });
+}
+
 // Answers the next file dialog with `path`; when saving over an existing file,
-// also confirms the replacement. `then` runs just before the dialog closes,
-// to arrange the answer to whatever opens next.
+// also confirms the replacement. `then` runs once the dialog's answer is
+// given, to arrange the answer to whatever opens next.
 inline void answerFileDialog(const QString& path, Seen* seen = nullptr,
                              std::function<void()> then = {})
 {
-    testutil::answerNextModal([path, seen, then](QWidget* modal) {
-        if (seen) {
-            seen->shown = true;
-            seen->className = modal->metaObject()->className();
-            seen->title = modal->windowTitle();
-        }
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        if (dialog->acceptMode() == QFileDialog::AcceptSave && QFileInfo::exists(path))
-            testutil::answerNextModal([](QWidget* confirm) {
-                if (auto* box = qobject_cast<QMessageBox*>(confirm))
-                    box->button(QMessageBox::Yes)->click();
-                else
-                    confirm->close();
+    answerNext("QFileDialog", [path, seen, then](QWidget* modal) {
+        record(modal, seen);
+        auto* dialog = static_cast<QFileDialog*>(modal);
+        const bool confirms = dialog->acceptMode() == QFileDialog::AcceptSave && QFileInfo::exists(path);
+        if (confirms)
+            answerNext("QMessageBox", [then](QWidget* confirm) {
+                if (then)
+                    then();
+                static_cast<QMessageBox*>(confirm)->button(QMessageBox::Yes)->click();
             });
-        if (then)
+        else if (then)
             then();
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept() is protected
@@ -76,38 +99,25 @@ inline void answerFileDialog(const QString& path, Seen* seen = nullptr,
 // Cancels the next file dialog.
 inline void cancelFileDialog(Seen* seen = nullptr)
 {
-    testutil::answerNextModal([seen](QWidget* modal) {
-        if (seen) {
-            seen->shown = true;
-            seen->className = modal->metaObject()->className();
-            seen->title = modal->windowTitle();
-        }
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
+    answerNext("QFileDialog", [seen](QWidget* modal) {
+        record(modal, seen);
+        static_cast<QDialog*>(modal)->reject();
     });
 }
 
-// Clicks `button` in the next message box and records its title and text;
-// `then` runs just before the click.
+// Clicks `button` in the next message box; `then` runs just before the click.
 inline void answerMessageBox(QMessageBox::StandardButton button, Seen* seen = nullptr,
                              std::function<void()> then = {})
 {
-    testutil::answerNextModal([button, seen, then](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (seen) {
-            seen->shown = true;
-            seen->className = modal->metaObject()->className();
-            seen->title = modal->windowTitle();
-            seen->text = box ? box->text() : QString();
-        }
+    answerNext("QMessageBox", [button, seen, then](QWidget* modal) {
+        record(modal, seen);
         if (then)
             then();
-        if (box && box->button(button))
+        auto* box = static_cast<QMessageBox*>(modal);
+        if (box->button(button))
             box->button(button)->click();
         else
-            modal->close();
+            box->close();
     });
 }
 
@@ -117,9 +127,7 @@ inline void watchForModal(Seen* seen)
 {
     QTimer::singleShot(0, qApp, [seen]() {
         if (QWidget* modal = QApplication::activeModalWidget()) {
-            seen->shown = true;
-            seen->className = modal->metaObject()->className();
-            seen->title = modal->windowTitle();
+            record(modal, seen);
             modal->close();
         }
     });

@@ -1,6 +1,8 @@
-// Writes the 13 pictures of the resource bundle into a directory:
+// Writes the 13 pictures of the resource bundle into a directory, or the
+// application icon at the sizes of the desktop's icon theme:
 //
 //     pintamo_makedata <directory>
+//     pintamo_makedata --icons <directory>
 //
 // The output is deterministic: the only randomness comes from a seeded
 // generator of our own. The PNG files are encoded here rather than with
@@ -715,12 +717,15 @@ QImage draw_wand_icon()
     return image;
 }
 
-// The application icon: a red fly agaric with white spots.
-QImage draw_application_icon()
+// The application icon: a red fly agaric with white spots, `size` pixels
+// square. It is laid out on a 32 x 32 grid scaled to the size, so every size
+// shows the same picture.
+QImage draw_application_icon(int size)
 {
-    QImage image = transparent_canvas(32, 32);
+    QImage image = transparent_canvas(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
     QRadialGradient ground(16, 29.5, 12);
     ground.setColorAt(0, QColor(40, 90, 30, 160));
     ground.setColorAt(1, QColor(40, 90, 30, 0));
@@ -853,7 +858,7 @@ bool write_all(const QString& directory)
         {"icon_marquee.png", encode_rgba(draw_marquee_icon())},
         {"icon_lasso.png", encode_rgba(draw_lasso_icon())},
         {"icon_wand.png", encode_rgba(draw_wand_icon())},
-        {"icon.png", encode_rgba(draw_application_icon())},
+        {"icon.png", encode_rgba(draw_application_icon(32))},
         {"worm_8.png", encode_worm()},
         {"morl_bitmap.png", encode_silhouette(large)},
         {"morl_bitmap_small.png", encode_silhouette(small)},
@@ -865,6 +870,18 @@ bool write_all(const QString& directory)
     return ok;
 }
 
+// The application icon as icon_<size>.png at each size the program installs
+// into the hicolor icon theme.
+bool write_theme_icons(const QString& directory)
+{
+    const QDir dir(directory);
+    bool ok = true;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        ok = write_file(dir.filePath(QString("icon_%1.png").arg(size)), encode_rgba(draw_application_icon(size)))
+            && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -873,9 +890,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
-        return 2;
-    }
-    return write_all(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    if (argc == 2)
+        return write_all(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    if (argc == 3 && qstrcmp(argv[1], "--icons") == 0)
+        return write_theme_icons(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    std::fprintf(stderr, "usage: %s <directory>\n       %s --icons <directory>\n", argv[0], argv[0]);
+    return 2;
 }

@@ -1,0 +1,137 @@
+#include "canvas.h"
+
+#include <QBitmap>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+// Canvas costs: the undo snapshot every edit takes, the outline rebuild every
+// view change makes while something is selected, and the whole-widget repaint
+// of every pointer move and ants tick. Each takes the image's width and
+// height as its last two arguments.
+
+namespace {
+
+const QSize screen(1920, 1080);
+
+QImage photo(const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = 0xff000000u | quint32((x * 7) & 0xff) << 16 | quint32((y * 5) & 0xff) << 8
+                | quint32((x + y) & 0xff);
+    }
+    return image;
+}
+
+// A large irregular selection: a big ellipse with bites taken out of it and
+// blobs scattered around it.
+QBitmap irregular_selection(const QSize& size)
+{
+    QBitmap mask(size);
+    mask.fill(Qt::color0);
+    QPainter painter(&mask);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawEllipse(QRect(size.width() / 10, size.height() / 10, size.width() * 4 / 5,
+                              size.height() * 4 / 5));
+    QRandomGenerator random(42);
+    for (int i = 0; i < 400; ++i) {
+        painter.setBrush(i % 3 ? Qt::color1 : Qt::color0);
+        const int r = random.bounded(3, 40);
+        painter.drawEllipse(QPoint(random.bounded(size.width()), random.bounded(size.height())), r,
+                            r * random.bounded(1, 3));
+    }
+    painter.end();
+    return mask;
+}
+
+// A canvas as the main window sets it up, at screen size, 1:1 and centred.
+// Hidden: the benchmarks paint it with render().
+void set_up(Canvas& canvas)
+{
+    canvas.resize(screen);
+    canvas.init();
+    canvas.resetView();
+}
+
+void BM_Canvas_UndoSnapshot(benchmark::State& state)
+{
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    Canvas canvas(photo(size));
+    set_up(canvas);
+    for (int i = 0; i < 20; ++i)
+        canvas.undoSnapshot(); // a full history: every snapshot drops the oldest
+    for (auto _ : state) {
+        canvas.undoSnapshot();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * canvas.image().sizeInBytes());
+}
+BENCHMARK(BM_Canvas_UndoSnapshot)
+    ->Args({800, 600})
+    ->Args({4000, 3000})
+    ->Args({8000, 6000})
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: zoom in percent, image width, image height.
+void BM_Canvas_OutlineRebuild(benchmark::State& state)
+{
+    const QSize size(int(state.range(1)), int(state.range(2)));
+    Canvas canvas(photo(size));
+    set_up(canvas);
+    canvas.mask() = irregular_selection(size);
+    canvas.updateMaskStuff();
+    canvas.zoom(double(state.range(0)) / 100);
+    for (auto _ : state) {
+        canvas.updateMaskStuff();
+        benchmark::DoNotOptimize(canvas.outline());
+    }
+}
+BENCHMARK(BM_Canvas_OutlineRebuild)
+    ->Args({100, 4000, 3000})
+    ->Args({400, 4000, 3000})
+    ->Args({750, 4000, 3000})
+    ->Args({37, 4000, 3000})
+    ->Args({6, 4000, 3000})
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: 0 = zoomed out to fit the widget, else zoom in percent; 1 = ants
+// around a selection; image width, image height.
+void BM_Canvas_Repaint(benchmark::State& state)
+{
+    const QSize size(int(state.range(2)), int(state.range(3)));
+    Canvas canvas(photo(size));
+    set_up(canvas);
+    if (state.range(1)) {
+        canvas.mask() = irregular_selection(size);
+        canvas.updateMaskStuff();
+    }
+    const double fit = std::min(double(screen.width()) / size.width(),
+                                double(screen.height()) / size.height());
+    canvas.zoom(state.range(0) ? double(state.range(0)) / 100 : fit);
+    QImage frame(screen, QImage::Format_ARGB32_Premultiplied);
+    canvas.render(&frame); // the outline is built once, as after a view change
+    for (auto _ : state) {
+        canvas.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_Canvas_Repaint)
+    ->Args({0, 0, 4000, 3000})
+    ->Args({0, 1, 4000, 3000})
+    ->Args({400, 0, 4000, 3000})
+    ->Args({400, 1, 4000, 3000})
+    ->Args({0, 0, 8000, 6000})
+    ->Args({0, 1, 8000, 6000})
+    ->Args({400, 0, 8000, 6000})
+    ->Args({400, 1, 8000, 6000})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,301 @@
+#include "canvasfixture.h"
+#include "testutil.h"
+
+#include <QBitmap>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+quint32 colour_of_edit(int n)
+{
+    return 0xff000000u | quint32(n * 0x010305 + 0x102030);
+}
+
+quint32 top_left(const Canvas& canvas)
+{
+    return reinterpret_cast<const quint32*>(canvas.image().constScanLine(0))[0];
+}
+
+// One edit as every tool makes it: a snapshot, then the change.
+void edit(Canvas& canvas, int n)
+{
+    canvas.undoSnapshot();
+    canvas.image().fill(colour_of_edit(n));
+}
+
+QImage mask_image(const Canvas& canvas)
+{
+    return canvas.mask().toImage().convertToFormat(QImage::Format_MonoLSB);
+}
+
+void select(Canvas& canvas, const QRect& rect)
+{
+    QPainter painter(&canvas.mask());
+    painter.fillRect(rect, Qt::color1);
+    painter.end();
+    canvas.updateMaskStuff();
+}
+
+} // namespace
+
+class TestCanvasHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initStartsTheHistory();
+    void twentyFiveEditsKeepTwenty();
+    void oneEditTwoUndosTwoRedos();
+    void snapshotAfterUndoDropsRedo();
+    void snapshotsAreIndependentValues();
+    void sharedSnapshotIsNotReused();
+    void applyImageWithMask_data();
+    void applyImageWithMask();
+    void applyBlendsTranslucentResult();
+    void invertEmptySelectsAll();
+    void maskEmptiness();
+    void undoLeavesTheMaskAlone();
+};
+
+void TestCanvasHistory::initStartsTheHistory()
+{
+    Canvas canvas;
+    QVERIFY(canvas.isMaskEmpty());
+    QVERIFY(canvas.mask().isNull());
+    canvas.undo();
+    QCOMPARE(top_left(canvas), 0xffffffffu);
+
+    QVERIFY(canvas.init());
+    QCOMPARE(canvas.mask().size(), QSize(800, 600));
+    QVERIFY(canvas.isMaskEmpty());
+    QCOMPARE(canvas.undoCount(), 1);
+    QCOMPARE(canvas.redoCount(), 0);
+    QVERIFY(!canvas.isChanged());
+    edit(canvas, 1);
+    QVERIFY(canvas.isChanged());
+    canvas.setChanged(false);
+    QVERIFY(!canvas.isChanged());
+}
+
+void TestCanvasHistory::twentyFiveEditsKeepTwenty()
+{
+    Canvas canvas(filled_image(QSize(64, 48), colour_of_edit(0)));
+    canvas.init();
+    for (int n = 1; n <= 25; ++n)
+        edit(canvas, n);
+    QCOMPARE(canvas.undoCount(), 20);
+    // Undo k restores the image as it was before edit 26 - k.
+    for (int k = 1; k <= 20; ++k) {
+        canvas.undo();
+        QCOMPARE(top_left(canvas), colour_of_edit(25 - k));
+    }
+    QCOMPARE(top_left(canvas), colour_of_edit(5)); // before the 6th edit
+    QCOMPARE(canvas.undoCount(), 0);
+    QCOMPARE(canvas.redoCount(), 20);
+    canvas.undo();
+    QCOMPARE(top_left(canvas), colour_of_edit(5));
+    QCOMPARE(canvas.redoCount(), 20);
+    for (int k = 1; k <= 20; ++k) {
+        canvas.redo();
+        QCOMPARE(top_left(canvas), colour_of_edit(5 + k));
+    }
+    QCOMPARE(canvas.undoCount(), 20);
+    QCOMPARE(canvas.redoCount(), 0);
+}
+
+void TestCanvasHistory::oneEditTwoUndosTwoRedos()
+{
+    Canvas canvas;
+    canvas.init();
+    edit(canvas, 1);
+    canvas.undo();
+    QCOMPARE(top_left(canvas), 0xffffffffu);
+    canvas.undo(); // the extra step: accepted, nothing visible
+    QCOMPARE(top_left(canvas), 0xffffffffu);
+    QCOMPARE(canvas.undoCount(), 0);
+    QCOMPARE(canvas.redoCount(), 2);
+    canvas.redo();
+    QCOMPARE(top_left(canvas), 0xffffffffu);
+    canvas.redo();
+    QCOMPARE(top_left(canvas), colour_of_edit(1));
+    canvas.redo();
+    QCOMPARE(top_left(canvas), colour_of_edit(1));
+    QCOMPARE(canvas.undoCount() + canvas.redoCount(), 2);
+}
+
+void TestCanvasHistory::snapshotAfterUndoDropsRedo()
+{
+    Canvas canvas;
+    canvas.init();
+    edit(canvas, 1);
+    edit(canvas, 2);
+    canvas.undo();
+    canvas.undo();
+    QCOMPARE(canvas.redoCount(), 2);
+    edit(canvas, 3);
+    QCOMPARE(canvas.redoCount(), 0);
+    canvas.redo();
+    QCOMPARE(top_left(canvas), colour_of_edit(3));
+    canvas.undo();
+    QCOMPARE(top_left(canvas), 0xffffffffu);
+}
+
+// Edits in place after a snapshot, over many rounds of buffers coming back
+// from the front of the list and from dropped redo entries.
+void TestCanvasHistory::snapshotsAreIndependentValues()
+{
+    Canvas canvas(filled_image(QSize(37, 23), colour_of_edit(0)));
+    canvas.init();
+    for (int n = 1; n <= 60; ++n) {
+        canvas.undoSnapshot();
+        for (int y = 0; y < canvas.image().height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(canvas.image().scanLine(y));
+            std::fill(line, line + canvas.image().width(), colour_of_edit(n));
+        }
+        if (n % 7 == 0) {
+            canvas.undo();
+            canvas.undo();
+            QCOMPARE(top_left(canvas), colour_of_edit(n - 2));
+            canvas.redo();
+            canvas.redo();
+        }
+    }
+    const QImage last = canvas.image().copy();
+    for (int k = 1; k <= 20; ++k) {
+        canvas.undo();
+        COMPARE_IMAGES(canvas.image(), filled_image(QSize(37, 23), colour_of_edit(60 - k)));
+    }
+    for (int k = 1; k <= 20; ++k)
+        canvas.redo();
+    COMPARE_IMAGES(canvas.image(), last);
+}
+
+// A snapshot somebody else still holds a copy of keeps its pixels when it
+// leaves the history.
+void TestCanvasHistory::sharedSnapshotIsNotReused()
+{
+    Canvas canvas(filled_image(QSize(16, 16), colour_of_edit(0)));
+    canvas.init();
+    for (int n = 1; n <= 20; ++n)
+        edit(canvas, n);
+    canvas.undo();
+    const QImage held = canvas.image(); // shares the snapshot's pixels
+    canvas.redo();                      // ... which go back to the undo list
+    for (int n = 21; n <= 45; ++n)
+        edit(canvas, n);
+    COMPARE_IMAGES(held, filled_image(QSize(16, 16), colour_of_edit(19)));
+}
+
+void TestCanvasHistory::applyImageWithMask_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QRect>("changed");
+    QTest::newRow("empty mask: everything") << "none" << QRect(0, 0, 40, 30);
+    QTest::newRow("full mask: everything") << "all" << QRect(0, 0, 40, 30);
+    QTest::newRow("inverted empty mask: everything") << "inverted" << QRect(0, 0, 40, 30);
+    QTest::newRow("rectangle: inside only") << "rect" << QRect(5, 7, 10, 6);
+}
+
+void TestCanvasHistory::applyImageWithMask()
+{
+    QFETCH(QString, selection);
+    QFETCH(QRect, changed);
+    Canvas canvas(filled_image(QSize(40, 30), 0xff102030));
+    canvas.init();
+    if (selection == "all") {
+        canvas.mask().fill(Qt::color1);
+        canvas.updateMaskStuff();
+    } else if (selection == "inverted") {
+        canvas.invertMask();
+    } else if (selection == "rect") {
+        select(canvas, changed);
+    }
+    canvas.applyImageWithMask(filled_image(QSize(40, 30), 0xffa0b0c0));
+    QImage expected = filled_image(QSize(40, 30), 0xff102030);
+    QPainter painter(&expected);
+    painter.fillRect(changed, QColor(0xa0, 0xb0, 0xc0));
+    painter.end();
+    COMPARE_IMAGES(canvas.image(), expected);
+}
+
+void TestCanvasHistory::applyBlendsTranslucentResult()
+{
+    Canvas canvas(filled_image(QSize(20, 10), 0xff000000));
+    canvas.init();
+    select(canvas, QRect(0, 0, 10, 10));
+    // Half-transparent white, premultiplied, over black: mid grey, inside only.
+    canvas.applyImageWithMask(filled_image(QSize(20, 10), 0x80808080));
+    const auto* row = reinterpret_cast<const quint32*>(canvas.image().constScanLine(5));
+    QCOMPARE(row[3], 0xff808080u);
+    QCOMPARE(row[15], 0xff000000u);
+    // A smaller result covers only its own area.
+    canvas.clearMask();
+    canvas.applyImageWithMask(filled_image(QSize(2, 2), 0xff0000ff));
+    QCOMPARE(reinterpret_cast<const quint32*>(canvas.image().constScanLine(1))[1], 0xff0000ffu);
+    QCOMPARE(reinterpret_cast<const quint32*>(canvas.image().constScanLine(2))[2], 0xff808080u);
+}
+
+void TestCanvasHistory::invertEmptySelectsAll()
+{
+    Canvas canvas(filled_image(QSize(33, 5), 0xffffffff));
+    canvas.init();
+    canvas.invertMask();
+    QVERIFY(!canvas.isMaskEmpty());
+    QCOMPARE(count_set(canvas.mask()), 33 * 5);
+    QCOMPARE(canvas.maskRegion(), QRegion(0, 0, 33, 5));
+    canvas.invertMask();
+    QVERIFY(canvas.isMaskEmpty());
+    QCOMPARE(count_set(canvas.mask()), 0);
+}
+
+// Asked on every repaint and dab, refreshed by the calls that follow a mask
+// change; the bits after the last pixel of a row never count.
+void TestCanvasHistory::maskEmptiness()
+{
+    Canvas canvas(filled_image(QSize(33, 5), 0xffffffff));
+    canvas.init();
+    canvas.invertMask(); // sets the padding bits of every row too
+    QPainter painter(&canvas.mask());
+    painter.fillRect(QRect(0, 0, 33, 5), Qt::color0);
+    painter.end();
+    canvas.updateMaskStuff();
+    QVERIFY(canvas.isMaskEmpty());
+    QVERIFY(canvas.maskRegion().isEmpty());
+
+    select(canvas, QRect(32, 4, 1, 1));
+    QVERIFY(!canvas.isMaskEmpty());
+    QCOMPARE(canvas.maskRegion(), QRegion(32, 4, 1, 1));
+
+    painter.begin(&canvas.mask());
+    painter.fillRect(QRect(0, 0, 3, 2), Qt::color1);
+    painter.end();
+    canvas.updateAll();
+    QCOMPARE(canvas.maskRegion(), QRegion(32, 4, 1, 1) + QRegion(0, 0, 3, 2));
+    canvas.clearMask();
+    QVERIFY(canvas.isMaskEmpty());
+    QVERIFY(canvas.maskRegion().isEmpty());
+}
+
+void TestCanvasHistory::undoLeavesTheMaskAlone()
+{
+    CanvasFixture f(QSize(100, 80), filled_image(QSize(40, 30), 0xff102030));
+    select(*f.canvas, QRect(5, 5, 10, 10));
+    f.canvas->grab();
+    QVERIFY(!f.canvas->isEdgesDirty());
+    const QImage selection = mask_image(*f.canvas);
+    edit(*f.canvas, 1);
+    f.canvas->clearMask();
+    select(*f.canvas, QRect(20, 20, 5, 5));
+    const QImage later = mask_image(*f.canvas);
+    f.canvas->grab();
+    f.canvas->undo();
+    f.canvas->undo();
+    f.canvas->redo();
+    QVERIFY(!f.canvas->isEdgesDirty());
+    COMPARE_IMAGES(mask_image(*f.canvas), later);
+    QVERIFY(selection != later);
+}
+
+QTEST_MAIN(TestCanvasHistory)
+#include "tst_canvas_history.moc"

@@ -1,0 +1,386 @@
+#include "canvasfixture.h"
+#include "testutil.h"
+#include "tool.h"
+
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+void compare_rect(const QRectF& actual, const QRectF& expected, double tolerance = 1e-9)
+{
+    QVERIFY2(std::abs(actual.x() - expected.x()) <= tolerance
+                 && std::abs(actual.y() - expected.y()) <= tolerance
+                 && std::abs(actual.width() - expected.width()) <= tolerance
+                 && std::abs(actual.height() - expected.height()) <= tolerance,
+             qPrintable(QString("view (%1, %2, %3, %4), expected (%5, %6, %7, %8)")
+                            .arg(actual.x(), 0, 'g', 17).arg(actual.y(), 0, 'g', 17)
+                            .arg(actual.width(), 0, 'g', 17).arg(actual.height(), 0, 'g', 17)
+                            .arg(expected.x()).arg(expected.y())
+                            .arg(expected.width()).arg(expected.height())));
+}
+
+bool is_finite(const QRectF& r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
+        && std::isfinite(r.height());
+}
+
+quint32 frame_pixel(const QImage& frame, int x, int y)
+{
+    return frame.pixel(x, y) | 0xff000000u;
+}
+
+// Paints a black square over image pixels (2, 2) - (5, 5) and leaves the
+// painter in a state that would spoil anything drawn after it.
+class OverlayTool : public Tool
+{
+public:
+    void paintEvent(QPainter* painter) override
+    {
+        antialiased = painter->testRenderHint(QPainter::Antialiasing);
+        window = painter->window();
+        painter->fillRect(QRect(2, 2, 4, 4), Qt::black);
+        painter->setCompositionMode(QPainter::CompositionMode_Clear);
+        painter->setClipRect(QRect(0, 0, 1, 1));
+        painter->setOpacity(0.1);
+    }
+
+    bool antialiased = false;
+    QRect window;
+};
+
+} // namespace
+
+class TestCanvasView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blankCanvas();
+    void openedImage_data();
+    void openedImage();
+    void resetView_data();
+    void resetView();
+    void zoomRoundTrip();
+    void zoomDerivesHeightFromWidth();
+    void resizeKeepsScaleAndOrigin();
+    void translateForms();
+    void setCenterKeepsSize();
+    void conversions_data();
+    void conversions();
+    void conversionsInverse_data();
+    void conversionsInverse();
+    void inverseView();
+    void zeroSizeGuards();
+    void emptyViewPaintsGrey();
+    void paintsImageThroughRoundedWindow();
+    void magnifiedPixelsAreSharp();
+    void toolOverlayUnderAnts();
+};
+
+void TestCanvasView::blankCanvas()
+{
+    Canvas canvas;
+    COMPARE_IMAGES(canvas.image(), filled_image(QSize(800, 600), 0xffffffff));
+    QVERIFY(canvas.testAttribute(Qt::WA_MouseTracking));
+    QCOMPARE(canvas.viewRect(), QRectF(0, 0, 0, 0));
+    QCOMPARE(canvas.focusPolicy(), Qt::NoFocus);
+}
+
+void TestCanvasView::openedImage_data()
+{
+    QTest::addColumn<QImage>("source");
+    QImage alpha(3, 2, QImage::Format_ARGB32);
+    alpha.fill(0x80ff0000);
+    QImage palette(3, 2, QImage::Format_Indexed8);
+    palette.setColor(0, 0xff00ff00);
+    palette.setColor(1, 0x400000ff);
+    palette.fill(1);
+    QTest::newRow("alpha channel") << alpha;
+    QTest::newRow("palette") << palette;
+    QTest::newRow("rgb") << QImage(4, 4, QImage::Format_RGB888);
+}
+
+void TestCanvasView::openedImage()
+{
+    QFETCH(QImage, source);
+    source.setDotsPerMeterX(12345);
+    source.setDotsPerMeterY(2345);
+    Canvas canvas(source);
+    const QImage fresh(1, 1, QImage::Format_ARGB32_Premultiplied);
+    COMPARE_IMAGES(canvas.image(), source.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QCOMPARE(canvas.image().dotsPerMeterX(), fresh.dotsPerMeterX());
+    QCOMPARE(canvas.image().dotsPerMeterY(), fresh.dotsPerMeterY());
+    QVERIFY(canvas.testAttribute(Qt::WA_MouseTracking));
+}
+
+void TestCanvasView::resetView_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QSize>("widget");
+    QTest::addColumn<QRectF>("view");
+    QTest::newRow("small image: grey margin") << QSize(400, 300) << QSize(800, 600)
+                                              << QRectF(-200, -150, 800, 600);
+    QTest::newRow("wide image, odd widget") << QSize(1000, 300) << QSize(801, 600)
+                                            << QRectF(100, -150, 801, 600);
+    QTest::newRow("odd image") << QSize(7, 5) << QSize(10, 10) << QRectF(-2, -3, 10, 10);
+}
+
+void TestCanvasView::resetView()
+{
+    QFETCH(QSize, image);
+    QFETCH(QSize, widget);
+    QFETCH(QRectF, view);
+    CanvasFixture f(widget, filled_image(image, 0xffffffff));
+    f.canvas->zoom(1.5);
+    f.canvas->translate(QPointF(13.3, 4.2));
+    f.canvas->resetView();
+    QCOMPARE(f.canvas->viewRect(), view);
+}
+
+void TestCanvasView::zoomRoundTrip()
+{
+    CanvasFixture f(QSize(801, 599), filled_image(QSize(400, 300), 0xffffffff));
+    f.canvas->translate(QPointF(3.25, -7.5));
+    const QRectF start = f.canvas->viewRect();
+    const QPointF centre = f.canvas->center();
+    f.canvas->zoom(1.5);
+    QVERIFY(std::abs(f.canvas->viewRect().width() - start.width() / 1.5) < 1e-9);
+    QVERIFY(std::abs(f.canvas->center().x() - centre.x()) < 1e-9);
+    QVERIFY(std::abs(f.canvas->center().y() - centre.y()) < 1e-9);
+    f.canvas->zoom(2.0 / 3.0);
+    compare_rect(f.canvas->viewRect(), start);
+    const double aspect = f.canvas->viewRect().height() / f.canvas->viewRect().width();
+    QVERIFY(std::abs(aspect - 599.0 / 801.0) < 1e-12);
+}
+
+// A view whose height has not followed the widget (a resize from a zero
+// height) gets the widget's aspect back from the first zoom.
+void TestCanvasView::zoomDerivesHeightFromWidth()
+{
+    CanvasFixture f(QSize(400, 0), filled_image(QSize(100, 100), 0xffffffff));
+    QCOMPARE(f.canvas->viewRect(), QRectF(-150, 50, 400, 0));
+    f.canvas->resize(400, 300);
+    QCOMPARE(f.canvas->viewRect(), QRectF(-150, 50, 400, 0));
+    f.canvas->zoom(2);
+    compare_rect(f.canvas->viewRect(), QRectF(-50, -25, 200, 150));
+}
+
+void TestCanvasView::resizeKeepsScaleAndOrigin()
+{
+    CanvasFixture f(QSize(800, 600), filled_image(QSize(400, 300), 0xffffffff));
+    f.canvas->zoom(1.5);
+    const QRectF before = f.canvas->viewRect();
+    f.canvas->resize(900, 600);
+    compare_rect(f.canvas->viewRect(),
+                 QRectF(before.x(), before.y(), before.width() + 100 / 1.5, before.height()));
+    f.canvas->resize(700, 650);
+    const QRectF after = f.canvas->viewRect();
+    QCOMPARE(after.topLeft(), before.topLeft());
+    QVERIFY(std::abs(700 / after.width() - 1.5) < 1e-12);
+    QVERIFY(std::abs(650 / after.height() - 1.5) < 1e-12);
+}
+
+void TestCanvasView::translateForms()
+{
+    CanvasFixture f(QSize(800, 600), filled_image(QSize(400, 300), 0xffffffff));
+    f.canvas->translate(0.9, -1.7);
+    QCOMPARE(f.canvas->viewRect(), QRectF(-200, -151, 800, 600));
+    f.canvas->translate(-2.99, 2.99);
+    QCOMPARE(f.canvas->viewRect(), QRectF(-202, -149, 800, 600));
+    f.canvas->translate(QPointF(0.9, -1.7));
+    compare_rect(f.canvas->viewRect(), QRectF(-201.1, -150.7, 800, 600));
+}
+
+void TestCanvasView::setCenterKeepsSize()
+{
+    CanvasFixture f(QSize(800, 600), filled_image(QSize(400, 300), 0xffffffff));
+    f.canvas->zoom(1.5);
+    const QSizeF size = f.canvas->viewRect().size();
+    f.canvas->setCenter(QPointF(10.5, -3.25));
+    QCOMPARE(f.canvas->viewRect().size(), size);
+    QVERIFY(std::abs(f.canvas->center().x() - 10.5) < 1e-9);
+    QVERIFY(std::abs(f.canvas->center().y() + 3.25) < 1e-9);
+}
+
+void TestCanvasView::conversions_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<QPointF>("shift");
+    QTest::newRow("1:1") << 1.0 << QPointF(0, 0);
+    QTest::newRow("1.5, fractional") << 1.5 << QPointF(0.37, -12.8);
+    QTest::newRow("1/16") << 1.0 / 16 << QPointF(-100.25, 3.5);
+    QTest::newRow("7.5") << 7.5 << QPointF(31.1, 0.9);
+}
+
+void TestCanvasView::conversions()
+{
+    QFETCH(double, factor);
+    QFETCH(QPointF, shift);
+    CanvasFixture f(QSize(640, 480), filled_image(QSize(400, 300), 0xffffffff));
+    f.canvas->zoom(factor);
+    f.canvas->translate(shift);
+    const QRectF v = f.canvas->viewRect();
+    const QPoint p(123, 45);
+    const QPointF image = f.canvas->widgetToImage(p);
+    QCOMPARE(image, QPointF(123.0 / 640 * v.width() + v.x(), 45.0 / 480 * v.height() + v.y()));
+    QCOMPARE(f.canvas->widgetToImage(123, 45), image);
+    const QPointF widget = f.canvas->imageToWidget(QPoint(17, 250));
+    QCOMPARE(widget, QPointF(640 * (17 - v.x()) / v.width(), 480 * (250 - v.y()) / v.height()));
+    QCOMPARE(f.canvas->imageToWidget(17, 250), widget);
+    QCOMPARE(f.canvas->screenToImage(16), 16 * v.width() / 400);
+
+}
+
+void TestCanvasView::conversionsInverse_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<QPoint>("shift");
+    QTest::newRow("1:1") << 1.0 << QPoint(-37, 12);
+    QTest::newRow("2x") << 2.0 << QPoint(5, -3);
+    QTest::newRow("1/4") << 0.25 << QPoint(-40, 28);
+}
+
+// Widget points that fall on whole image points come back where they started.
+void TestCanvasView::conversionsInverse()
+{
+    QFETCH(double, factor);
+    QFETCH(QPoint, shift);
+    CanvasFixture f(QSize(640, 480), filled_image(QSize(400, 300), 0xffffffff));
+    f.canvas->zoom(factor);
+    f.canvas->translate(double(shift.x()), double(shift.y()));
+    const int step = factor > 1 ? int(factor) : 1;
+    for (int y = 0; y < 480; y += 16 * step) {
+        for (int x = 0; x < 640; x += 16 * step) {
+            const QPointF image = f.canvas->widgetToImage(x, y);
+            QCOMPARE(image, QPointF(qRound(image.x()), qRound(image.y())));
+            QCOMPARE(f.canvas->imageToWidget(image.toPoint()), QPointF(x, y));
+        }
+    }
+}
+
+void TestCanvasView::inverseView()
+{
+    CanvasFixture f(QSize(800, 600), filled_image(QSize(400, 300), 0xffffffff));
+    QCOMPARE(f.canvas->inverseView(), QRect(QPoint(200, 150), QPoint(600, 450)));
+    f.canvas->zoom(2);
+    QCOMPARE(f.canvas->inverseView(), QRect(QPoint(0, 0), QPoint(800, 600)));
+    // Halves go up, also below zero.
+    f.canvas->resetView();
+    f.canvas->translate(QPointF(400.5, 300.5));
+    QCOMPARE(f.canvas->inverseView(), QRect(QPoint(0, 0), QPoint(0, 0)).adjusted(-200, -150, 200, 150));
+}
+
+void TestCanvasView::zeroSizeGuards()
+{
+    CanvasFixture f(QSize(0, 0), filled_image(QSize(400, 300), 0xffffffff));
+    QCOMPARE(f.canvas->viewRect(), QRectF(200, 150, 0, 0));
+    f.canvas->zoom(1.5);
+    f.canvas->zoom(2.0 / 3.0);
+    f.canvas->resetView();
+    QVERIFY(is_finite(f.canvas->viewRect()));
+    const QPointF p = f.canvas->widgetToImage(5, 5);
+    QVERIFY(std::isfinite(p.x()) && std::isfinite(p.y()));
+    const QPointF q = f.canvas->imageToWidget(5, 5);
+    QVERIFY(std::isfinite(q.x()) && std::isfinite(q.y()));
+    f.canvas->mask().fill(Qt::color1);
+    f.canvas->updateMaskStuff();
+    QVERIFY(f.canvas->grab().isNull());
+    QVERIFY(f.canvas->outline().isNull());
+
+    // Out of the zero size again: the widths that had no scale stay put.
+    f.canvas->resize(300, 200);
+    QVERIFY(is_finite(f.canvas->viewRect()));
+    f.canvas->resetView();
+    QCOMPARE(f.canvas->viewRect(), QRectF(50, 50, 300, 200));
+}
+
+void TestCanvasView::emptyViewPaintsGrey()
+{
+    QWidget host;
+    host.resize(120, 90);
+    Canvas* canvas = new Canvas(&host);
+    canvas->resize(120, 90);
+    canvas->init();
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    canvas->mask().fill(Qt::color1);
+    canvas->updateMaskStuff();
+    QCOMPARE(canvas->viewRect().size(), QSizeF(0, 0));
+    const QImage frame = canvas->grab().toImage();
+    COMPARE_IMAGES(frame.convertToFormat(QImage::Format_RGB32),
+                   filled_image(QSize(120, 90), QColor(Qt::gray).rgb()).convertToFormat(QImage::Format_RGB32));
+}
+
+// The window is the view with each value rounded, halves going up: at
+// vx = -199.5 the image's left edge is at widget column 199, not 200.
+void TestCanvasView::paintsImageThroughRoundedWindow()
+{
+    QImage picture = filled_image(QSize(400, 300), 0xff204080);
+    CanvasFixture f(QSize(800, 600), picture);
+    QImage frame = f.canvas->grab().toImage();
+    const quint32 grey = QColor(Qt::gray).rgb();
+    QCOMPARE(frame_pixel(frame, 199, 150), grey);
+    QCOMPARE(frame_pixel(frame, 200, 150), 0xff204080u);
+    QCOMPARE(frame_pixel(frame, 599, 449), 0xff204080u);
+    QCOMPARE(frame_pixel(frame, 600, 449), grey);
+    QCOMPARE(frame_pixel(frame, 599, 450), grey);
+
+    f.canvas->translate(QPointF(0.5, 0.5));
+    frame = f.canvas->grab().toImage();
+    QCOMPARE(frame_pixel(frame, 198, 149), grey);
+    QCOMPARE(frame_pixel(frame, 199, 149), 0xff204080u);
+    QCOMPARE(frame_pixel(frame, 598, 448), 0xff204080u);
+    QCOMPARE(frame_pixel(frame, 599, 448), grey);
+}
+
+void TestCanvasView::magnifiedPixelsAreSharp()
+{
+    QImage checker(4, 4, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            reinterpret_cast<quint32*>(checker.scanLine(y))[x] = (x + y) % 2 ? 0xff000000 : 0xffffffff;
+    CanvasFixture f(QSize(120, 120), checker);
+    f.canvas->zoom(30.0);
+    const QImage frame = f.canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const quint32 expected = (x / 30 + y / 30) % 2 ? 0xff000000 : 0xffffffff;
+            QCOMPARE(frame_pixel(frame, x, y), expected);
+        }
+}
+
+// Image, then the tool's overlay in image coordinates with antialiasing on,
+// then the ants, whatever state the tool left the painter in.
+void TestCanvasView::toolOverlayUnderAnts()
+{
+    CanvasFixture f(QSize(100, 100), filled_image(QSize(10, 10), 0xffff0000));
+    f.canvas->zoom(10);
+    OverlayTool overlay;
+    f.canvas->pushTool(&overlay);
+    QPainter painter(&f.canvas->mask());
+    painter.fillRect(QRect(0, 0, 4, 10), Qt::color1);
+    painter.end();
+    f.canvas->updateMaskStuff();
+    const QImage frame = f.canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(overlay.antialiased);
+    QCOMPARE(overlay.window, QRect(0, 0, 10, 10));
+    QCOMPARE(frame_pixel(frame, 55, 55), 0xff000000u);  // overlay
+    QCOMPARE(frame_pixel(frame, 75, 75), 0xffff0000u);  // image
+    QCOMPARE(frame_pixel(frame, 25, 25), 0xff000000u);  // overlay inside the selection
+    // The selection's right edge, column 39, runs through the overlay: ants.
+    int white = 0;
+    for (int y = 20; y < 60; ++y) {
+        const quint32 pixel = frame_pixel(frame, 39, y);
+        QVERIFY(pixel == 0xff000000u || pixel == 0xffffffffu);
+        white += pixel == 0xffffffffu;
+    }
+    QCOMPARE(white, 20);
+    f.canvas->popTool();
+}
+
+QTEST_MAIN(TestCanvasView)
+#include "tst_canvas_view.moc"
