@@ -80,6 +80,23 @@ BENCHMARK(BM_Canvas_UndoSnapshot)
     ->Args({8000, 6000})
     ->Unit(benchmark::kMillisecond);
 
+// What a snapshot costs without a buffer to reuse: a copy into freshly
+// allocated (and page-faulted) memory.
+void BM_Canvas_FreshImageCopy(benchmark::State& state)
+{
+    const QImage image = photo(QSize(int(state.range(0)), int(state.range(1))));
+    for (auto _ : state) {
+        QImage copy = image.copy();
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * image.sizeInBytes());
+}
+BENCHMARK(BM_Canvas_FreshImageCopy)
+    ->Args({800, 600})
+    ->Args({4000, 3000})
+    ->Args({8000, 6000})
+    ->Unit(benchmark::kMillisecond);
+
 // Arguments: zoom in percent, image width, image height.
 void BM_Canvas_OutlineRebuild(benchmark::State& state)
 {

@@ -14,6 +14,7 @@ install(TARGETS pintamo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 add_executable(pintamo_desktopentry ${PINTAMO_DESKTOP_DIR}/desktopentry.cpp)
 target_link_libraries(pintamo_desktopentry PRIVATE Qt6::Gui)
 target_compile_options(pintamo_desktopentry PRIVATE -Wall -Wextra -Wpedantic)
+set_target_properties(pintamo_desktopentry PROPERTIES AUTOMOC OFF)
 
 set(PINTAMO_DESKTOP_ENTRY ${CMAKE_CURRENT_BINARY_DIR}/desktop/${PINTAMO_APP_ID}.desktop)
 add_custom_command(
@@ -45,5 +46,5 @@ if(PINTAMO_BUILD_TESTS)
     enable_testing()
     add_test(NAME install_check
              COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install_check.sh ${CMAKE_BINARY_DIR} ${PINTAMO_APP_ID})
-    set_tests_properties(install_check PROPERTIES TIMEOUT 120)
+    set_tests_properties(install_check PROPERTIES ENVIRONMENT "CMAKE=${CMAKE_COMMAND}" TIMEOUT 120)
 endif()

@@ -99,6 +99,11 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
         rows[y] = reinterpret_cast<const quint32*>(source.constScanLine(y));
 
     for (int y = 0; y < height; ++y) {
+        // The lowest source row this row may read is first touched at
+        // scattered columns; fetching it whole ahead of time hides the misses.
+        if (const int ahead = y + std::max(0, *dyMax) + 1; ahead < height)
+            for (int x = 0; x < width; x += 16)
+                __builtin_prefetch(rows[ahead] + x);
         auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
         const size_t mapRow = size_t(y % bumpHeight) * bumpWidth;
         const int* rowDx = &dx[mapRow];

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QtAlgorithms>
 #include <QTimer>
 #include <QtEndian>
 
@@ -147,7 +148,30 @@ std::vector<ColumnBlock> column_blocks(const std::vector<int>& columns)
     return blocks;
 }
 
-// Fills `out` (one widget row of 32-bit words, cleared) from the mask row `row`.
+// Whether bits [first, first + span) of a 1-bit row are all clear (0), all
+// set (1) or mixed (-1).
+int uniform_bits(const uchar* row, int bytes, int first, int span)
+{
+    bool clear = false;
+    bool set = false;
+    for (int done = 0; done < span; done += 57) {
+        const int chunk = std::min(57, span - done);
+        const quint64 bits = row_bits(row, bytes, first + done, chunk);
+        if (bits == 0)
+            clear = true;
+        else if (bits == (quint64(1) << chunk) - 1)
+            set = true;
+        else
+            return -1;
+        if (clear && set)
+            return -1;
+    }
+    return set ? 1 : 0;
+}
+
+// Fills `out` (one widget row of 32-bit words, cleared) from the mask row
+// `row`. Words over uniform stretches of the mask take one test; only words
+// over an edge of the selection look at every column.
 void shown_row(const uchar* row, int bytes, const std::vector<int>& columns,
                const std::vector<ColumnBlock>& blocks, quint32* out)
 {
@@ -166,9 +190,16 @@ void shown_row(const uchar* row, int bytes, const std::vector<int>& columns,
                     word |= quint32((source >> (columns[size_t(x)] - block.column)) & 1) << (x & 31);
             }
         } else {
-            for (int x = block.first; x <= block.last; ++x) {
-                const int c = columns[size_t(x)];
-                word |= quint32((row[c >> 3] >> (c & 7)) & 1) << (x & 31);
+            const int uniform = uniform_bits(row, bytes, block.column, block.span);
+            if (uniform == 0)
+                continue;
+            if (uniform == 1) {
+                word = block.bits;
+            } else {
+                for (int x = block.first; x <= block.last; ++x) {
+                    const int c = columns[size_t(x)];
+                    word |= quint32((row[c >> 3] >> (c & 7)) & 1) << (x & 31);
+                }
             }
         }
         out[block.word] = word;
@@ -674,7 +705,9 @@ void Canvas::rebuildEdges()
                                                 0 - window.y() * sy, h, img.height());
         edges = find_edges(QBitmap::fromImage(shown_selection(mono_image(maskBits), columns, rows)));
     }
-    edgesRegion = edges.isNull() ? QRegion() : QRegion(edges);
+    if (edges.isNull() || isMaskEmpty())
+        antsImage = QImage(); // nothing to draw: no need to keep the memory
+    antsImagePhase = -1;
     edgesDirty = false;
 }
 
@@ -707,14 +740,53 @@ void Canvas::paintEvent(QPaintEvent*)
         drawAnts(painter);
 }
 
-// Widget pixel (x, y) of the outline shows pattern pixel ((x - p) mod 8, y mod 8).
+// Widget pixel (x, y) of the outline shows pattern pixel ((x - p) mod 8, y mod 8):
+// the tiled pattern, shifted right by the phase, seen through the outline.
+// The outline pixels are coloured into a transparent widget-sized image,
+// again after every rebuild and on every phase step, and that image is drawn
+// over the frame. (A fill with the tiled pattern through a clip of the
+// outline's region gives the same pixels, but costs some 15 to 25 ms for a
+// large ragged outline on a full-HD widget, on every tick.)
 void Canvas::drawAnts(QPainter& painter)
 {
+    if (edges.isNull())
+        return;
+    const int phase = wormPhase % 8;
+    if (antsImagePhase != phase) {
+        if (antsImagePhase < 0 || antsImage.size() != edges.size()) {
+            if (antsImage.size() != edges.size())
+                antsImage = QImage(edges.size(), QImage::Format_ARGB32_Premultiplied);
+            antsImage.fill(0);
+        }
+        colourAnts(phase);
+        antsImagePhase = phase;
+    }
     painter.setViewTransformEnabled(false);
-    painter.setClipRegion(edgesRegion, Qt::ReplaceClip);
-    QBrush brush(wormImage);
-    brush.setTransform(QTransform::fromTranslate(wormPhase % 8, 0));
-    painter.fillRect(rect(), brush);
+    painter.drawImage(0, 0, antsImage);
+}
+
+void Canvas::colourAnts(int phase)
+{
+    const QImage outline = mono_image(edges);
+    const int pw = wormImage.width();
+    const int ph = wormImage.height();
+    const int words = (outline.width() + 31) / 32;
+    const quint32 tail = tail_bits(outline.width());
+    for (int y = 0; y < outline.height(); ++y) {
+        const uchar* bits = outline.constScanLine(y);
+        const auto* pattern = reinterpret_cast<const quint32*>(wormImage.constScanLine(y % ph));
+        auto* out = reinterpret_cast<quint32*>(antsImage.scanLine(y));
+        for (int k = 0; k < words; ++k) {
+            quint32 word = qFromLittleEndian<quint32>(bits + 4 * k);
+            if (k == words - 1)
+                word &= tail;
+            while (word) {
+                const int x = 32 * k + qCountTrailingZeroBits(word);
+                out[x] = pattern[((x - phase) % pw + pw) % pw];
+                word &= word - 1;
+            }
+        }
+    }
 }
 
 void Canvas::resizeEvent(QResizeEvent* e)

@@ -124,6 +124,7 @@ private:
     void maskChanged();
     void rebuildEdges();
     void drawAnts(QPainter& painter);
+    void colourAnts(int phase);
 
     QImage img;
     QBitmap maskBits;
@@ -140,8 +141,10 @@ private:
     QList<QImage> redoList;
     bool changed = false;
     bool edgesDirty = true;
-    // The color1 pixels of `edges`, the clip of every ants fill until the next rebuild.
-    QRegion edgesRegion;
+    // The ants as drawn: `edges` coloured with the pattern at antsImagePhase,
+    // transparent elsewhere; phase -1 after a rebuild.
+    QImage antsImage;
+    int antsImagePhase = -1;
 
     // Derived from the mask, refreshed lazily after maskChanged().
     mutable bool maskStateKnown = false;

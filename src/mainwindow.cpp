@@ -292,33 +292,22 @@ void MainWindow::filterPrevious()
 
 void MainWindow::initToolBar()
 {
-    struct Entry {
-        const char* name;
-        const char* icon;
-        const char* key;
-        Tool* (*create)();
-    };
-    static const Entry entries[] = {
-        {QT_TR_NOOP("Move"), ":/data/icon_move.png", "v", [] () -> Tool* { return new MoveTool; }},
-        {QT_TR_NOOP("Brush"), ":/data/icon_brush.png", "b", [] () -> Tool* { return new BrushTool; }},
-        {QT_TR_NOOP("Text"), ":/data/icon_text.png", "t", [] () -> Tool* { return new TextTool; }},
-        {QT_TR_NOOP("Eyedropper"), ":/data/icon_eye.png", "i", [] () -> Tool* { return new EyeDropperTool; }},
-        {QT_TR_NOOP("Marquee"), ":/data/icon_marquee.png", "m", [] () -> Tool* { return new MarqueeTool; }},
-        {QT_TR_NOOP("Lasso"), ":/data/icon_lasso.png", "l", [] () -> Tool* { return new LassoTool; }},
-        {QT_TR_NOOP("Magic Wand"), ":/data/icon_wand.png", "w", [] () -> Tool* { return new MagicWandTool; }},
-    };
-
     QToolBar* toolBar = new QToolBar;
     QActionGroup* group = new QActionGroup(toolBar);
-    for (const Entry& entry : entries)
-        addTool(toolBar, group, tr(entry.name), QIcon(QString::fromLatin1(entry.icon)),
-                QString::fromLatin1(entry.key), entry.create());
+    addTool(toolBar, group, tr("Move"), QIcon(":/data/icon_move.png"), "v", new MoveTool);
+    addTool(toolBar, group, tr("Brush"), QIcon(":/data/icon_brush.png"), "b", new BrushTool);
+    addTool(toolBar, group, tr("Text"), QIcon(":/data/icon_text.png"), "t", new TextTool);
+    addTool(toolBar, group, tr("Eyedropper"), QIcon(":/data/icon_eye.png"), "i", new EyeDropperTool);
+    addTool(toolBar, group, tr("Marquee"), QIcon(":/data/icon_marquee.png"), "m", new MarqueeTool);
+    addTool(toolBar, group, tr("Lasso"), QIcon(":/data/icon_lasso.png"), "l", new LassoTool);
+    addTool(toolBar, group, tr("Magic Wand"), QIcon(":/data/icon_wand.png"), "w", new MagicWandTool);
     group->setEnabled(false);
     toolGroup = group;
     addToolBar(Qt::LeftToolBarArea, toolBar);
     connect(toolBar, &QToolBar::actionTriggered, this, &MainWindow::toolClicked);
 }
 
+// The action's text is the registry key: toolClicked() finds the tool by it.
 void MainWindow::addTool(QToolBar* toolBar, QActionGroup* group, const QString& name,
                          const QIcon& icon, const QString& shortcut, Tool* tool)
 {

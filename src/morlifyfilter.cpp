@@ -20,13 +20,18 @@ namespace {
 constexpr int FullTurn = 36000;  // hundredths of a degree
 constexpr int Sector = FullTurn / 6;
 
-// The result for one (largest channel, spread) pair: the largest and smallest
-// output channel, and the middle one as top - span * ramp in 16 bits.
-struct Level
+// The output channels that depend on the largest input channel alone (max8)
+// and on it together with the spread (min8, and span for the middle channel,
+// which is top - span * ramp in 16 bits).
+struct Value
 {
     float top;
-    float span;
     quint32 max8;
+};
+
+struct Level
+{
+    float span;
     quint32 min8;
 };
 
@@ -47,38 +52,33 @@ int round_to_int(double v)
     return int(std::floor(v + 0.5));
 }
 
-// hueFraction[spread * 256 + n]: n / spread of a sector, in hundredths of a degree.
+// Tables over pairs (a, b) with 0 <= b <= a <= 255 are stored as triangles:
+// entry a * (a + 1) / 2 + b.
+struct Triangle
+{
+    Triangle()
+    {
+        for (int a = 0; a < 256; ++a)
+            rowStart[a] = a * (a + 1) / 2;
+    }
+    int index(int a, int b) const { return rowStart[a] + b; }
+    static constexpr int size = 256 * 257 / 2;
+    int rowStart[256];
+};
+
+const Triangle triangle;
+
+// n / spread of a sector in hundredths of a degree, at triangle.index(spread, n).
 const std::vector<quint16>& hue_fractions()
 {
     static const std::vector<quint16> table = [] {
-        std::vector<quint16> t(256 * 256, 0);
+        std::vector<quint16> t(Triangle::size, 0);
         for (int d = 1; d < 256; ++d)
             for (int n = 0; n <= d; ++n)
-                t[d * 256 + n] = quint16(round_to_int(double(Sector) * n / d));
+                t[size_t(triangle.index(d, n))] = quint16(round_to_int(double(Sector) * n / d));
         return t;
     }();
     return table;
-}
-
-// levels[max * 256 + spread] for the exponent e, spread 1 to max.
-std::vector<Level> boosted_levels(double e)
-{
-    std::vector<Level> levels(256 * 256);
-    for (int max = 1; max < 256; ++max) {
-        const int value16 = round_to_int(std::pow(max / 255.0, e) * 65535);
-        const double v = value16 / 65535.0;
-        for (int d = 1; d <= max; ++d) {
-            const int saturation16 = round_to_int(double(d) / max * 65535);
-            const int boosted16 = round_to_int(std::pow(saturation16 / 65535.0, e) * 65535);
-            const double s = boosted16 / 65535.0;
-            Level& level = levels[max * 256 + d];
-            level.top = float(value16);
-            level.span = float(v * s * 65535);
-            level.max8 = quint32(value16) >> 8;
-            level.min8 = quint32(round_to_int(v * (1.0 - s) * 65535)) >> 8;
-        }
-    }
-    return levels;
 }
 
 } // namespace
@@ -104,8 +104,24 @@ void MorlifyFilter::run(Canvas* canvas, bool repeat)
 bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const FilterProgress& progress)
 {
     prepareResult(source, result);
-    const std::vector<quint16>& hueFraction = hue_fractions();
-    const std::vector<Level> levels = boosted_levels((value / -100.0 + 1.0) * 0.5);
+    const quint16* hueFraction = hue_fractions().data();
+
+    // QColor's precision: 16-bit value and saturation, raised to e, back to 16 bits.
+    const double e = (value / -100.0 + 1.0) * 0.5;
+    Value values[256];
+    std::vector<Level> levels(size_t(Triangle::size));
+    for (int max = 0; max < 256; ++max) {
+        const int value16 = round_to_int(std::pow(max / 255.0, e) * 65535);
+        const double v = value16 / 65535.0;
+        values[max] = {float(value16), quint32(value16) >> 8};
+        for (int d = 1; d <= max; ++d) {
+            const int saturation16 = round_to_int(double(d) / max * 65535);
+            const double s = round_to_int(std::pow(saturation16 / 65535.0, e) * 65535) / 65535.0;
+            levels[size_t(triangle.index(max, d))] = {float(v * s * 65535),
+                                                      quint32(round_to_int(v * (1.0 - s) * 65535)) >> 8};
+        }
+    }
+
     // value / 400 of a turn is exactly 90 * value hundredths of a degree.
     const int turn = 90 * value;
     const int width = source.width();
@@ -132,26 +148,23 @@ bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const
                 continue;
             }
             // Hue from the sector of the largest channel, red taking precedence.
-            int base = 0;
-            int n = g - b;
-            if (r != max) {
-                base = g == max ? 2 * Sector : 4 * Sector;
-                n = g == max ? b - r : r - g;
-            }
-            const int fraction = hueFraction[spread * 256 + std::abs(n)];
+            const bool redMax = r == max;
+            const bool greenMax = !redMax && g == max;
+            const int n = redMax ? g - b : (greenMax ? b - r : r - g);
+            const int base = redMax ? 0 : (greenMax ? 2 * Sector : 4 * Sector);
+            const int fraction = hueFraction[triangle.index(spread, n < 0 ? -n : n)];
             int hue = base + (n < 0 ? -fraction : fraction) + turn;
-            if (hue < 0)
-                hue += FullTurn;
-            else if (hue >= FullTurn)
-                hue -= FullTurn;
+            hue += FullTurn & -int(hue < 0);
+            hue -= FullTurn & -int(hue >= FullTurn);
 
             const int sector = hue / Sector;
             const int f = hue - sector * Sector;
             const int ramp = (sector & 1) ? f : Sector - f;
-            const Level& level = levels[max * 256 + spread];
-            const quint32 mid = quint32(int(level.top - level.span * (float(ramp) * (1.0f / Sector)) + 0.5f)) >> 8;
+            const Value& top = values[max];
+            const Level& level = levels[size_t(triangle.index(max, spread))];
+            const quint32 mid = quint32(int(top.top - level.span * (float(ramp) * (1.0f / Sector)) + 0.5f)) >> 8;
             const Placement& place = placements[sector];
-            out[x] = lastResult = 0xff000000u | (level.max8 << place.max) | (mid << place.mid)
+            out[x] = lastResult = 0xff000000u | (top.max8 << place.max) | (mid << place.mid)
                 | (level.min8 << place.min);
         }
         if (!progress(y))

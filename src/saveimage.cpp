@@ -56,6 +56,11 @@ bool save_image(const QImage& image, const QString& path, QString* reason)
     }
     // commit() does not notice a short write in its own final flush (Qt 6.4
     // then renames a truncated file over the old one), so flush first.
+    if (!file.flush()) {
+        *reason = write_failure(file);
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         *reason = write_failure(file);
         return false;

@@ -5,6 +5,7 @@
 # the installed entry and metainfo.
 #
 # Usage: tests/install_check.sh <build directory> <application id>
+# CMAKE names the cmake program to install with (default: cmake).
 set -u
 
 build=$1
@@ -26,9 +27,9 @@ done
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/pintamo-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
-if ! log=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
+if ! log=$("${CMAKE:-cmake}" --install "$build" --prefix "$prefix" 2>&1); then
     echo "$log"
-    echo "FAIL: cmake --install $build --prefix $prefix"
+    echo "FAIL: ${CMAKE:-cmake} --install $build --prefix $prefix"
     exit 1
 fi
 
@@ -85,10 +86,12 @@ done
 
 if [ -f "$desktop" ]; then
     echo "desktop-file-validate $id.desktop:"
-    if ! output=$(desktop-file-validate "$desktop" 2>&1) || printf '%s\n' "$output" | grep -q 'error:'; then
+    output=$(desktop-file-validate "$desktop" 2>&1)
+    status=$?
+    printf '%s\n' "${output:-(no output)}"
+    if [ "$status" -ne 0 ] || printf '%s\n' "$output" | grep -q ': error: '; then
         fail "desktop-file-validate reports errors"
     fi
-    printf '%s\n' "${output:-(no output)}"
 fi
 
 if [ -f "$metainfo" ]; then

@@ -54,6 +54,7 @@ private slots:
     void followsTheDisplacementRule();
     void slopeMinus35Example_data();
     void slopeMinus35Example();
+    void bundledMapSlopeMinus35();
     void clampsAtTheBorders();
     void tilingIsAnchoredAtTheOrigin();
     void valueZeroIsIdentity();
@@ -82,6 +83,11 @@ void TestBumpFilter::bundledMapIsLoaded()
     QCOMPARE(filter.mapWidth(), 64);
     QCOMPARE(filter.mapHeight(), 64);
     QCOMPARE(filter.slopes().size(), size_t(64 * 64));
+    // Steep only along the blurred outline.
+    float steepest = 0;
+    for (const auto& [h, v] : filter.slopes())
+        steepest = std::max({steepest, std::abs(h), std::abs(v)});
+    QVERIFY2(steepest >= 30 && steepest <= 40, qPrintable(QString::number(steepest)));
 }
 
 void TestBumpFilter::slopesAreCyclicDifferencesOfLuminance()
@@ -170,6 +176,25 @@ void TestBumpFilter::slopeMinus35Example()
     QCOMPARE(filter->slopes()[1].first, -35.0f);
     const QImage result = displaced(*filter, 200, 10, value);
     QCOMPARE(positionOf(pixelAt(result, 100, 5)), QPoint(100 + shift, 5));
+}
+
+// The left rim of the cap in the bundled map, where it grows darker to the
+// right: slope -35, so value 50 reads 44 columns to the left, -50 43 to the right.
+void TestBumpFilter::bundledMapSlopeMinus35()
+{
+    BumpFilter filter(nullptr);
+    const auto& slopes = filter.slopes();
+    const auto rim = std::find_if(slopes.begin(), slopes.end(), [](const auto& s) { return s.first == -35.0f; });
+    QVERIFY(rim != slopes.end());
+    const int mapX = int(rim - slopes.begin()) % 64;
+    const int mapY = int(rim - slopes.begin()) / 64;
+    QVERIFY(mapX < 32);
+    const int x = 128 + mapX;
+    const int y = 128 + mapY;
+    const int dy = int(std::floor(rim->second * 1.25));
+    QCOMPARE(positionOf(pixelAt(displaced(filter, 256, 256, 50), x, y)), QPoint(x - 44, y + dy));
+    const int dyBack = int(std::floor(rim->second * -1.25));
+    QCOMPARE(positionOf(pixelAt(displaced(filter, 256, 256, -50), x, y)), QPoint(x + 43, y + dyBack));
 }
 
 void TestBumpFilter::clampsAtTheBorders()
