@@ -119,8 +119,8 @@ BENCHMARK(BM_Canvas_OutlineRebuild)
     ->Args({6, 4000, 3000})
     ->Unit(benchmark::kMillisecond);
 
-// Arguments: 0 = zoomed out to fit the widget, else zoom in percent; 1 = ants
-// around a selection; image width, image height.
+// One ants tick at 1920 x 1080. Arguments: 0 = zoomed out to fit the widget,
+// else zoom in percent; 1 = ants around a selection; image width, image height.
 void BM_Canvas_Repaint(benchmark::State& state)
 {
     const QSize size(int(state.range(2)), int(state.range(3)));
@@ -136,6 +136,7 @@ void BM_Canvas_Repaint(benchmark::State& state)
     QImage frame(screen, QImage::Format_ARGB32_Premultiplied);
     canvas.render(&frame); // the outline is built once, as after a view change
     for (auto _ : state) {
+        canvas.wormTimeout(); // each frame is an ants tick: the stripes move on
         canvas.render(&frame);
         benchmark::DoNotOptimize(frame.constBits());
     }

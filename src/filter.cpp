@@ -46,7 +46,7 @@ void Filter::runSteps(Canvas* canvas, const QString& label, int maximum, const W
 {
     canvas->undoSnapshot();
     const QImage& source = canvas->image();
-    QImage result;
+    QImage& result = workingImage();
     prepareResult(source, result);
 
     QProgressDialog progress(label, QStringLiteral("Cancel"), 0, maximum, parentWidget());
@@ -60,6 +60,12 @@ void Filter::runSteps(Canvas* canvas, const QString& label, int maximum, const W
     if (finished)
         canvas->applyImageWithMask(result);
     progress.close();
+}
+
+QImage& Filter::workingImage()
+{
+    static QImage image;
+    return image;
 }
 
 void Filter::prepareResult(const QImage& source, QImage& result)

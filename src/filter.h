@@ -56,4 +56,9 @@ protected:
     // Makes `result` a detached premultiplied ARGB image of the source's size,
     // reusing its buffer when it already is one. Pixel contents are undefined.
     static void prepareResult(const QImage& source, QImage& result);
+
+    // The working image shared by all runs. It is kept between runs because a
+    // freshly allocated image-sized buffer costs several copies of the image
+    // in page faults; it is replaced when the image size changes.
+    static QImage& workingImage();
 };

@@ -14,7 +14,7 @@ InvertFilter::~InvertFilter() = default;
 void InvertFilter::run(Canvas* canvas, bool)
 {
     canvas->undoSnapshot();
-    QImage result;
+    QImage& result = workingImage();
     apply(canvas->image(), result);
     canvas->applyImageWithMask(result);
 }

@@ -165,6 +165,8 @@ private slots:
     void outlineMatchesAcrossViews();
     void outlineFollowsPaintedImage_data();
     void outlineFollowsPaintedImage();
+    void outlineFollowsPaintedImageInWindow_data();
+    void outlineFollowsPaintedImageInWindow();
     void singleImagePixel_data();
     void singleImagePixel();
     void rectangleAtActualSize();
@@ -328,6 +330,44 @@ void TestCanvasOutline::outlineFollowsPaintedImage()
     QCOMPARE(f.canvas->edgeBitmap().isNull(), expected.isNull());
     if (!expected.isNull())
         COMPARE_IMAGES(mono(f.canvas->edgeBitmap()), mono(expected));
+}
+
+void TestCanvasOutline::outlineFollowsPaintedImageInWindow_data()
+{
+    outlineMatchesPaintedSelection_data();
+}
+
+// The same inside a window, where the canvas is painted at an offset from the
+// window's origin, as below the menu and tool bars.
+void TestCanvasOutline::outlineFollowsPaintedImageInWindow()
+{
+    QFETCH(double, factor);
+    QFETCH(QPointF, shift);
+    const QBitmap selection = irregular_mask(QSize(420, 300), 9);
+    QImage picture(selection.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0xffffffff);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, selection);
+    painter.end();
+
+    QWidget window;
+    window.resize(400, 300);
+    auto* canvas = new Canvas(picture, &window);
+    canvas->setGeometry(37, 23, 317, 233);
+    canvas->init();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    canvas->resetView();
+    canvas->zoom(factor);
+    canvas->translate(shift);
+    const QRect area = canvas->geometry();
+    const QBitmap expected = find_edges(black_pixels(window.grab().toImage().copy(area)));
+    canvas->mask() = selection;
+    canvas->updateMaskStuff();
+    window.grab();
+    QCOMPARE(canvas->edgeBitmap().isNull(), expected.isNull());
+    if (!expected.isNull())
+        COMPARE_IMAGES(mono(canvas->edgeBitmap()), mono(expected));
 }
 
 void TestCanvasOutline::singleImagePixel_data()
