@@ -97,7 +97,8 @@ void bench_work(benchmark::State& state, Work work)
 
 // One command per iteration on the same starting image: the step is undone
 // outside the timing, so the history stays at its steady state (the next
-// snapshot reuses the undone image's buffer).
+// snapshot reuses the undone image's buffer). One untimed run first: the
+// first command of a session also pays for mapping the working image.
 void bench_command(benchmark::State& state, Filter& filter)
 {
     const QImage& source = photo_for(state, 1);
@@ -112,6 +113,8 @@ void bench_command(benchmark::State& state, Filter& filter)
         canvas.maskRegion();
     }
     std::srand(1);
+    filter.run(&canvas, true);
+    canvas.undo();
     for (auto _ : state) {
         filter.run(&canvas, true);
         state.PauseTiming();
