@@ -1,3 +1,4 @@
+#include "../tests/brushreference.h"
 #include "brushtool.h"
 #include "texttool.h"
 
@@ -34,18 +35,6 @@ QPointF position(int64_t i, const QSize& size)
     const int64_t x = (i * 37) % size.width();
     const int64_t y = (i * 53) % size.height();
     return QPointF(double(x) + 0.25, double(y) + 0.5);
-}
-
-// The literal way to build a stamp: a clipped fill, then the smooth scale.
-QImage clip_fill_brush(const QBitmap& shape, const QColor& colour, int size)
-{
-    QImage filled(shape.size(), QImage::Format_ARGB32_Premultiplied);
-    filled.fill(0);
-    QPainter painter(&filled);
-    painter.setClipRegion(QRegion(shape), Qt::ReplaceClip);
-    painter.fillRect(filled.rect(), colour);
-    painter.end();
-    return filled.scaled(2 * size, 2 * size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Grows a fresh brush from size 15 to `size` with the tool's own steps.
@@ -133,6 +122,6 @@ static void BM_Painting_CreateBrushClipFill(benchmark::State& state)
     const QBitmap shape(QString(":/data/morl_bitmap.png"));
     const QColor colour(200, 40, 90, 160);
     for (auto _ : state)
-        benchmark::DoNotOptimize(clip_fill_brush(shape, colour, int(state.range(0))));
+        benchmark::DoNotOptimize(clipped_fill_brush(shape, colour, int(state.range(0))));
 }
 BENCHMARK(BM_Painting_CreateBrushClipFill)->Arg(15)->Arg(100)->UseRealTime()->Unit(benchmark::kMicrosecond);

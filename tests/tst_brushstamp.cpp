@@ -1,3 +1,4 @@
+#include "brushreference.h"
 #include "brushtool.h"
 #include "testutil.h"
 
@@ -9,19 +10,6 @@
 Q_DECLARE_METATYPE(QBitmap)
 
 namespace {
-
-// The stamp built the straightforward way: a fill of the whole shape image
-// through a clip region made of the shape's set pixels, then the smooth scale.
-QImage clipped_fill_brush(const QBitmap& shape, const QColor& colour, int size)
-{
-    QImage filled(shape.size(), QImage::Format_ARGB32_Premultiplied);
-    filled.fill(0);
-    QPainter painter(&filled);
-    painter.setClipRegion(QRegion(shape), Qt::ReplaceClip);
-    painter.fillRect(filled.rect(), colour);
-    painter.end();
-    return filled.scaled(2 * size, 2 * size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 QBitmap brush_shape()
 {
