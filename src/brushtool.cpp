@@ -60,6 +60,8 @@ QImage create_brush(const QBitmap& shape, const QColor& colour, int size)
     // a clipped fill: the painted colour inside, 0 outside, hard edges.
     const QImage bits = shape.toImage().convertToFormat(QImage::Format_MonoLSB);
     QImage filled(bits.size(), QImage::Format_ARGB32_Premultiplied);
+    if (bits.isNull() || filled.isNull())
+        return QImage(); // out of memory
     const quint32 inside = painted_pixel(colour);
     const int width = bits.width();
     const int wholeBytes = width / 8;
@@ -113,7 +115,8 @@ void BrushTool::resize(int steps)
 
 const QImage& BrushTool::stamp(Stamp& cache, const QColor& colour)
 {
-    if (cache.size != brushSize || cache.colour != colour) {
+    // A stamp that could not be built is tried again.
+    if (cache.image.isNull() || cache.size != brushSize || cache.colour != colour) {
         cache.image = create_brush(shape, colour, brushSize);
         cache.colour = colour;
         cache.size = brushSize;
@@ -142,7 +145,15 @@ void BrushTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::Mous
 {
     if (button != Qt::LeftButton)
         return;
-    canvas->undoSnapshot();
+    // The stamp and the snapshot are had before the image changes; the
+    // bundled shape always gives a stamp unless memory runs out. A refused
+    // press paints nothing until the next press.
+    strokeRefused = (!shape.isNull() && stamp(dabStamp, mainWindow->drawColor()).isNull())
+        || !canvas->undoSnapshot();
+    if (strokeRefused) {
+        mainWindow->setStatus(Canvas::lowMemoryMessage());
+        return;
+    }
     draw(imagePos);
 }
 
@@ -154,7 +165,7 @@ void BrushTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButton
 void BrushTool::mouseMoveEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButtons buttons,
                                Qt::KeyboardModifiers)
 {
-    if (buttons & Qt::LeftButton)
+    if ((buttons & Qt::LeftButton) && !strokeRefused)
         draw(imagePos);
 }
 

@@ -61,4 +61,6 @@ private:
     QBitmap shape;
     Stamp dabStamp;
     Stamp previewStamp;
+    // The last press was refused for want of memory: its drag paints nothing.
+    bool strokeRefused = false;
 };

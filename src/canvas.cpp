@@ -1,5 +1,6 @@
 #include "canvas.h"
 
+#include "defaulthistorybudget.h"
 #include "edgedetect.h"
 #include "tool.h"
 
@@ -20,10 +21,13 @@
 namespace {
 
 // Nearest integer, halves toward positive infinity (qRound sends negative
-// halves away from zero).
+// halves away from zero). Bounded by +-2^29, so that a view zoomed out without
+// limit still gives an int, and a rectangle of such a position and extent
+// still has an int right edge.
 int round_half_up(double d)
 {
-    return int(std::floor(d + 0.5));
+    const double limit = 1 << 29;
+    return int(std::floor(qBound(-limit, d + 0.5, limit)));
 }
 
 // Bits of the last 32-bit word of a 1-bit row of `width` pixels that lie
@@ -277,7 +281,7 @@ bool Canvas::init()
     wormPhase = 0;
     maskBits = QBitmap(img.size());
     clearMask();
-    undoSnapshot();
+    undoSnapshot(); // without memory for it the history starts empty
     changed = false;
     wormTimer = new QTimer(this);
     connect(wormTimer, &QTimer::timeout, this, &Canvas::wormTimeout);
@@ -477,47 +481,108 @@ void Canvas::applyImageWithMask(const QImage& result)
     update();
 }
 
-void Canvas::undoSnapshot()
+namespace {
+
+// Negative: default_history_budget().
+qint64 historyBudgetOverride = -1;
+
+qint64 history_bytes(const QList<QImage>& list, qsizetype first = 0)
 {
-    img.bits(); // unshared, so that the stored copy and the image are independent
-
-    // A snapshot that leaves the history gives its pixel buffer to the new one
-    // when it can: one copy into memory already mapped instead of a fresh
-    // allocation of the image's size.
-    QImage spare;
-    const auto offer = [this, &spare](QImage&& old) {
-        if (spare.isNull() && old.size() == img.size() && old.format() == img.format()
-            && old.bytesPerLine() == img.bytesPerLine() && old.isDetached()
-            && old.text() == img.text())
-            spare = std::move(old);
-    };
-    while (undoList.size() > 19)
-        offer(undoList.takeFirst());
-    for (QImage& old : redoList)
-        offer(std::move(old));
-    redoList.clear();
-
-    if (spare.isNull()) {
-        undoList.append(img.copy());
-    } else {
-        std::memcpy(spare.bits(), img.constBits(), size_t(img.sizeInBytes()));
-        spare.setDotsPerMeterX(img.dotsPerMeterX());
-        spare.setDotsPerMeterY(img.dotsPerMeterY());
-        spare.setOffset(img.offset());
-        spare.setDevicePixelRatio(img.devicePixelRatio());
-        spare.setColorSpace(img.colorSpace());
-        undoList.append(std::move(spare));
-    }
-    changed = true;
+    qint64 bytes = 0;
+    for (qsizetype i = first; i < list.size(); ++i)
+        bytes += list[i].sizeInBytes();
+    return bytes;
 }
 
+// Whether `old`, about to leave the history, can take a copy of `image`
+// in place: same geometry and text, and pixels nobody else holds.
+bool can_take_copy(const QImage& old, const QImage& image)
+{
+    return old.size() == image.size() && old.format() == image.format()
+        && old.bytesPerLine() == image.bytesPerLine() && old.isDetached() && old.text() == image.text();
+}
+
+} // namespace
+
+void Canvas::setHistoryBudget(qint64 bytes)
+{
+    historyBudgetOverride = bytes;
+}
+
+qint64 Canvas::historyBudget()
+{
+    return historyBudgetOverride >= 0 ? historyBudgetOverride : default_history_budget();
+}
+
+QString Canvas::lowMemoryMessage()
+{
+    return tr("Not enough memory for this edit");
+}
+
+// Nothing is changed until the one allocation the snapshot may need has
+// succeeded, so a refused snapshot leaves the history and the image as they
+// were.
+bool Canvas::undoSnapshot()
+{
+    // The snapshot pushes out the whole redo list and, from the front of the
+    // undo list, what is beyond 19 entries or over the byte budget.
+    const qint64 budget = historyBudget();
+    qint64 total = img.sizeInBytes() + history_bytes(undoList);
+    qsizetype dropped = 0;
+    while (dropped < undoList.size() && (undoList.size() - dropped > 19 || total > budget))
+        total -= undoList[dropped++].sizeInBytes();
+
+    // A snapshot that leaves the history gives its pixel buffer to the new
+    // copy when it can: one copy into memory already mapped instead of a
+    // fresh allocation of the image's size.
+    QImage* spare = nullptr;
+    for (qsizetype i = 0; i < dropped && !spare; ++i)
+        if (can_take_copy(undoList[i], img))
+            spare = &undoList[i];
+    for (qsizetype i = 0; i < redoList.size() && !spare; ++i)
+        if (can_take_copy(redoList[i], img))
+            spare = &redoList[i];
+
+    QImage copy;
+    if (spare) {
+        copy = std::move(*spare);
+        std::memcpy(copy.bits(), img.constBits(), size_t(img.sizeInBytes()));
+        copy.setDotsPerMeterX(img.dotsPerMeterX());
+        copy.setDotsPerMeterY(img.dotsPerMeterY());
+        copy.setOffset(img.offset());
+        copy.setDevicePixelRatio(img.devicePixelRatio());
+        copy.setColorSpace(img.colorSpace());
+    } else {
+        copy = img.copy();
+        if (copy.isNull())
+            return false;
+    }
+
+    undoList.remove(0, dropped);
+    redoList.clear();
+    if (img.isDetached()) {
+        undoList.append(std::move(copy));
+    } else {
+        // Shared with another holder: the snapshot keeps the shared pixels and
+        // the canvas works on the copy, so that painting has nothing left to
+        // detach (a detach that fails would leave a null image).
+        undoList.append(img);
+        img = std::move(copy);
+    }
+    changed = true;
+    return true;
+}
+
+// The current image goes to the other list as a shared copy before the
+// snapshot is taken off its list, so that a failure to grow the list leaves
+// both lists and the image as they were; once the snapshot has replaced it,
+// the entry holds its pixels alone.
 void Canvas::undo()
 {
     if (undoList.isEmpty())
         return;
-    QImage snapshot = undoList.takeLast();
-    redoList.append(std::move(img));
-    img = std::move(snapshot);
+    redoList.append(img);
+    img = undoList.takeLast();
     update();
 }
 
@@ -525,9 +590,8 @@ void Canvas::redo()
 {
     if (redoList.isEmpty())
         return;
-    QImage snapshot = redoList.takeLast();
-    undoList.append(std::move(img));
-    img = std::move(snapshot);
+    undoList.append(img);
+    img = redoList.takeLast();
     update();
 }
 

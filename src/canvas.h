@@ -75,10 +75,21 @@ public:
     // selection unless it is empty; then repaints.
     void applyImageWithMask(const QImage& result);
 
-    // History: at most 20 snapshots in each list.
-    void undoSnapshot();
+    // History: at most 20 snapshots in each list, and together no more bytes
+    // than historyBudget(), except that the newest snapshot is always kept.
+    // undoSnapshot() drops the oldest snapshots that do not fit; it returns
+    // false, and changes nothing, when the memory for the new snapshot cannot
+    // be had: the caller then refuses its edit (see lowMemoryMessage()).
+    // Undo and redo move images between the lists and need no pixel memory.
+    bool undoSnapshot();
     void undo();
     void redo();
+    // For tests and tuning: the byte budget of every canvas's history;
+    // negative restores the default, default_history_budget().
+    static void setHistoryBudget(qint64 bytes);
+    static qint64 historyBudget();
+    // The status text of an edit refused for want of memory.
+    static QString lowMemoryMessage();
     int undoCount() const { return int(undoList.size()); }
     int redoCount() const { return int(redoList.size()); }
 

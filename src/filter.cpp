@@ -1,11 +1,14 @@
 #include "filter.h"
 
 #include "canvas.h"
+#include "mainwindow.h"
 #include "sliderdialog.h"
 
 #include <QImage>
 #include <QProgressDialog>
 #include <QWidget>
+
+#include <new>
 
 namespace {
 
@@ -44,22 +47,43 @@ bool Filter::askParameter(bool repeat, const QString& title, const QString& labe
 
 void Filter::runSteps(Canvas* canvas, const QString& label, int maximum, const Work& work) const
 {
-    canvas->undoSnapshot();
-    const QImage& source = canvas->image();
     QImage& result = workingImage();
-    prepareResult(source, result);
+    if (!beginEdit(canvas, result))
+        return;
+    const QImage& source = canvas->image();
 
     QProgressDialog progress(label, QStringLiteral("Cancel"), 0, maximum, parentWidget());
     progress.setWindowModality(Qt::WindowModal);
     if (progressMinimumDuration >= 0)
         progress.setMinimumDuration(progressMinimumDuration);
-    const bool finished = work(source, result, [&progress](int step) {
-        progress.setValue(step);
-        return !progress.wasCanceled();
-    });
+    bool finished = false;
+    try {
+        finished = work(source, result, [&progress](int step) {
+            progress.setValue(step);
+            return !progress.wasCanceled();
+        });
+    } catch (const std::bad_alloc&) {
+        // The work's own tables could not be had: handled like a cancel, the
+        // image untouched and the snapshot kept.
+        showLowMemory();
+    }
     if (finished)
         canvas->applyImageWithMask(result);
     progress.close();
+}
+
+bool Filter::beginEdit(Canvas* canvas, QImage& result) const
+{
+    if (prepareResult(canvas->image(), result) && canvas->undoSnapshot())
+        return true;
+    showLowMemory();
+    return false;
+}
+
+void Filter::showLowMemory() const
+{
+    if (auto* window = qobject_cast<MainWindow*>(parent()))
+        window->setStatus(Canvas::lowMemoryMessage());
 }
 
 QImage& Filter::workingImage()
@@ -68,10 +92,13 @@ QImage& Filter::workingImage()
     return image;
 }
 
-void Filter::prepareResult(const QImage& source, QImage& result)
+bool Filter::prepareResult(const QImage& source, QImage& result)
 {
-    if (result.size() != source.size() || result.format() != QImage::Format_ARGB32_Premultiplied)
+    if (result.size() != source.size() || result.format() != QImage::Format_ARGB32_Premultiplied
+        || !result.isDetached()) {
+        // The old buffer goes first, so that the two never need memory together.
+        result = QImage();
         result = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
-    else
-        result.detach();
+    }
+    return !result.isNull();
 }

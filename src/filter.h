@@ -49,16 +49,28 @@ protected:
     bool askParameter(bool repeat, const QString& title, const QString& label, int minimum, int maximum,
                       int* value) const;
 
-    // Snapshot, progress dialog from 0 to `maximum`, work on the canvas image,
-    // applyImageWithMask unless cancelled.
+    // beginEdit, progress dialog from 0 to `maximum`, work on the canvas
+    // image, applyImageWithMask unless cancelled.
     void runSteps(Canvas* canvas, const QString& label, int maximum, const Work& work) const;
+
+    // The start of every run that changes the image: prepares `result` for
+    // the canvas image, then takes the run's snapshot. When either cannot be
+    // had, shows the low-memory status text and returns false, with image,
+    // mask and history as they were.
+    bool beginEdit(Canvas* canvas, QImage& result) const;
 
     // Makes `result` a detached premultiplied ARGB image of the source's size,
     // reusing its buffer when it already is one. Pixel contents are undefined.
-    static void prepareResult(const QImage& source, QImage& result);
+    // False (and `result` null) when the memory cannot be had.
+    static bool prepareResult(const QImage& source, QImage& result);
 
     // The working image shared by all runs. It is kept between runs because a
     // freshly allocated image-sized buffer costs several copies of the image
     // in page faults; it is replaced when the image size changes.
     static QImage& workingImage();
+
+private:
+    // Tells the user, through the main window's status bar, that the run was
+    // refused for want of memory.
+    void showLowMemory() const;
 };

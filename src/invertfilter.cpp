@@ -13,8 +13,9 @@ InvertFilter::~InvertFilter() = default;
 
 void InvertFilter::run(Canvas* canvas, bool)
 {
-    canvas->undoSnapshot();
     QImage& result = workingImage();
+    if (!beginEdit(canvas, result))
+        return;
     apply(canvas->image(), result);
     canvas->applyImageWithMask(result);
 }

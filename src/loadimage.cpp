@@ -1,6 +1,9 @@
 #include "loadimage.h"
 
+#include "inspectfile.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -10,6 +13,10 @@ constexpr qint64 maxPixels = qint64(1) << 28;
 // Qt's own guard on decoding, in megabytes: the largest image accepted above,
 // decoded at up to 8 bytes per pixel (16-bit-per-channel formats).
 constexpr int decodeLimitMegabytes = int((maxPixels * 8) >> 20);
+// Normal progressive JPEGs have about ten scans, and Qt decodes the whole
+// picture once per scan: thousands of them (a known way to stall decoders)
+// would take minutes on a large picture.
+constexpr int maxJpegScans = 200;
 
 QString tr_load(const char* text)
 {
@@ -31,6 +38,18 @@ QString read_error_reason(const QImageReader& reader)
     }
 }
 
+// The file's layout, read through a mapping where the file allows one.
+FileLayout layout_of(const QString& path, const QByteArray& format)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileLayout();
+    if (const uchar* mapped = file.map(0, file.size()))
+        return inspect_file(format, mapped, file.size());
+    const QByteArray bytes = file.readAll();
+    return inspect_file(format, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+}
+
 } // namespace
 
 bool load_image(const QString& path, QImage* image, QString* reason)
@@ -48,6 +67,10 @@ bool load_image(const QString& path, QImage* image, QString* reason)
         *reason = tr_load("you are not allowed to read the file");
         return false;
     }
+    if (info.size() == 0) {
+        *reason = tr_load("the file is empty");
+        return false;
+    }
 
     QImageReader::setAllocationLimit(decodeLimitMegabytes);
     QImageReader reader(path);
@@ -60,6 +83,21 @@ bool load_image(const QString& path, QImage* image, QString* reason)
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
         *reason = tr_load("the image is too large: %1 x %2 pixels").arg(size.width()).arg(size.height());
+        return false;
+    }
+
+    // Qt's readers fill a cut-off JPEG, BMP or GIF with grey or black and
+    // report success: opening it would pass damage off as the picture.
+    const FileLayout layout = layout_of(path, reader.format());
+    if (!layout.complete) {
+        *reason = tr_load("the file is damaged or incomplete");
+        return false;
+    }
+    if (layout.scans > maxJpegScans) {
+        *reason = tr_load("the JPEG picture is stored in %1 passes, too many to decode in "
+                          "reasonable time (at most %2)")
+                      .arg(layout.scans)
+                      .arg(maxJpegScans);
         return false;
     }
 

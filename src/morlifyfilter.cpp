@@ -9,31 +9,23 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PINTAMO_BOOST_AVX2 1
+#endif
+
 // The conversion keeps QColor's precision: the hue in hundredths of a degree,
 // saturation, value and the channels in 16 bits, the low 8 bits of each
 // channel dropped at the end. Everything that depends on the largest channel
 // and the channel spread alone is tabulated once per run, so a pixel costs a
-// few integer operations, two table reads and one multiply-add.
+// few integer operations, two table reads and one multiply-add. The vector
+// code does the same arithmetic, operation for operation, on eight pixels at
+// a time, so both give the same bytes.
 
 namespace {
 
 constexpr int FullTurn = 36000;  // hundredths of a degree
 constexpr int Sector = FullTurn / 6;
-
-// The output channels that depend on the largest input channel alone (max8)
-// and on it together with the spread (min8, and span for the middle channel,
-// which is top - span * ramp in 16 bits).
-struct Value
-{
-    float top;
-    quint32 max8;
-};
-
-struct Level
-{
-    float span;
-    quint32 min8;
-};
 
 // Bit positions of the largest, middle and smallest output channel per hue sector.
 struct Placement
@@ -81,6 +73,175 @@ const std::vector<quint16>& hue_fractions()
     return table;
 }
 
+// What one run needs, for its value, at triangle.index(max, spread): the
+// middle channel is top - span * ramp in 16 bits, with top the boosted value
+// of the largest channel.
+struct BoostTables
+{
+    explicit BoostTables(int value)
+        : turn(90 * value) // value / 400 of a turn is exactly 90 * value hundredths of a degree
+        , span(size_t(Triangle::size))
+        , levels(size_t(Triangle::size))
+    {
+        const double e = (value / -100.0 + 1.0) * 0.5;
+        for (int max = 0; max < 256; ++max) {
+            const int value16 = round_to_int(std::pow(max / 255.0, e) * 65535);
+            const double v = value16 / 65535.0;
+            levels[size_t(triangle.index(max, 0))] = quint32(value16) << 8;
+            for (int d = 1; d <= max; ++d) {
+                const int saturation16 = round_to_int(double(d) / max * 65535);
+                const double s = round_to_int(std::pow(saturation16 / 65535.0, e) * 65535) / 65535.0;
+                const size_t i = size_t(triangle.index(max, d));
+                span[i] = float(v * s * 65535);
+                levels[i] = quint32(value16) << 8 | quint32(round_to_int(v * (1.0 - s) * 65535)) >> 8;
+            }
+        }
+    }
+
+    int turn;
+    std::vector<float> span;
+    // (value16 << 8) | min8: the largest channel's 16-bit value and the
+    // smallest channel's final byte.
+    std::vector<quint32> levels;
+};
+
+quint32 boost_pixel(quint32 pixel, const BoostTables& tables, const quint16* hueFraction)
+{
+    const int r = (pixel >> 16) & 0xff;
+    const int g = (pixel >> 8) & 0xff;
+    const int b = pixel & 0xff;
+    const int max = std::max(r, std::max(g, b));
+    const int spread = max - std::min(r, std::min(g, b));
+    if (spread == 0)
+        return pixel | 0xff000000u;
+    // Hue from the sector of the largest channel, red taking precedence.
+    const bool redMax = r == max;
+    const bool greenMax = !redMax && g == max;
+    const int n = redMax ? g - b : (greenMax ? b - r : r - g);
+    const int base = redMax ? 0 : (greenMax ? 2 * Sector : 4 * Sector);
+    const int fraction = hueFraction[triangle.index(spread, n < 0 ? -n : n)];
+    int hue = base + (n < 0 ? -fraction : fraction) + tables.turn;
+    hue += FullTurn & -int(hue < 0);
+    hue -= FullTurn & -int(hue >= FullTurn);
+
+    const int sector = hue / Sector;
+    const int f = hue - sector * Sector;
+    const int ramp = (sector & 1) ? f : Sector - f;
+    const size_t i = size_t(triangle.index(max, spread));
+    const quint32 level = tables.levels[i];
+    const float top = float(level >> 8);
+    const quint32 mid = quint32(int(top - tables.span[i] * (float(ramp) * (1.0f / Sector)) + 0.5f)) >> 8;
+    const Placement& place = placements[sector];
+    return 0xff000000u | ((level >> 16) << place.max) | (mid << place.mid) | ((level & 0xff) << place.min);
+}
+
+// Runs of one colour (flat areas) are converted once.
+void boost_pixels(const quint32* in, quint32* out, int count, const BoostTables& tables)
+{
+    const quint16* hueFraction = hue_fractions().data();
+    quint32 lastPixel = 0;
+    quint32 lastResult = boost_pixel(lastPixel, tables, hueFraction);
+    for (int x = 0; x < count; ++x) {
+        if (in[x] != lastPixel) {
+            lastPixel = in[x];
+            lastResult = boost_pixel(lastPixel, tables, hueFraction);
+        }
+        out[x] = lastResult;
+    }
+}
+
+#ifdef PINTAMO_BOOST_AVX2
+
+// boost_pixel on eight pixels. The hue fraction is computed rather than read:
+// float(Sector * n) / spread is within 0.0004 of the exact quotient, which is
+// either a whole half or at least 1 / 510 away from one, so truncating it
+// plus 0.5 rounds as the table does. The float steps of the middle channel
+// are the scalar ones, unfused, in the same order.
+__attribute__((target("avx2"))) __m256i boost_8(__m256i pixel, const BoostTables& tables)
+{
+    const __m256i byte = _mm256_set1_epi32(0xff);
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(pixel, 16), byte);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(pixel, 8), byte);
+    const __m256i b = _mm256_and_si256(pixel, byte);
+    const __m256i max = _mm256_max_epi32(r, _mm256_max_epi32(g, b));
+    const __m256i spread = _mm256_sub_epi32(max, _mm256_min_epi32(r, _mm256_min_epi32(g, b)));
+
+    const __m256i redMax = _mm256_cmpeq_epi32(r, max);
+    const __m256i greenMax = _mm256_andnot_si256(redMax, _mm256_cmpeq_epi32(g, max));
+    const __m256i n = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_sub_epi32(r, g), _mm256_sub_epi32(b, r), greenMax),
+                                         _mm256_sub_epi32(g, b), redMax);
+    const __m256i base = _mm256_andnot_si256(
+        redMax, _mm256_blendv_epi8(_mm256_set1_epi32(4 * Sector), _mm256_set1_epi32(2 * Sector), greenMax));
+    const __m256 quotient = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi32(_mm256_abs_epi32(n),
+                                                                                 _mm256_set1_epi32(Sector))),
+                                          _mm256_cvtepi32_ps(spread));
+    const __m256i fraction = _mm256_cvttps_epi32(_mm256_add_ps(quotient, _mm256_set1_ps(0.5f)));
+    __m256i hue = _mm256_add_epi32(_mm256_add_epi32(base, _mm256_sign_epi32(fraction, n)),
+                                   _mm256_set1_epi32(tables.turn));
+    const __m256i fullTurn = _mm256_set1_epi32(FullTurn);
+    hue = _mm256_add_epi32(hue, _mm256_and_si256(fullTurn, _mm256_cmpgt_epi32(_mm256_setzero_si256(), hue)));
+    hue = _mm256_sub_epi32(hue, _mm256_and_si256(fullTurn, _mm256_cmpgt_epi32(hue, _mm256_set1_epi32(FullTurn - 1))));
+
+    // hue / Sector for 0 <= hue < FullTurn: 44740 / 2^28 exceeds 1 / 6000 by
+    // less than 1 / (6000 * FullTurn).
+    const __m256i sector = _mm256_srli_epi32(_mm256_mullo_epi32(hue, _mm256_set1_epi32(44740)), 28);
+    const __m256i f = _mm256_sub_epi32(hue, _mm256_mullo_epi32(sector, _mm256_set1_epi32(Sector)));
+    const __m256i odd = _mm256_cmpeq_epi32(_mm256_and_si256(sector, _mm256_set1_epi32(1)), _mm256_set1_epi32(1));
+    const __m256i ramp = _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_set1_epi32(Sector), f), f, odd);
+
+    const __m256i index = _mm256_add_epi32(
+        _mm256_srli_epi32(_mm256_mullo_epi32(max, _mm256_add_epi32(max, _mm256_set1_epi32(1))), 1), spread);
+    const __m256i level = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.levels.data()), index, 4);
+    const __m256 span = _mm256_i32gather_ps(tables.span.data(), index, 4);
+    const __m256 top = _mm256_cvtepi32_ps(_mm256_srli_epi32(level, 8));
+    const __m256 scaledRamp = _mm256_mul_ps(_mm256_cvtepi32_ps(ramp), _mm256_set1_ps(1.0f / Sector));
+    const __m256 mid16 = _mm256_add_ps(_mm256_sub_ps(top, _mm256_mul_ps(span, scaledRamp)), _mm256_set1_ps(0.5f));
+    const __m256i mid = _mm256_srli_epi32(_mm256_cvttps_epi32(mid16), 8);
+
+    const __m256i maxShift = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(16, 8, 8, 0, 0, 16, 0, 0), sector);
+    const __m256i midShift = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(8, 16, 0, 8, 16, 0, 0, 0), sector);
+    const __m256i minShift = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(0, 0, 16, 16, 8, 8, 0, 0), sector);
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    __m256i coloured = _mm256_or_si256(opaque, _mm256_sllv_epi32(_mm256_srli_epi32(level, 16), maxShift));
+    coloured = _mm256_or_si256(coloured, _mm256_sllv_epi32(mid, midShift));
+    coloured = _mm256_or_si256(coloured, _mm256_sllv_epi32(_mm256_and_si256(level, byte), minShift));
+    const __m256i grey = _mm256_cmpeq_epi32(spread, _mm256_setzero_si256());
+    return _mm256_blendv_epi8(coloured, _mm256_or_si256(pixel, opaque), grey);
+}
+
+// Converts the pixels of a row eight at a time and returns how many it did.
+__attribute__((target("avx2"))) int boost_pixels_avx2(const quint32* in, quint32* out, int count,
+                                                      const BoostTables& tables)
+{
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i pixel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), boost_8(pixel, tables));
+    }
+    return x;
+}
+
+bool has_avx2()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
+#endif
+
+// One row, with the vector code where the processor has it.
+void boost_row(const quint32* in, quint32* out, int count, const BoostTables& tables, MorlifyFilter::Code code)
+{
+    int done = 0;
+#ifdef PINTAMO_BOOST_AVX2
+    if (code == MorlifyFilter::Code::Fastest && has_avx2())
+        done = boost_pixels_avx2(in, out, count, tables);
+#else
+    Q_UNUSED(code);
+#endif
+    boost_pixels(in + done, out + done, count - done, tables);
+}
+
 } // namespace
 
 MorlifyFilter::MorlifyFilter(QWidget* parent)
@@ -101,72 +262,15 @@ void MorlifyFilter::run(Canvas* canvas, bool repeat)
              });
 }
 
-bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const FilterProgress& progress)
+bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const FilterProgress& progress,
+                          Code code)
 {
     prepareResult(source, result);
-    const quint16* hueFraction = hue_fractions().data();
-
-    // QColor's precision: 16-bit value and saturation, raised to e, back to 16 bits.
-    const double e = (value / -100.0 + 1.0) * 0.5;
-    Value values[256];
-    std::vector<Level> levels(size_t(Triangle::size));
-    for (int max = 0; max < 256; ++max) {
-        const int value16 = round_to_int(std::pow(max / 255.0, e) * 65535);
-        const double v = value16 / 65535.0;
-        values[max] = {float(value16), quint32(value16) >> 8};
-        for (int d = 1; d <= max; ++d) {
-            const int saturation16 = round_to_int(double(d) / max * 65535);
-            const double s = round_to_int(std::pow(saturation16 / 65535.0, e) * 65535) / 65535.0;
-            levels[size_t(triangle.index(max, d))] = {float(v * s * 65535),
-                                                      quint32(round_to_int(v * (1.0 - s) * 65535)) >> 8};
-        }
-    }
-
-    // value / 400 of a turn is exactly 90 * value hundredths of a degree.
-    const int turn = 90 * value;
+    const BoostTables tables(value);
     const int width = source.width();
     for (int y = 0; y < source.height(); ++y) {
-        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
-        auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
-        // Runs of one colour (flat areas) are converted once.
-        quint32 lastPixel = ~in[0];
-        quint32 lastResult = 0;
-        for (int x = 0; x < width; ++x) {
-            const quint32 pixel = in[x];
-            if (pixel == lastPixel) {
-                out[x] = lastResult;
-                continue;
-            }
-            lastPixel = pixel;
-            const int r = (pixel >> 16) & 0xff;
-            const int g = (pixel >> 8) & 0xff;
-            const int b = pixel & 0xff;
-            const int max = std::max(r, std::max(g, b));
-            const int spread = max - std::min(r, std::min(g, b));
-            if (spread == 0) {
-                out[x] = lastResult = pixel | 0xff000000u;
-                continue;
-            }
-            // Hue from the sector of the largest channel, red taking precedence.
-            const bool redMax = r == max;
-            const bool greenMax = !redMax && g == max;
-            const int n = redMax ? g - b : (greenMax ? b - r : r - g);
-            const int base = redMax ? 0 : (greenMax ? 2 * Sector : 4 * Sector);
-            const int fraction = hueFraction[triangle.index(spread, n < 0 ? -n : n)];
-            int hue = base + (n < 0 ? -fraction : fraction) + turn;
-            hue += FullTurn & -int(hue < 0);
-            hue -= FullTurn & -int(hue >= FullTurn);
-
-            const int sector = hue / Sector;
-            const int f = hue - sector * Sector;
-            const int ramp = (sector & 1) ? f : Sector - f;
-            const Value& top = values[max];
-            const Level& level = levels[size_t(triangle.index(max, spread))];
-            const quint32 mid = quint32(int(top.top - level.span * (float(ramp) * (1.0f / Sector)) + 0.5f)) >> 8;
-            const Placement& place = placements[sector];
-            out[x] = lastResult = 0xff000000u | (top.max8 << place.max) | (mid << place.mid)
-                | (level.min8 << place.min);
-        }
+        boost_row(reinterpret_cast<const quint32*>(source.constScanLine(y)),
+                  reinterpret_cast<quint32*>(result.scanLine(y)), width, tables, code);
         if (!progress(y))
             return false;
     }

@@ -15,9 +15,14 @@ public:
 
     void run(Canvas* canvas, bool repeat) override;
 
+    // Which code does the pixel work: the fastest the processor supports, or
+    // the portable scalar code that the vector code must match byte for byte.
+    enum class Code { Fastest, Portable };
+
     // The pixel work for `value` (1 to 100). Reports each row to `progress`;
     // false when cancelled.
-    static bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress);
+    static bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress,
+                      Code code = Code::Fastest);
 
 private:
     int value = 25;

@@ -54,7 +54,10 @@ void TextTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::Mouse
 {
     if (button != Qt::LeftButton)
         return;
-    canvas->undoSnapshot();
+    if (!canvas->undoSnapshot()) {
+        mainWindow->setStatus(Canvas::lowMemoryMessage());
+        return;
+    }
     draw(imagePos);
 }
 
