@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything (tests and benchmarks included) and runs every test.
+# Builds everything (tests and benchmarks included) and runs every test, then
+# builds the tests again with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs them once more. Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -7,3 +9,15 @@ jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+# -fsanitize=undefined leaves out float-to-integer overflow; it is added here
+# because a double beyond the int range (a far zoom, a huge coordinate) is
+# exactly the kind of fault these runs are for. Every report halts its test
+# with a non-zero status; leaks are reported too (LeakSanitizer, at exit).
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPINTAMO_SANITIZE=ON \
+    -DPINTAMO_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="-fsanitize=float-cast-overflow -fno-sanitize-recover=float-cast-overflow"
+cmake --build build/asan -j "$jobs"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build/asan --output-on-failure -j "$jobs"

@@ -12,6 +12,7 @@
 #include <QtAlgorithms>
 #include <QTimer>
 #include <QtEndian>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -240,6 +241,19 @@ QImage shown_selection(const QImage& mask, const std::vector<int>& columns,
     return shown;
 }
 
+// `view` magnified by `f` about the widget point `pos`, which keeps showing
+// the same image point; the height follows the widget's aspect ratio as in
+// Canvas::zoom(). `widget` must have an area.
+QRectF zoomed_about(const QRectF& view, const QSize& widget, const QPointF& pos, double f)
+{
+    const double fx = pos.x() / widget.width();
+    const double fy = pos.y() / widget.height();
+    const QPointF anchor(view.x() + fx * view.width(), view.y() + fy * view.height());
+    const double nw = view.width() / f;
+    const double nh = nw * widget.height() / widget.width();
+    return QRectF(anchor.x() - fx * nw, anchor.y() - fy * nh, nw, nh);
+}
+
 } // namespace
 
 Canvas::Canvas(QWidget* parent, Qt::WindowFlags flags)
@@ -254,10 +268,18 @@ Canvas::Canvas(const QImage& source, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , img(source.convertToFormat(QImage::Format_ARGB32_Premultiplied))
 {
-    // A new image's resolution does not depend on its size.
+    // A new image's resolution does not depend on its size. Setting it copies
+    // pixels the caller still holds, even when it is already right; without
+    // memory for the copy the image keeps its own resolution rather than
+    // becoming null.
     const QImage fresh(1, 1, QImage::Format_ARGB32_Premultiplied);
-    img.setDotsPerMeterX(fresh.dotsPerMeterX());
-    img.setDotsPerMeterY(fresh.dotsPerMeterY());
+    if (img.dotsPerMeterX() != fresh.dotsPerMeterX() || img.dotsPerMeterY() != fresh.dotsPerMeterY()) {
+        QImage reset = img;
+        reset.setDotsPerMeterX(fresh.dotsPerMeterX());
+        reset.setDotsPerMeterY(fresh.dotsPerMeterY());
+        if (!reset.isNull())
+            img = std::move(reset);
+    }
     setAttribute(Qt::WA_MouseTracking);
 }
 
@@ -282,7 +304,7 @@ bool Canvas::init()
     maskBits = QBitmap(img.size());
     clearMask();
     undoSnapshot(); // without memory for it the history starts empty
-    changed = false;
+    setChanged(false);
     wormTimer = new QTimer(this);
     connect(wormTimer, &QTimer::timeout, this, &Canvas::wormTimeout);
     wormTimer->setInterval(125);
@@ -307,7 +329,10 @@ bool Canvas::isChanged() const
 
 void Canvas::setChanged(bool value)
 {
+    if (changed == value)
+        return;
     changed = value;
+    emit changedFlagChanged(value);
 }
 
 // The conversions divide by the widget's size and the view's size; while one
@@ -407,6 +432,7 @@ void Canvas::viewChanged()
     updateMousePos();
     edgesDirty = true;
     update();
+    emit viewRectChanged();
 }
 
 QBitmap& Canvas::mask()
@@ -569,7 +595,7 @@ bool Canvas::undoSnapshot()
         undoList.append(img);
         img = std::move(copy);
     }
-    changed = true;
+    setChanged(true);
     return true;
 }
 
@@ -673,6 +699,37 @@ void Canvas::mouseMoveEvent(QMouseEvent* e)
         top->mouseMoveEvent(mousePos, p, e->buttons(), e->modifiers());
         update();
     }
+    // After the tool, which may have moved the view under the pointer.
+    emit pointerMoved(widgetToImage(mousePos));
+}
+
+void Canvas::wheelEvent(QWheelEvent* e)
+{
+    e->accept();
+    const QPointF angle = QPointF(e->angleDelta()) / 120.0; // in notches
+    if (e->modifiers() & Qt::ControlModifier) {
+        if (angle.y() == 0 || width() <= 0 || height() <= 0 || view.width() <= 0)
+            return;
+        view = zoomed_about(view, size(), e->position(), std::pow(1.5, angle.y()));
+        viewChanged();
+        return;
+    }
+    const bool horizontal = e->modifiers() & Qt::ShiftModifier;
+    // A touchpad's pixel delta moves the picture with the fingers; a wheel
+    // moves the view by the arrow step per notch, backwards for a forward turn.
+    QPointF move;
+    if (!e->pixelDelta().isNull() && width() > 0 && height() > 0) {
+        const QPointF pixels = e->pixelDelta();
+        move = QPointF(-pixels.x() * view.width() / width(), -pixels.y() * view.height() / height());
+    } else {
+        move = -angle * screenToImage(16);
+    }
+    if (horizontal)
+        move = QPointF(move.y(), move.x());
+    wheelRemainder += move;
+    const QPointF whole(std::trunc(wheelRemainder.x()), std::trunc(wheelRemainder.y()));
+    wheelRemainder -= whole;
+    translate(whole);
 }
 
 void Canvas::keyPressEvent(QKeyEvent* e)

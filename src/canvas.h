@@ -119,12 +119,23 @@ public:
 public slots:
     void wormTimeout();
 
+signals:
+    // End of every view change (zoom, pan, reset, resize, updateAll).
+    void viewRectChanged();
+    // Every pointer move over the canvas, with or without a tool; image coordinates.
+    void pointerMoved(const QPointF& imagePos);
+    // The document-changed flag took `value` (snapshots, init(), setChanged()).
+    void changedFlagChanged(bool value);
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    // Ctrl: zoom about the pointer, 1.5 per notch; plain: vertical scroll,
+    // Shift: horizontal, by the arrow step per notch.
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     // The view rectangle rounded to whole image pixels: the painter's window.
@@ -152,6 +163,8 @@ private:
     QList<QImage> redoList;
     bool changed = false;
     bool edgesDirty = true;
+    // Wheel scrolling not yet applied: the view moves by whole image pixels.
+    QPointF wheelRemainder;
     // The ants as drawn: `edges` coloured with the pattern at antsImagePhase,
     // transparent elsewhere; phase -1 after a rebuild.
     QImage antsImage;

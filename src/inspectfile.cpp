@@ -64,14 +64,46 @@ FileLayout inspect_jpeg(const uchar* data, qint64 size)
     return layout;
 }
 
+// RLE8 and RLE4 BMP data from `pos`: the codes must reach the end-of-bitmap
+// code or the end of the last row.
+bool bmp_runs_complete(const uchar* data, qint64 size, qint64 pos, qint64 height, int bitsPerPixel)
+{
+    qint64 rows = 0;
+    while (pos + 1 < size) {
+        const uchar count = data[pos];
+        const uchar code = data[pos + 1];
+        pos += 2;
+        if (count != 0)
+            continue; // a run of one colour
+        if (code == 0) { // end of line
+            if (++rows >= height)
+                return true;
+        } else if (code == 1) { // end of bitmap
+            return true;
+        } else if (code == 2) { // move right and down
+            if (pos + 2 > size)
+                return false;
+            rows += data[pos + 1];
+            pos += 2;
+            if (rows >= height)
+                return true;
+        } else { // `code` pixels stored as they are, padded to 16 bits
+            const qint64 bytes = bitsPerPixel == 8 ? code : (code + 1) / 2;
+            pos += (bytes + 1) / 2 * 2;
+        }
+    }
+    return false;
+}
+
 // Uncompressed BMP: the pixel rows must all be there (the last row's padding
-// may be missing; some writers leave it out). Compressed ones are left to
-// the reader.
+// may be missing; some writers leave it out); run-length coded ones must
+// reach their end. Other compressions are left to the reader.
 FileLayout inspect_bmp(const uchar* data, qint64 size)
 {
     FileLayout layout;
+    layout.complete = false;
     if (size < 26)
-        return layout; // the reader refuses it
+        return layout;
     const quint32 offset = le32_at(data + 10);
     const quint32 headerSize = le32_at(data + 14);
     qint64 width, height, bitsPerPixel;
@@ -88,13 +120,20 @@ FileLayout inspect_bmp(const uchar* data, qint64 size)
         bitsPerPixel = le16_at(data + 28);
         compression = le32_at(data + 30);
     }
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (!uncompressed || width <= 0 || height == 0 || bitsPerPixel <= 0 || bitsPerPixel > 64)
-        return layout;
     height = qAbs(height); // negative: rows stored top down
+    if ((compression == 1 && bitsPerPixel == 8) || (compression == 2 && bitsPerPixel == 4)) {
+        layout.complete = bmp_runs_complete(data, size, offset, height, int(bitsPerPixel));
+        return layout;
+    }
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (!uncompressed || width <= 0 || height == 0 || bitsPerPixel <= 0 || bitsPerPixel > 64) {
+        layout.complete = true; // left to the reader
+        return layout;
+    }
     const qint64 stride = (width * bitsPerPixel + 31) / 32 * 4;
     const qint64 lastRow = (width * bitsPerPixel + 7) / 8;
-    layout.complete = qint64(offset) + stride * (height - 1) + lastRow <= size;
+    const qint64 available = size - qint64(offset) - lastRow; // for all rows but the last
+    layout.complete = available >= 0 && height - 1 <= available / stride;
     return layout;
 }
 
@@ -202,11 +241,11 @@ FileLayout inspect_gif(const uchar* data, qint64 size)
 
 FileLayout inspect_file(const QByteArray& format, const uchar* data, qint64 size)
 {
-    if (format == "none")
+    if (format == "jpeg")
         return inspect_jpeg(data, size);
     if (format == "bmp")
         return inspect_bmp(data, size);
-    if (format == "none2")
+    if (format == "gif")
         return inspect_gif(data, size);
     return FileLayout();
 }

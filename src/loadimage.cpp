@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <utility>
+
 namespace {
 
 constexpr qint64 maxPixels = qint64(1) << 28;
@@ -63,6 +65,11 @@ bool load_image(const QString& path, QImage* image, QString* reason)
         *reason = tr_load("it is a folder, not a file");
         return false;
     }
+    // A pipe or a device would block the reader or never end.
+    if (!info.isFile()) {
+        *reason = tr_load("it is a device or a pipe, not an ordinary file");
+        return false;
+    }
     if (!info.isReadable()) {
         *reason = tr_load("you are not allowed to read the file");
         return false;
@@ -101,12 +108,14 @@ bool load_image(const QString& path, QImage* image, QString* reason)
         return false;
     }
 
-    const QImage decoded = reader.read();
+    QImage decoded = reader.read();
     if (decoded.isNull()) {
         *reason = read_error_reason(reader);
         return false;
     }
-    QImage converted = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Converted in place where Qt can (same or smaller depth): a picture
+    // near the limit then needs no second gigabyte.
+    QImage converted = std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (converted.isNull()) {
         *reason = tr_load("there is not enough memory to open it");
         return false;

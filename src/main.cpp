@@ -1,15 +1,22 @@
 #include "mainwindow.h"
+#include "openstartupfile.h"
 #include "splashdots.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QThread>
 
 int main(int argc, char** argv)
 {
+    // The toolkit takes its own options (-style, -platform, ...) out of the
+    // arguments here; the rest are read from arguments() below.
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pintamo.Pintamo"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.pintamo.Pintamo"),
+                                                 QIcon(QStringLiteral(":/data/icon.png"))));
 
     // Plug-ins deployed beside the program: <exe dir>/../plugins. A failed cd
     // leaves the directory reached so far, which is added all the same.
@@ -32,5 +39,6 @@ int main(int argc, char** argv)
 
     splash.finish(&window);
     window.show();
+    open_startup_file(&window, app.arguments());
     return app.exec();
 }

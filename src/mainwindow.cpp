@@ -5,6 +5,7 @@
 #include "canvas.h"
 #include "colorwidget.h"
 #include "eyedroppertool.h"
+#include "imageformats.h"
 #include "invertfilter.h"
 #include "lassotool.h"
 #include "loadimage.h"
@@ -16,6 +17,7 @@
 #include "morlonimatefilter.h"
 #include "movetool.h"
 #include "saveimage.h"
+#include "statusfields.h"
 #include "texttool.h"
 
 #include <QActionGroup>
@@ -23,20 +25,27 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
+
+#include <algorithm>
 
 MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , canvas(nullptr)
     , toolGroup(nullptr)
     , colorWidget(nullptr)
+    , statusFields(new StatusFields)
     , invert(nullptr)
     , morlelate(nullptr)
     , morlify(nullptr)
@@ -46,6 +55,8 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
 {
     setCentralWidget(new QWidget);
     setStatusBar(new QStatusBar);
+    statusBar()->addPermanentWidget(statusFields);
+    setAcceptDrops(true);
     initToolBar();
     initMenu();
     initColorDock();
@@ -65,38 +76,58 @@ void MainWindow::setCanvas(Canvas* newCanvas)
     // The old document is discarded now rather than on the next event-loop
     // pass, so the tools it leaves are released before a new canvas takes them.
     QWidget* old = takeCentralWidget();
+    if (canvas)
+        canvas->disconnect(this);
     canvas = newCanvas;
     if (!canvas) {
         setCentralWidget(new QWidget);
         toolGroup->setEnabled(false);
         setFilename(QString());
+        setWindowModified(false);
     } else {
         canvas->resize(old->size());
         canvas->init();
+        setWindowModified(canvas->isChanged());
+        connect(canvas, &Canvas::changedFlagChanged, this, &QWidget::setWindowModified);
         setCentralWidget(canvas);
         QTimer::singleShot(0, this, &MainWindow::newCanvasDone);
         toolGroup->setEnabled(true);
     }
+    statusFields->setCanvas(canvas);
     delete old;
 }
 
 void MainWindow::setFilename(const QString& f)
 {
     filename = f;
-    if (f.isNull())
-        setWindowTitle(QString());
-    else if (f.isEmpty())
-        setWindowTitle(tr("Untitled"));
-    else
-        setWindowTitle(QFileInfo(f).fileName());
+    // "[*]" shows as "*" while the document has unsaved changes.
+    setWindowTitle(f.isNull() ? QString() : documentName() + QStringLiteral("[*]"));
+}
+
+QString MainWindow::documentName() const
+{
+    return filename.isEmpty() ? tr("Untitled") : QFileInfo(filename).fileName();
 }
 
 bool MainWindow::save()
 {
     if (!canvas)
         return false;
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save Image"));
-    if (path.isEmpty())
+    const QStringList filters = ImageFormats::saveFilters();
+    QString filter = filters.value(0);
+    const QString typed = QFileDialog::getSaveFileName(this, tr("Save Image"), QString(),
+                                                       filters.join(QStringLiteral(";;")), &filter);
+    if (typed.isEmpty())
+        return false;
+    // The dialog asked about replacing the name as typed, not the one with the
+    // suffix added.
+    const QString path = ImageFormats::withFilterSuffix(typed, filter);
+    if (path != typed && QFileInfo::exists(path)
+        && QMessageBox::question(this, tr("Save Image"),
+                                 tr("\"%1\" already exists. Do you want to replace it?")
+                                     .arg(QDir::toNativeSeparators(path)),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
         return false;
     QString reason;
     if (!save_image(canvas->image(), path, &reason)) {
@@ -115,7 +146,7 @@ bool MainWindow::maybeSave()
     if (!canvas || !canvas->isChanged())
         return true;
     const QMessageBox::StandardButton answer = QMessageBox::question(
-        this, tr("Unsaved Changes"), tr("Save changes to %1?").arg(windowTitle()),
+        this, tr("Unsaved Changes"), tr("Save changes to %1?").arg(documentName()),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save)
         return save();
@@ -161,6 +192,29 @@ void MainWindow::closeEvent(QCloseEvent* e)
         e->accept();
     else
         e->ignore();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
+        e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    const auto local = std::find_if(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    if (local == urls.end())
+        return;
+    e->acceptProposedAction();
+    // The drag ends before any question or warning is shown, so that the
+    // program the file came from is not held waiting.
+    const QString path = local->toLocalFile();
+    QTimer::singleShot(0, this, [this, path]() {
+        if (maybeSave())
+            openFile(path);
+    });
 }
 
 void MainWindow::toolClicked(QAction* action)
@@ -252,18 +306,24 @@ void MainWindow::fileOpen()
 {
     if (!maybeSave())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open Image"));
-    if (path.isEmpty())
-        return;
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open Image"), QString(), ImageFormats::openFilters().join(QStringLiteral(";;")));
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+bool MainWindow::openFile(const QString& path)
+{
     QImage image;
     QString reason;
     if (!load_image(path, &image, &reason)) {
         QMessageBox::warning(this, tr("Open Image"),
                              tr("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
-        return;
+        return false;
     }
     setFilename(path);
     setCanvas(new Canvas(image));
+    return true;
 }
 
 void MainWindow::fileQuit()

@@ -18,6 +18,7 @@ class QActionGroup;
 class QIcon;
 class QMenu;
 class QToolBar;
+class StatusFields;
 class Tool;
 
 // The one top-level window: at most one Canvas as central widget, the tool
@@ -35,6 +36,9 @@ public:
     void setCanvas(Canvas* newCanvas);
     void setFilename(const QString& f);
     bool save();
+    // Loads `path` and makes it the document, or warns and keeps the current
+    // one. Does not ask about unsaved changes: callers do that first.
+    bool openFile(const QString& path);
 
     // Services for tools.
     void setStatus(const QString& text);
@@ -55,6 +59,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // A local file dropped on the window opens like File, Open.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 protected slots:
     void toolClicked(QAction* action);
@@ -88,12 +95,15 @@ private:
     // Before the document is discarded: true when it may go (unchanged,
     // saved, or the user chose Discard), false when the command must stop.
     bool maybeSave();
+    // The document as the user knows it: "Untitled" or the file-name part.
+    QString documentName() const;
 
     Canvas* canvas;
     QString filename;
     QMap<QString, Tool*> tools;
     QActionGroup* toolGroup;
     ColorWidget* colorWidget;
+    StatusFields* statusFields;
     InvertFilter* invert;
     MorlelateFilter* morlelate;
     MorlifyFilter* morlify;

@@ -73,36 +73,39 @@ const std::vector<quint16>& hue_fractions()
     return table;
 }
 
-// What one run needs, for its value, at triangle.index(max, spread): the
-// middle channel is top - span * ramp in 16 bits, with top the boosted value
-// of the largest channel.
+// What one run needs for its value, per pair of largest channel and channel
+// spread (at triangle.index(max, spread)): the middle output channel is
+// top - span * ramp in 16 bits, top being the largest channel's boosted
+// 16-bit value; level packs top << 8 with the smallest channel's final byte.
+// Both in one entry, so that the vector code fetches one 64-bit entry per pixel.
+struct Level
+{
+    float span;
+    quint32 level;
+};
+
 struct BoostTables
 {
     explicit BoostTables(int value)
         : turn(90 * value) // value / 400 of a turn is exactly 90 * value hundredths of a degree
-        , span(size_t(Triangle::size))
         , levels(size_t(Triangle::size))
     {
         const double e = (value / -100.0 + 1.0) * 0.5;
         for (int max = 0; max < 256; ++max) {
             const int value16 = round_to_int(std::pow(max / 255.0, e) * 65535);
             const double v = value16 / 65535.0;
-            levels[size_t(triangle.index(max, 0))] = quint32(value16) << 8;
+            levels[size_t(triangle.index(max, 0))] = {0.0f, quint32(value16) << 8};
             for (int d = 1; d <= max; ++d) {
                 const int saturation16 = round_to_int(double(d) / max * 65535);
                 const double s = round_to_int(std::pow(saturation16 / 65535.0, e) * 65535) / 65535.0;
-                const size_t i = size_t(triangle.index(max, d));
-                span[i] = float(v * s * 65535);
-                levels[i] = quint32(value16) << 8 | quint32(round_to_int(v * (1.0 - s) * 65535)) >> 8;
+                levels[size_t(triangle.index(max, d))] = {
+                    float(v * s * 65535), quint32(value16) << 8 | quint32(round_to_int(v * (1.0 - s) * 65535)) >> 8};
             }
         }
     }
 
     int turn;
-    std::vector<float> span;
-    // (value16 << 8) | min8: the largest channel's 16-bit value and the
-    // smallest channel's final byte.
-    std::vector<quint32> levels;
+    std::vector<Level> levels;
 };
 
 quint32 boost_pixel(quint32 pixel, const BoostTables& tables, const quint16* hueFraction)
@@ -128,9 +131,9 @@ quint32 boost_pixel(quint32 pixel, const BoostTables& tables, const quint16* hue
     const int f = hue - sector * Sector;
     const int ramp = (sector & 1) ? f : Sector - f;
     const size_t i = size_t(triangle.index(max, spread));
-    const quint32 level = tables.levels[i];
+    const quint32 level = tables.levels[i].level;
     const float top = float(level >> 8);
-    const quint32 mid = quint32(int(top - tables.span[i] * (float(ramp) * (1.0f / Sector)) + 0.5f)) >> 8;
+    const quint32 mid = quint32(int(top - tables.levels[i].span * (float(ramp) * (1.0f / Sector)) + 0.5f)) >> 8;
     const Placement& place = placements[sector];
     return 0xff000000u | ((level >> 16) << place.max) | (mid << place.mid) | ((level & 0xff) << place.min);
 }
@@ -157,7 +160,7 @@ void boost_pixels(const quint32* in, quint32* out, int count, const BoostTables&
 // either a whole half or at least 1 / 510 away from one, so truncating it
 // plus 0.5 rounds as the table does. The float steps of the middle channel
 // are the scalar ones, unfused, in the same order.
-__attribute__((target("avx2"))) __m256i boost_8(__m256i pixel, const BoostTables& tables)
+__attribute__((target("avx2"))) __m256i boost_8(__m256i pixel, const Level* levels, __m256i turn)
 {
     const __m256i byte = _mm256_set1_epi32(0xff);
     const __m256i r = _mm256_and_si256(_mm256_srli_epi32(pixel, 16), byte);
@@ -176,47 +179,75 @@ __attribute__((target("avx2"))) __m256i boost_8(__m256i pixel, const BoostTables
                                                                                  _mm256_set1_epi32(Sector))),
                                           _mm256_cvtepi32_ps(spread));
     const __m256i fraction = _mm256_cvttps_epi32(_mm256_add_ps(quotient, _mm256_set1_ps(0.5f)));
-    __m256i hue = _mm256_add_epi32(_mm256_add_epi32(base, _mm256_sign_epi32(fraction, n)),
-                                   _mm256_set1_epi32(tables.turn));
-    const __m256i fullTurn = _mm256_set1_epi32(FullTurn);
-    hue = _mm256_add_epi32(hue, _mm256_and_si256(fullTurn, _mm256_cmpgt_epi32(_mm256_setzero_si256(), hue)));
-    hue = _mm256_sub_epi32(hue, _mm256_and_si256(fullTurn, _mm256_cmpgt_epi32(hue, _mm256_set1_epi32(FullTurn - 1))));
-
-    // hue / Sector for 0 <= hue < FullTurn: 44740 / 2^28 exceeds 1 / 6000 by
-    // less than 1 / (6000 * FullTurn).
-    const __m256i sector = _mm256_srli_epi32(_mm256_mullo_epi32(hue, _mm256_set1_epi32(44740)), 28);
-    const __m256i f = _mm256_sub_epi32(hue, _mm256_mullo_epi32(sector, _mm256_set1_epi32(Sector)));
-    const __m256i odd = _mm256_cmpeq_epi32(_mm256_and_si256(sector, _mm256_set1_epi32(1)), _mm256_set1_epi32(1));
-    const __m256i ramp = _mm256_blendv_epi8(_mm256_sub_epi32(_mm256_set1_epi32(Sector), f), f, odd);
+    // The turned hue before wrapping lies in -Sector .. FullTurn + Sector, so
+    // step = (hue + Sector) / Sector is 0 to 7: sector 5 of the previous turn,
+    // sectors 0 to 5, sector 0 of the next turn. 44740 / 2^28 exceeds
+    // 1 / Sector by less than 1 / (Sector * (FullTurn + 2 * Sector)).
+    const __m256i hue = _mm256_add_epi32(_mm256_add_epi32(base, _mm256_sign_epi32(fraction, n)), turn);
+    const __m256i step = _mm256_srli_epi32(
+        _mm256_mullo_epi32(_mm256_add_epi32(hue, _mm256_set1_epi32(Sector)), _mm256_set1_epi32(44740)), 28);
+    // ramp = |hue - rampOrigin[step]|: the distance to the end of the sector
+    // where the middle channel equals the largest.
+    const __m256i rampOrigin = _mm256_setr_epi32(-Sector, Sector, Sector, 3 * Sector, 3 * Sector, 5 * Sector,
+                                                 5 * Sector, FullTurn + Sector);
+    const __m256i ramp = _mm256_abs_epi32(_mm256_sub_epi32(hue, _mm256_permutevar8x32_epi32(rampOrigin, step)));
 
     const __m256i index = _mm256_add_epi32(
         _mm256_srli_epi32(_mm256_mullo_epi32(max, _mm256_add_epi32(max, _mm256_set1_epi32(1))), 1), spread);
-    const __m256i level = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables.levels.data()), index, 4);
-    const __m256 span = _mm256_i32gather_ps(tables.span.data(), index, 4);
+    // Entries of pixels 0-3 and 4-7 as (span, level) pairs, then the spans
+    // and the levels each in pixel order.
+    const auto* entries = reinterpret_cast<const long long*>(levels);
+    const __m256i low = _mm256_i32gather_epi64(entries, _mm256_castsi256_si128(index), 8);
+    const __m256i high = _mm256_i32gather_epi64(entries, _mm256_extracti128_si256(index, 1), 8);
+    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i lowParts = _mm256_permutevar8x32_epi32(low, order);
+    const __m256i highParts = _mm256_permutevar8x32_epi32(high, order);
+    const __m256 span = _mm256_castsi256_ps(_mm256_permute2x128_si256(lowParts, highParts, 0x20));
+    const __m256i level = _mm256_permute2x128_si256(lowParts, highParts, 0x31);
     const __m256 top = _mm256_cvtepi32_ps(_mm256_srli_epi32(level, 8));
     const __m256 scaledRamp = _mm256_mul_ps(_mm256_cvtepi32_ps(ramp), _mm256_set1_ps(1.0f / Sector));
     const __m256 mid16 = _mm256_add_ps(_mm256_sub_ps(top, _mm256_mul_ps(span, scaledRamp)), _mm256_set1_ps(0.5f));
     const __m256i mid = _mm256_srli_epi32(_mm256_cvttps_epi32(mid16), 8);
 
-    const __m256i maxShift = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(16, 8, 8, 0, 0, 16, 0, 0), sector);
-    const __m256i midShift = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(8, 16, 0, 8, 16, 0, 0, 0), sector);
-    const __m256i minShift = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(0, 0, 16, 16, 8, 8, 0, 0), sector);
+    // Bytes (smallest, middle, largest, 255) per pixel: level holds the
+    // largest channel's byte in its third byte and the smallest in its first.
+    // A byte shuffle per sector puts them in their places.
     const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
-    __m256i coloured = _mm256_or_si256(opaque, _mm256_sllv_epi32(_mm256_srli_epi32(level, 16), maxShift));
-    coloured = _mm256_or_si256(coloured, _mm256_sllv_epi32(mid, midShift));
-    coloured = _mm256_or_si256(coloured, _mm256_sllv_epi32(_mm256_and_si256(level, byte), minShift));
+    const __m256i parts = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(level, _mm256_set1_epi32(0x00ff00ff)),
+                                                          _mm256_slli_epi32(mid, 8)),
+                                          opaque);
+    // Per step, the source byte of blue, green, red and alpha.
+    const __m256i shuffles = _mm256_setr_epi32(0x03020001, 0x03020100, 0x03010200, 0x03000201, 0x03000102,
+                                               0x03010002, 0x03020001, 0x03020100);
+    const __m256i laneBytes = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0c0c0c0c, 0, 0x04040404, 0x08080808,
+                                                0x0c0c0c0c);
+    const __m256i control = _mm256_add_epi32(_mm256_permutevar8x32_epi32(shuffles, step), laneBytes);
+    const __m256i coloured = _mm256_shuffle_epi8(parts, control);
     const __m256i grey = _mm256_cmpeq_epi32(spread, _mm256_setzero_si256());
     return _mm256_blendv_epi8(coloured, _mm256_or_si256(pixel, opaque), grey);
 }
 
 // Converts the pixels of a row eight at a time and returns how many it did.
+// Eight pixels of the colour that ended the previous eight (a flat area) take
+// its result unconverted.
 __attribute__((target("avx2"))) int boost_pixels_avx2(const quint32* in, quint32* out, int count,
                                                       const BoostTables& tables)
 {
+    const Level* levels = tables.levels.data();
+    const __m256i turn = _mm256_set1_epi32(tables.turn);
+    const __m256i last = _mm256_set1_epi32(7);
+    __m256i flatPixel = _mm256_setzero_si256();
+    __m256i flatResult = boost_8(flatPixel, levels, turn);
     int x = 0;
     for (; x + 8 <= count; x += 8) {
         const __m256i pixel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), boost_8(pixel, tables));
+        __m256i result = flatResult;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(pixel, flatPixel)) != -1) {
+            result = boost_8(pixel, levels, turn);
+            flatPixel = _mm256_permutevar8x32_epi32(pixel, last);
+            flatResult = _mm256_permutevar8x32_epi32(result, last);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), result);
     }
     return x;
 }

@@ -492,6 +492,48 @@ inline QByteArray bmp_claiming(qint32 width, qint32 height)
     return bmp + QByteArray(16, '\x40');
 }
 
+// A run-length coded BMP (RLE8 for 8 bits, RLE4 for 4) of width x height
+// with a grey ramp palette; `indices` row by row from the top, stored
+// bottom up in runs of one index, each row ended, then the end of bitmap.
+inline QByteArray bmp_runs(int width, int height, int bits, const QByteArray& indices)
+{
+    const int colours = 1 << bits;
+    QByteArray runs;
+    for (int y = height - 1; y >= 0; --y) {
+        const QByteArray row = indices.mid(y * width, width);
+        for (int x = 0; x < width;) {
+            int length = 1;
+            while (x + length < width && length < 255 && row[x + length] == row[x])
+                ++length;
+            const quint8 index = quint8(row[x]);
+            runs.append(char(length)).append(char(bits == 8 ? index : (index << 4) | index));
+            x += length;
+        }
+        runs.append('\0').append('\0');
+    }
+    runs.append('\0').append('\1');
+
+    const quint32 offset = 54 + 4 * colours;
+    QByteArray bmp("BM");
+    append_le32(&bmp, offset + quint32(runs.size()));
+    append_le32(&bmp, 0);
+    append_le32(&bmp, offset);
+    append_le32(&bmp, 40);
+    append_le32(&bmp, quint32(width));
+    append_le32(&bmp, quint32(height));
+    append_le16(&bmp, 1);
+    append_le16(&bmp, quint16(bits));
+    append_le32(&bmp, bits == 8 ? 1 : 2);
+    append_le32(&bmp, quint32(runs.size()));
+    append_le32(&bmp, 0);
+    append_le32(&bmp, 0);
+    append_le32(&bmp, quint32(colours));
+    append_le32(&bmp, 0);
+    for (int i = 0; i < colours; ++i)
+        append_le32(&bmp, quint32(i * 255 / (colours - 1)) * 0x010101u);
+    return bmp + runs;
+}
+
 // An uncompressed 8-bit grey little-endian TIFF claiming width x height in
 // one strip of 16 bytes.
 inline QByteArray tiff_claiming(quint32 width, quint32 height)

@@ -1,5 +1,6 @@
 #include "canvas.h"
 #include "corpus.h"
+#include "inspectfile.h"
 #include "loadimage.h"
 #include "mainwindow.h"
 #include "windowdriver.h"
@@ -9,6 +10,10 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+
+#include <sys/stat.h>
 
 using windowdriver::Seen;
 
@@ -65,6 +70,8 @@ private slots:
     void initTestCase();
 
     void generatedFilesAreWhatTheyClaim();
+    void everyCutIsNoticed_data();
+    void everyCutIsNoticed();
     void fileOpensOrIsRefused_data();
     void fileOpensOrIsRefused();
     void refusalThroughWindowLeavesDocument_data();
@@ -140,6 +147,52 @@ void TestCorpus::generatedFilesAreWhatTheyClaim()
     QCOMPARE(frames.imageCount(), 2);
 }
 
+void TestCorpus::everyCutIsNoticed_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("spare"); // trailing bytes that hold no picture data
+
+    const QImage smooth = corpus::smooth_picture(48, 40);
+    QTest::newRow("jpeg baseline") << QByteArray("jpeg") << corpus::encoded(smooth, "jpeg", 90) << 0;
+    QTest::newRow("jpeg progressive")
+        << QByteArray("jpeg") << corpus::encoded(smooth, "jpeg", 90, true) << 0;
+    QTest::newRow("jpeg CMYK") << QByteArray("jpeg")
+                               << corpus::jpeg_cmyk({{{1, 2, 3, 4}}, {{250, 251, 252, 253}}}) << 0;
+    // The last data byte may hold only the end code; then the block
+    // terminator and the trailer.
+    QTest::newRow("gif") << QByteArray("gif")
+                         << corpus::gif_file(40, 30, {corpus::gif_image_data(
+                                                         corpus::gif_noise_indices(40, 30, 5))})
+                         << 3;
+    // The end-of-bitmap code follows the last row's end.
+    QTest::newRow("bmp RLE8") << QByteArray("bmp")
+                              << corpus::bmp_runs(20, 3, 8, corpus::random_bytes(60, 9)) << 2;
+    // 33 pixels of 3 bytes: one byte of padding after the last row.
+    QTest::newRow("bmp") << QByteArray("bmp") << corpus::encoded(corpus::busy_picture(33, 5), "bmp")
+                         << 1;
+}
+
+// Every cut before the end of the picture data is reported, and walking any
+// cut file stays inside its bytes (each prefix is copied to a buffer of
+// exactly its size, so a sanitizer build catches a read past it).
+void TestCorpus::everyCutIsNoticed()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, spare);
+
+    QVERIFY(inspect_file(format, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size())
+                .complete);
+    for (int length = 0; length < bytes.size() - spare; ++length) {
+        std::unique_ptr<uchar[]> cut(new uchar[size_t(length)]);
+        std::memcpy(cut.get(), bytes.constData(), size_t(length));
+        if (inspect_file(format, cut.get(), length).complete)
+            QFAIL(qPrintable(QString("cut at %1 of %2 bytes taken as complete")
+                                 .arg(length).arg(bytes.size())));
+    }
+}
+
 void TestCorpus::fileOpensOrIsRefused_data()
 {
     QTest::addColumn<QString>("path");
@@ -152,6 +205,11 @@ void TestCorpus::fileOpensOrIsRefused_data()
     const QString damaged = "damaged or incomplete";
 
     refused("empty file", "empty.png", QByteArray(), "the file is empty");
+    const QString pipe = dir.filePath("pipe.png");
+    if (mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0)
+        QTest::newRow("named pipe") << pipe << false << QImage() << 0 << "a device or a pipe";
+    else
+        qWarning("cannot make a named pipe here: that row is left out");
     refused("random bytes", "random.png", corpus::random_bytes(4096, 1), notImage);
     refused("text with an image suffix", "notes.jpg",
             "Shopping list:\n- mushrooms\n- more mushrooms\n", notImage);
@@ -189,6 +247,12 @@ void TestCorpus::fileOpensOrIsRefused_data()
     refused("jpeg with 201 scans", "scans-201.jpg", corpus::jpeg_with_scans(256, 256, 201),
             "201 passes");
 
+    QByteArray claimingJpeg = jpeg;
+    const int frame = corpus::jpeg_marker_offsets(jpeg, 0xc0).value(0);
+    qToBigEndian(quint16(60000), claimingJpeg.data() + frame + 5);
+    qToBigEndian(quint16(50000), claimingJpeg.data() + frame + 7);
+    refused("jpeg claiming 50000 x 60000", "claims.jpg", claimingJpeg,
+            "too large: 50000 x 60000 pixels");
     refused("png claiming 40000 x 40000", "claims.png", corpus::png_claiming(40000, 40000),
             "too large: 40000 x 40000 pixels");
     // Beyond what the PNG library accepts at all.
@@ -271,6 +335,30 @@ void TestCorpus::fileOpensOrIsRefused_data()
     const QByteArray bmp = corpus::encoded(odd, "bmp");
     opens("bmp with padded rows", "odd.bmp", bmp, odd);
     refused("bmp cut mid-rows", "half.bmp", bmp.left(bmp.size() / 2), damaged);
+    for (const int bits : {8, 4}) {
+        // Bands of four rows, each band in runs of several lengths.
+        const int width = 300, height = 12;
+        QByteArray indices(width * height, '\0');
+        QImage runsExpected(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int index = ((x / (7 + y)) + y / 4) % (1 << bits);
+                indices[y * width + x] = char(index);
+                const int grey = index * 255 / ((1 << bits) - 1);
+                runsExpected.setPixel(x, y, qRgb(grey, grey, grey));
+            }
+        const QByteArray runs = corpus::bmp_runs(width, height, bits, indices);
+        const QByteArray name = "bmp RLE" + QByteArray::number(bits);
+        opens(name, QString("runs%1.bmp").arg(bits), runs, runsExpected);
+        refused(name + " cut mid-rows", QString("runs%1-half.bmp").arg(bits),
+                runs.left(runs.size() / 2), damaged);
+    }
+    // Four rows of runs, no end code, a header that claims 16000 rows.
+    QByteArray claimingRuns = corpus::bmp_runs(16000, 4, 8, QByteArray(16000 * 4, '\1'));
+    claimingRuns.chop(2);
+    qToLittleEndian(quint32(16000), claimingRuns.data() + 22);
+    refused("bmp RLE8 claiming 16000 x 16000, four rows of runs", "runs-claims.bmp", claimingRuns,
+            damaged);
 
     if (QImageReader::supportedImageFormats().contains("svg")) {
         QImage drawing = filled(40, 30, 0xffff0000);
@@ -372,7 +460,9 @@ void TestCorpus::refusalThroughWindowLeavesDocument()
     timer.start();
     windowdriver::press(&window, Qt::Key_O, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(warning.shown, int(hangGuardMs));
-    QVERIFY2(timer.elapsed() < hangGuardMs, qPrintable(QString("took %1 ms").arg(timer.elapsed())));
+    const qint64 ms = timer.elapsed();
+    qInfo("%s: warning answered %lld ms after Ctrl+O", qPrintable(QFileInfo(path).fileName()), ms);
+    QVERIFY2(ms < hangGuardMs, qPrintable(QString("took %1 ms").arg(ms)));
 
     QVERIFY(prompt.shown);
     QCOMPARE(warning.title, QString("Open Image"));

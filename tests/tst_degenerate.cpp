@@ -129,15 +129,18 @@ void TestDegenerate::addRows()
         {"one-pixel selection", Selection::OnePixel},
         {"scattered selection", Selection::Scattered},
     };
-    // Ctrl+= 24 times makes the view about 1/30 of an image pixel wide;
-    // Ctrl+- 16 times makes it some 400000 image pixels wide.
+    // From a view some 650 pixels wide, Ctrl+= 17 times makes it 2/3 of an
+    // image pixel wide (painted as one pixel stretched over the widget), 24
+    // times about 1/30 and 400 times some 10^-68; Ctrl+- 16 times makes it
+    // some 400000 image pixels wide and 70 times some 10^15, beyond any int.
     struct Zoom { const char* name; int steps; };
     const Zoom zooms[] = {
         {"1:1", 0},
+        {"one pixel over the widget", 17},
         {"view narrower than a pixel", 24},
+        {"view 1e-68 pixels wide", 400},
         {"view wider than 100000 pixels", -16},
-        {"FAROUT", -70},
-        {"DEEPIN", 400},
+        {"view 1e15 pixels wide", -70},
     };
     for (const Picture& picture : pictures)
         for (const Mask& mask : masks)
@@ -279,6 +282,7 @@ void TestDegenerate::tools_data()
 
 void TestDegenerate::tools()
 {
+    QFETCH(int, zoomSteps);
     QVERIFY(install());
     const std::vector<QPoint> points = probePoints();
     const int clicks = int(points.size());
@@ -287,6 +291,9 @@ void TestDegenerate::tools()
     QCOMPARE(canvas->tool(), window->toolNamed("Brush"));
     if (!step("brush dabs", clicks, [&] { for (const QPoint& p : points) click(p); }))
         return;
+    // At 1:1 the dab at the image's centre reaches a selected pixel.
+    if (zoomSteps == 0)
+        QVERIFY(testutil::imageDifference(canvas->image(), before) != QString());
     if (!step("brush stroke", 1, [&] { drag(points); }))
         return;
     // The largest brush and a translucent dab.
@@ -312,6 +319,8 @@ void TestDegenerate::tools()
     if (!step("eyedropper picks", 0, [&] { for (const QPoint& p : points) click(p); }))
         return;
     QCOMPARE(window->drawColor().alpha(), 255);
+    if (zoomSteps == 0)
+        QVERIFY(window->drawColor() != QColor(1, 2, 3));
 
     // Selection tools change the mask; the image and the history stay.
     chooseTool(Qt::Key_M);
@@ -350,6 +359,8 @@ void TestDegenerate::tools()
         windowdriver::press(window.get(), Qt::Key_BracketLeft);
     if (!step("wand clicks at tolerance 0", 0, [&] { for (const QPoint& p : points) click(p); }))
         return;
+    if (zoomSteps == 0)
+        QVERIFY(!canvas->isMaskEmpty()); // the last click, at the image's centre
 
     // Panning with the space bar held, over the wand.
     if (!step("scroll drag", 0, [&] {

@@ -38,6 +38,7 @@ private slots:
     void snapshotLeavesCanvasImageUnshared();
     void refusedEditUnderMemoryLimit_data();
     void refusedEditUnderMemoryLimit();
+    void openUnderMemoryLimitKeepsPicture();
 };
 
 namespace {
@@ -197,6 +198,21 @@ QImage large_picture()
     return picture;
 }
 
+// Limits the address space to what is in use plus `headroom` bytes; false
+// when the limit cannot be set. `previous` receives the limit to restore.
+bool limit_address_space(qint64 headroom, rlimit* previous)
+{
+    const qint64 inUse = process_status_bytes("VmSize");
+    if (inUse <= 0 || getrlimit(RLIMIT_AS, previous) != 0)
+        return false;
+    rlimit limited = *previous;
+    limited.rlim_cur = rlim_t(inUse + headroom);
+    return limited.rlim_cur <= previous->rlim_max && setrlimit(RLIMIT_AS, &limited) == 0;
+}
+
+// Half the large picture: too little for a copy of it, plenty for the rest.
+const qint64 headroom = qint64(largeImage.width()) * largeImage.height() * 2;
+
 // What a refused edit must leave as it was.
 struct DocumentState
 {
@@ -288,14 +304,7 @@ int run_limited_edit(const QString& edit)
     const DocumentState before(canvas);
 
     rlimit unlimited;
-    const qint64 inUse = process_status_bytes("VmSize");
-    if (inUse <= 0 || getrlimit(RLIMIT_AS, &unlimited) != 0) {
-        fprintf(stderr, "the address space in use is unknown\n");
-        return exitSkipped;
-    }
-    rlimit limited = unlimited;
-    limited.rlim_cur = rlim_t(inUse + qint64(largeImage.width()) * largeImage.height() * 2);
-    if (limited.rlim_cur > unlimited.rlim_max || setrlimit(RLIMIT_AS, &limited) != 0) {
+    if (!limit_address_space(headroom, &unlimited)) {
         fprintf(stderr, "the address-space limit cannot be set\n");
         return exitSkipped;
     }
@@ -321,6 +330,66 @@ int run_limited_edit(const QString& edit)
     return failures.isEmpty() ? 0 : 1;
 }
 
+// The child's side of opening a picture the caller still holds, with a
+// resolution the canvas resets, under the limit: the document must show the
+// picture, with or without a first snapshot, and take edits once memory is
+// back.
+int run_limited_open()
+{
+    MainWindow window;
+    window.resize(800, 600);
+    if (!windowdriver::showActive(&window)) {
+        fprintf(stderr, "the main window did not become active\n");
+        return 1;
+    }
+    QImage picture = large_picture();
+    picture.setDotsPerMeterX(2835);
+    picture.setDotsPerMeterY(2835);
+    const size_t digest = image_digest(picture);
+
+    rlimit unlimited;
+    if (!limit_address_space(headroom, &unlimited)) {
+        fprintf(stderr, "the address-space limit cannot be set\n");
+        return exitSkipped;
+    }
+    window.setCanvas(new Canvas(picture));
+    Canvas* canvas = window.document();
+    const bool imageKept = !canvas->image().isNull();
+    setrlimit(RLIMIT_AS, &unlimited);
+    picture = QImage();
+    QTest::qWait(50);
+
+    QStringList failures;
+    if (!imageKept)
+        failures << "the image became null";
+    else if (canvas->image().size() != largeImage || image_digest(canvas->image()) != digest)
+        failures << "the picture changed";
+    const int undoCount = canvas->undoCount();
+    windowdriver::press(&window, Qt::Key_I, Qt::ControlModifier);
+    if (canvas->undoCount() != undoCount + 1 || image_digest(canvas->image()) == digest)
+        failures << "the document takes no edit once memory is back";
+    canvas->undo();
+    if (image_digest(canvas->image()) != digest)
+        failures << "undo does not bring the picture back";
+
+    for (const QString& failure : failures)
+        fprintf(stderr, "open: %s\n", qPrintable(failure));
+    return failures.isEmpty() ? 0 : 1;
+}
+
+// Runs this binary as a child with `arguments` and checks that it passed.
+void run_child(const QStringList& arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    QVERIFY2(child.waitForFinished(120000), "the child process did not finish");
+    const QByteArray errors = child.readAllStandardError();
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == exitSkipped)
+        QSKIP(errors.constData());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, "the child process crashed");
+    QVERIFY2(child.exitCode() == 0, errors.constData());
+}
+
 } // namespace
 
 void TestMemory::refusedEditUnderMemoryLimit_data()
@@ -341,14 +410,16 @@ void TestMemory::refusedEditUnderMemoryLimit()
           "address-space limit cannot be set");
 #endif
     QFETCH(QString, edit);
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--limited-edit"), edit});
-    QVERIFY2(child.waitForFinished(120000), "the child process did not finish");
-    const QByteArray errors = child.readAllStandardError();
-    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == exitSkipped)
-        QSKIP(errors.constData());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit, "the child process crashed");
-    QVERIFY2(child.exitCode() == 0, errors.constData());
+    run_child({QStringLiteral("--limited-edit"), edit});
+}
+
+void TestMemory::openUnderMemoryLimitKeepsPicture()
+{
+#ifdef PINTAMO_ADDRESS_SANITIZER
+    QSKIP("AddressSanitizer reserves terabytes of address space for its shadow memory, so an "
+          "address-space limit cannot be set");
+#endif
+    run_child({QStringLiteral("--limited-open")});
 }
 
 int main(int argc, char** argv)
@@ -358,6 +429,8 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--limited-edit"))
         return run_limited_edit(arguments.at(2));
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String("--limited-open"))
+        return run_limited_open();
     TestMemory test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

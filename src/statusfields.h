@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class Canvas;
+class QLabel;
+
+// The permanent facts on the right of the status bar: the image size
+// ("800 x 600"), the zoom in percent (widget width / view width) and the image
+// pixel under the pointer ("x, y") while the pointer is over the image. Follows
+// one canvas at a time; every field is empty without one.
+class StatusFields : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit StatusFields(QWidget* parent = nullptr);
+
+    // Follows `canvas` from now on (null: no document). Not owning.
+    void setCanvas(Canvas* canvas);
+
+    QString sizeText() const;
+    QString zoomText() const;
+    QString pixelText() const;
+
+protected:
+    // Watches the canvas for the pointer leaving it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showView();
+    void showPointer(const QPointF& imagePos);
+
+    QPointer<Canvas> canvas;
+    bool pointerInside = false;
+    QLabel* sizeLabel;
+    QLabel* zoomLabel;
+    QLabel* pixelLabel;
+};
