@@ -512,11 +512,11 @@ namespace {
 // Negative: default_history_budget().
 qint64 historyBudgetOverride = -1;
 
-qint64 history_bytes(const QList<QImage>& list, qsizetype first = 0)
+qint64 history_bytes(const QList<QImage>& list)
 {
     qint64 bytes = 0;
-    for (qsizetype i = first; i < list.size(); ++i)
-        bytes += list[i].sizeInBytes();
+    for (const QImage& snapshot : list)
+        bytes += snapshot.sizeInBytes();
     return bytes;
 }
 

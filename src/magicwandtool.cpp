@@ -2,6 +2,7 @@
 
 #include "canvas.h"
 #include "log.h"
+#include "mainwindow.h"
 
 #include <QtAlgorithms>
 #include <QtGlobal>
@@ -276,10 +277,15 @@ void MagicWandTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::
         log("%d %d outside\n", log_coordinate(x), log_coordinate(y));
         return;
     }
+    // A click whose working memory cannot be had is refused: the selection
+    // goes back to what it was before the combination rule cleared it.
+    const QBitmap before = canvas->mask();
     subtract = beginSelection(modifiers);
-    // When the click's working memory cannot be had, the mask stays as the
-    // combination rule left it.
-    selectRegion(canvas->mask(), image, QPoint(int(x), int(y)), tolerance, subtract != 0);
+    if (!selectRegion(canvas->mask(), image, QPoint(int(x), int(y)), tolerance, subtract != 0)) {
+        canvas->mask() = before;
+        if (mainWindow)
+            mainWindow->setStatus(Canvas::lowMemoryMessage());
+    }
     canvas->updateAll();
 }
 

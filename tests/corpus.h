@@ -1,13 +1,12 @@
 #pragma once
 
 // Generators of image files, well-formed and hostile, for the tests of
-// opening. Every file is built here from code: PNG, GIF, BMP, TIFF and the
-// CMYK JPEG byte by byte, the other JPEGs with Qt's writer and then cut or
-// rearranged. All functions return the file's bytes.
+// opening. Every file is built here from code, as bytes in memory: with Qt's
+// writers (then cut, corrupted or rearranged), or byte by byte where Qt
+// cannot write the case (GIF, RLE BMP, CMYK JPEG, headers that lie).
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QColor>
 #include <QFile>
 #include <QHash>
 #include <QImage>

@@ -131,7 +131,12 @@ void TestCorpus::generatedFilesAreWhatTheyClaim()
 
     const QByteArray progressive = corpus::encoded(corpus::smooth_picture(64, 64), "jpeg", 90, true);
     QVERIFY(corpus::jpeg_marker_offsets(progressive, 0xda).size() > 2);
-    QCOMPARE(corpus::jpeg_marker_offsets(corpus::jpeg_with_scans(64, 64, 3000), 0xda).size(), 3000);
+    // The repeated scans are valid: the picture decodes as without them.
+    const QByteArray manyScans = corpus::jpeg_with_scans(64, 64, 3000);
+    QCOMPARE(corpus::jpeg_marker_offsets(manyScans, 0xda).size(), 3000);
+    const QImage fewScansImage = QImage::fromData(corpus::jpeg_with_scans(64, 64, 10), "jpeg");
+    QVERIFY(!fewScansImage.isNull());
+    COMPARE_IMAGES(QImage::fromData(manyScans, "jpeg"), fewScansImage);
     const QByteArray cmyk = corpus::jpeg_cmyk({{{0, 0, 0, 0}}});
     const int frame = corpus::jpeg_marker_offsets(cmyk, 0xc0).value(0, -1);
     QVERIFY(frame > 0);
@@ -141,6 +146,10 @@ void TestCorpus::generatedFilesAreWhatTheyClaim()
     big.setData(corpus::png_black(20000, 20000));
     QImageReader reader(&big);
     QCOMPARE(reader.size(), QSize(20000, 20000));
+    // Decoded at 1 bit per pixel, but Qt weighs it against its allocation
+    // limit at 32: 1.6 GB.
+    QImageReader::setAllocationLimit(2048);
+    QCOMPARE(reader.read().size(), QSize(20000, 20000));
     QBuffer animated;
     animated.setData(corpus::gif_animated(4, 3, QByteArray("\x01\x03", 2)));
     QImageReader frames(&animated);
@@ -442,11 +451,12 @@ void TestCorpus::refusalThroughWindowLeavesDocument()
     windowdriver::press(&window, Qt::Key_O, Qt::ControlModifier);
     Canvas* canvas = window.document();
     QVERIFY(canvas);
-    QCOMPARE(window.windowTitle(), QString("base.png"));
+    QCOMPARE(window.fileName(), basePath);
     canvas->image().setPixel(3, 4, 0xff00ff00); // unsaved work
     canvas->setChanged(true);
     const QImage before = canvas->image().copy();
     const QString title = window.windowTitle();
+    const bool modified = window.isWindowModified();
 
     // Discard at the prompt about the unsaved work, then the file, then the warning.
     Seen prompt;
@@ -471,6 +481,8 @@ void TestCorpus::refusalThroughWindowLeavesDocument()
     QCOMPARE(window.document(), canvas);
     COMPARE_IMAGES(canvas->image(), before);
     QCOMPARE(window.windowTitle(), title);
+    QCOMPARE(window.isWindowModified(), modified);
+    QCOMPARE(window.fileName(), basePath);
     QVERIFY(canvas->isChanged());
     canvas->setChanged(false);
 }

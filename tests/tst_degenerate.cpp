@@ -157,6 +157,7 @@ bool TestDegenerate::install()
     if (window->document())
         window->document()->setChanged(false);
     window->setCanvas(new Canvas(image));
+    window->setFilename(QString("")); // as File, New names a document
     canvas = window->document();
     QCoreApplication::processEvents(); // the view reset queued by setCanvas
     imageSize = image.size();

@@ -1,10 +1,13 @@
+#include "canvas.h"
 #include "magicwandtool.h"
+#include "mainwindow.h"
 #include "testutil.h"
 #include "wandreference.h"
 
 #include <QBitmap>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -24,6 +27,7 @@ private slots:
     void maskUpdateMatchesPainter();
     void maskOfWrongSizeIsLeftAlone();
     void maskIsLeftAloneWithoutMemory();
+    void refusedPlainClickKeepsSelection();
 };
 
 namespace {
@@ -223,6 +227,51 @@ void TestMagicWandFill::maskIsLeftAloneWithoutMemory()
         }
     }
     QVERIFY(failures > 0);
+}
+
+// A plain click clears the selection before the region is grown; when the
+// region's memory cannot be had the click is refused as a whole: the old
+// selection comes back and the status bar says why.
+void TestMagicWandFill::refusedPlainClickKeepsSelection()
+{
+    MainWindow window;
+    Canvas canvas(QImage(QSize(6000, 6000), QImage::Format_ARGB32_Premultiplied));
+    canvas.image().fill(0xff336699);
+    canvas.resize(400, 300);
+    QVERIFY(canvas.init());
+    canvas.resetView();
+    MagicWandTool wand;
+    wand.setMainWindow(&window);
+    canvas.pushTool(&wand);
+    const QRect selected(100, 100, 300, 200);
+
+    const qint64 inUse = address_space_in_use();
+    rlimit original;
+    if (inUse <= 0 || getrlimit(RLIMIT_AS, &original) != 0 || inUse > (qint64(1) << 40))
+        QSKIP("the address space cannot be capped here (no /proc, or a sanitizer build)");
+    int refusals = 0;
+    for (const qint64 headroom : {qint64(1) << 20, qint64(3) << 20, qint64(6) << 20}) {
+        canvas.clearMask();
+        {
+            QPainter painter(&canvas.mask());
+            painter.fillRect(selected, Qt::color1);
+        }
+        canvas.updateMaskStuff();
+        const QImage before = canvas.mask().toImage();
+        window.setStatus(QString());
+        rlimit capped = original;
+        capped.rlim_cur = rlim_t(address_space_in_use() + headroom);
+        QVERIFY(setrlimit(RLIMIT_AS, &capped) == 0);
+        wand.mousePressEvent(QPoint(), QPointF(3000, 3000), Qt::LeftButton, Qt::LeftButton,
+                             Qt::NoModifier);
+        setrlimit(RLIMIT_AS, &original);
+        if (canvas.mask().toImage() == before) {
+            ++refusals;
+            QCOMPARE(window.statusBar()->currentMessage(), Canvas::lowMemoryMessage());
+        }
+    }
+    QVERIFY(refusals > 0);
+    canvas.popTool();
 }
 
 QTEST_MAIN(TestMagicWandFill)

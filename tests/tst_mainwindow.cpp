@@ -201,7 +201,7 @@ void TestMainWindow::openFailureLeavesDocument_data()
     }
     QTest::newRow("text file") << QByteArray("just some words, not a picture\n")
                                << QString("not an image");
-    QTest::newRow("empty file") << QByteArray() << QString("not an image");
+    QTest::newRow("empty file") << QByteArray() << QString("empty");
     QTest::newRow("truncated png") << png.left(png.size() / 2) << QString("damaged");
 }
 

@@ -132,7 +132,8 @@ private slots:
 private:
     // One random operation, applied to the program and the model. Returns
     // its description; `edits` is set when it changed the image.
-    QString randomStep(bool* edits);
+    // `unrecorded` is set when it changed the image without an undo step.
+    QString randomStep(bool* edits, bool* unrecorded);
     QString check(bool edited, const QImage& before) const;
 
     quint32 below(quint32 n) { return quint32(rng() % n); }
@@ -148,6 +149,9 @@ private:
         send_mouse(canvas, type, pos, Qt::LeftButton, buttons, modifiers);
     }
     QString mouseOperation(bool* edits);
+    QString interruptedDrag(bool* edits, bool* unrecorded);
+    QString toggleSpace();
+    void moveAlong(QPoint* at, int moves, Qt::KeyboardModifiers modifiers);
     QString filterFromMenu(bool* edits);
 
     std::unique_ptr<MainWindow> window;
@@ -208,10 +212,7 @@ QString TestRandomOps::mouseOperation(bool* edits)
     const int moves = chance(40) ? 0 : 1 + int(below(12));
     mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, modifiers);
     QPoint at = start;
-    for (int i = 0; i < moves; ++i) {
-        at = chance(30) ? randomPoint() : at + QPoint(int(below(41)) - 20, int(below(41)) - 20);
-        mouse(QEvent::MouseMove, at, Qt::LeftButton, modifiers);
-    }
+    moveAlong(&at, moves, modifiers);
     mouse(QEvent::MouseButtonRelease, at, Qt::NoButton, modifiers);
 
     const Top top = model.top();
@@ -223,6 +224,61 @@ QString TestRandomOps::mouseOperation(bool* edits)
     return QString("%1 with %2 from (%3, %4), %5 moves, modifiers 0x%6")
         .arg(moves ? "drag" : "click", top_name(top))
         .arg(start.x()).arg(start.y()).arg(moves).arg(int(modifiers), 0, 16);
+}
+
+void TestRandomOps::moveAlong(QPoint* at, int moves, Qt::KeyboardModifiers modifiers)
+{
+    for (int i = 0; i < moves; ++i) {
+        *at = chance(30) ? randomPoint() : *at + QPoint(int(below(41)) - 20, int(below(41)) - 20);
+        mouse(QEvent::MouseMove, *at, Qt::LeftButton, modifiers);
+    }
+}
+
+QString TestRandomOps::toggleSpace()
+{
+    if (!spaceHeld) {
+        QTest::keyPress(window.get(), Qt::Key_Space);
+        model.tools.push_back(Top::Scroll);
+    } else {
+        QTest::keyRelease(window.get(), Qt::Key_Space);
+        if (model.top() == Top::Scroll)
+            model.tools.pop_back();
+    }
+    spaceHeld = !spaceHeld;
+    return spaceHeld ? "space down" : "space up";
+}
+
+// A drag during which the space bar goes down or up (once or twice), so the
+// press, the moves and the release reach different tools. Moves that reach
+// the brush after a press it did not see paint without an undo step of
+// their own: they belong to the step of the previous edit.
+QString TestRandomOps::interruptedDrag(bool* edits, bool* unrecorded)
+{
+    const Qt::KeyboardModifiers modifiers = randomModifiers();
+    const QPoint start = randomPoint();
+    const Top pressed = model.top();
+    mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, modifiers);
+    QPoint at = start;
+    moveAlong(&at, int(below(4)), modifiers);
+    const int toggles = 1 + int(below(2));
+    bool brushMoved = false;
+    for (int t = 0; t < toggles; ++t) {
+        toggleSpace();
+        const int moves = int(below(5));
+        brushMoved = brushMoved || (moves > 0 && model.top() == Top::Brush);
+        moveAlong(&at, moves, modifiers);
+    }
+    const Top released = model.top();
+    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton, modifiers);
+
+    *edits = pressed == Top::Brush || pressed == Top::Text;
+    *unrecorded = !*edits && brushMoved;
+    const auto selects = [](Top top) { return top == Top::Marquee || top == Top::Lasso || top == Top::Wand; };
+    if (selects(pressed) || selects(released))
+        model.mask = robustness::maskBits(canvas->mask());
+    return QString("drag pressed on %1, released on %2, %3 space toggles, from (%4, %5), modifiers 0x%6")
+        .arg(top_name(pressed), top_name(released)).arg(toggles).arg(start.x()).arg(start.y())
+        .arg(int(modifiers), 0, 16);
 }
 
 // A filter chosen from its menu entry, its parameter dialog (if any)
@@ -248,12 +304,15 @@ QString TestRandomOps::filterFromMenu(bool* edits)
     return QString("%1 from the menu, value %2").arg(name).arg(value);
 }
 
-QString TestRandomOps::randomStep(bool* edits)
+QString TestRandomOps::randomStep(bool* edits, bool* unrecorded)
 {
     *edits = false;
+    *unrecorded = false;
     const int kind = int(below(100));
-    if (kind < 30)
+    if (kind < 26)
         return mouseOperation(edits);
+    if (kind < 30)
+        return interruptedDrag(edits, unrecorded);
     if (kind < 40) {
         const ToolKey& t = toolKeys[below(7)];
         press(t.key);
@@ -262,18 +321,8 @@ QString TestRandomOps::randomStep(bool* edits)
         model.tools.push_back(t.top);
         return QString("tool %1").arg(t.name);
     }
-    if (kind < 46) {
-        if (!spaceHeld) {
-            QTest::keyPress(window.get(), Qt::Key_Space);
-            model.tools.push_back(Top::Scroll);
-        } else {
-            QTest::keyRelease(window.get(), Qt::Key_Space);
-            if (model.top() == Top::Scroll)
-                model.tools.pop_back();
-        }
-        spaceHeld = !spaceHeld;
-        return spaceHeld ? "space down" : "space up";
-    }
+    if (kind < 46)
+        return toggleSpace();
     if (kind < 54) {
         press(Qt::Key_Z, Qt::ControlModifier);
         model.stepBack();
@@ -393,6 +442,7 @@ void TestRandomOps::randomSequence()
     rng.seed(seed);
 
     window->setCanvas(new Canvas(start_image()));
+    window->setFilename(QString("")); // as File, New names a document
     canvas = window->document();
     QCoreApplication::processEvents();
     model.current = canvas->image().copy();
@@ -407,11 +457,14 @@ void TestRandomOps::randomSequence()
     for (int step = 0; step < stepCount; ++step) {
         const QImage before = canvas->image().copy();
         bool edits = false;
-        const QString operation = randomStep(&edits);
+        bool unrecorded = false;
+        const QString operation = randomStep(&edits, &unrecorded);
         QCoreApplication::processEvents();
         if (edits) {
             model.edited(canvas->image());
             ++editCount;
+        } else if (unrecorded) {
+            model.current = canvas->image().copy();
         } else if (model.current != before) {
             ++visibleSteps;
         }
@@ -419,7 +472,7 @@ void TestRandomOps::randomSequence()
         recent.push_back(operation);
         if (recent.size() > 8)
             recent.pop_front();
-        QString problem = check(edits, before);
+        QString problem = check(edits || unrecorded, before);
         // Now and then a full repaint, with the tool's overlay and the ants.
         if (problem.isEmpty() && step % 50 == 0) {
             const QPixmap frame = canvas->grab();

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QWindow>
 
 namespace windowdriver {
 
@@ -34,6 +35,13 @@ inline void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers 
             qWarning("the window did not become active");
     }
     QTest::keyClick(window, key, modifiers);
+}
+
+// The title as the window system shows it: the "[*]" marker of the window
+// title becomes "*" while the window is modified and vanishes otherwise.
+inline QString shownTitle(QWidget* window)
+{
+    return window->windowHandle() ? window->windowHandle()->title() : QString("<no window>");
 }
 
 // What a modal dialog was and said, filled in when it was answered.
