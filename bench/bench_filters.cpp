@@ -1,19 +1,26 @@
+#include "brushtool.h"
 #include "bumpfilter.h"
 #include "canvas.h"
 #include "invertfilter.h"
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
+#include "mainwindow.h"
 
+#include <QApplication>
 #include <QBitmap>
+#include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 // Each filter's pixel work alone (into a result image reused between
 // iterations), and its whole menu command: run(canvas, true) on a real canvas,
@@ -159,6 +166,70 @@ void BM_Filter_Tile_Work(benchmark::State& state)
     bench_work(state, [&filter](const QImage& source, QImage& result) { filter.apply(source, result, every_step); });
 }
 
+// The process's peak resident memory so far (VmHWM), in MB.
+double peak_megabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+void send_mouse(QWidget* widget, QEvent::Type type, const QPoint& position, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Peak memory of the whole program: the main window opens a photo from a PNG
+// file, then 25 brush strokes of 10 dabs each go through the canvas's mouse
+// events; each stroke takes one undo snapshot. Run it alone
+// (--benchmark_filter=BM_Memory) so that no other benchmark has raised the
+// peak. Counters: peak before opening, after opening, after the strokes, and
+// the growth over the opened document in images of the photo's size.
+void BM_Memory_OpenAndStrokes(benchmark::State& state)
+{
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.png"));
+    photo(size.width(), size.height()).save(path);
+    const double imageMegabytes = double(size.width()) * size.height() * 4 / (1024 * 1024);
+    for (auto _ : state) {
+        const double start = peak_megabytes();
+        MainWindow window;
+        window.resize(1280, 800);
+        window.show();
+        if (!window.openFile(path)) {
+            state.SkipWithError("cannot open the photo");
+            return;
+        }
+        QApplication::processEvents();
+        Canvas* canvas = window.document();
+        const double opened = peak_megabytes();
+        window.setDrawColor(QColor(200, 40, 90));
+        BrushTool tool;
+        tool.setMainWindow(&window);
+        canvas->pushTool(&tool);
+        for (int stroke = 0; stroke < 25; ++stroke) {
+            const QPoint from(40 + stroke * 20, 60 + stroke * 10);
+            send_mouse(canvas, QEvent::MouseButtonPress, from, Qt::LeftButton);
+            for (int dab = 1; dab < 10; ++dab)
+                send_mouse(canvas, QEvent::MouseMove, from + QPoint(dab * 15, dab * 7), Qt::LeftButton);
+            send_mouse(canvas, QEvent::MouseButtonRelease, from + QPoint(135, 63), Qt::NoButton);
+        }
+        const double painted = peak_megabytes();
+        state.counters["start_MB"] = start;
+        state.counters["opened_MB"] = opened;
+        state.counters["painted_MB"] = painted;
+        state.counters["undo_steps"] = canvas->undoCount();
+        state.counters["growth_images"] = (painted - opened) / imageMegabytes;
+        canvas->popTool();
+    }
+}
+
 template<typename F>
 void BM_Filter_Command(benchmark::State& state)
 {
@@ -185,6 +256,7 @@ BENCHMARK(BM_Filter_Tile_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Relief_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Boost_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Mosaic_Work)->Apply(image_sizes);
+BENCHMARK(BM_Memory_OpenAndStrokes)->Args({4000, 3000})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_Command<InvertFilter>)->Name("BM_Filter_Invert_Command")->Apply(command_sizes);
 BENCHMARK(BM_Filter_Command<MorlonimateFilter>)->Name("BM_Filter_Tile_Command")->Apply(command_sizes);
 BENCHMARK(BM_Filter_Command<BumpFilter>)->Name("BM_Filter_Relief_Command")->Apply(command_sizes);

@@ -27,7 +27,7 @@ export QT_ENABLE_REGEXP_JIT=0
 # space until allocations fail, and under valgrind a failed operator new
 # aborts the process instead of throwing std::bad_alloc. The ordinary run
 # of scripts/test.sh covers them.
-export VALGRIND_SKIP="tst_magicwandfill:maskIsLeftAloneWithoutMemory"
+export VALGRIND_SKIP="tst_magicwandfill:maskIsLeftAloneWithoutMemory tst_magicwandfill:refusedPlainClickKeepsSelection"
 
 run_one() {
     local test=$1 name functions=() status=0

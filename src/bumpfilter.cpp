@@ -183,13 +183,13 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
             const qsizetype* rowShift = &shift[mapRow];
             const quint32* in = rows[y];
             forTiles(0, innerLeft, clamped);
-            int x = innerLeft;
+            int scalarFrom = innerLeft;
 #ifdef PINTAMO_RELIEF_AVX2
             if (vectorised)
-                x = displace_avx2(in, out, x, innerRight, &shifts32[size_t(y % bumpHeight) * shiftsStride],
-                                  bumpWidth);
+                scalarFrom = displace_avx2(in, out, innerLeft, innerRight,
+                                           &shifts32[size_t(y % bumpHeight) * shiftsStride], bumpWidth);
 #endif
-            forTiles(x, innerRight, [&](int x, int tx) { out[x] = in[x + rowShift[tx]]; });
+            forTiles(scalarFrom, innerRight, [&](int x, int tx) { out[x] = in[x + rowShift[tx]]; });
             forTiles(innerRight, width, clamped);
         }
         if (!progress(y))

@@ -131,14 +131,15 @@ void TestDegenerate::addRows()
     };
     // From a view some 650 pixels wide, Ctrl+= 17 times makes it 2/3 of an
     // image pixel wide (painted as one pixel stretched over the widget), 24
-    // times about 1/30 and 400 times some 10^-68; Ctrl+- 16 times makes it
-    // some 400000 image pixels wide and 70 times some 10^15, beyond any int.
+    // times about 1/30, and 400 times as narrow as doubles can resolve
+    // around the image's centre (some 10^-14); Ctrl+- 16 times makes it some
+    // 400000 image pixels wide and 70 times some 10^15, beyond any int.
     struct Zoom { const char* name; int steps; };
     const Zoom zooms[] = {
         {"1:1", 0},
         {"one pixel over the widget", 17},
         {"view narrower than a pixel", 24},
-        {"view 1e-68 pixels wide", 400},
+        {"view as narrow as doubles allow", 400},
         {"view wider than 100000 pixels", -16},
         {"view 1e15 pixels wide", -70},
     };

@@ -134,7 +134,8 @@ private:
     // its description; `edits` is set when it changed the image.
     // `unrecorded` is set when it changed the image without an undo step.
     QString randomStep(bool* edits, bool* unrecorded);
-    QString check(bool edited, const QImage& before) const;
+    // `painted`: the step may have changed the image, inside the selection only.
+    QString check(bool painted, const QImage& before) const;
 
     quint32 below(quint32 n) { return quint32(rng() % n); }
     bool chance(int percent) { return int(below(100)) < percent; }
@@ -363,13 +364,14 @@ QString TestRandomOps::randomStep(bool* edits, bool* unrecorded)
         return "Invert Selection";
     }
     if (kind < 87) {
+        // Zoom keys, within 1.5^-6 to 1.5^8 of 1:1 so that the image stays in reach.
         const quint32 choice = below(3);
-        if (choice == 0 || (choice == 1 && zoomLevel > -6) || zoomLevel >= 8) {
-            if (choice == 0 || zoomLevel >= 8) {
-                press(Qt::Key_0, Qt::ControlModifier);
-                zoomLevel = 0;
-                return "Ctrl+0";
-            }
+        if (choice == 0) {
+            press(Qt::Key_0, Qt::ControlModifier);
+            zoomLevel = 0;
+            return "Ctrl+0";
+        }
+        if ((choice == 1 && zoomLevel > -6) || zoomLevel >= 8) {
             press(Qt::Key_Minus, Qt::ControlModifier);
             --zoomLevel;
             return "Ctrl+-";
@@ -392,7 +394,7 @@ QString TestRandomOps::randomStep(bool* edits, bool* unrecorded)
     return QString("key 0x%1 to %2").arg(int(key), 0, 16).arg(top_name(model.top()));
 }
 
-QString TestRandomOps::check(bool edited, const QImage& before) const
+QString TestRandomOps::check(bool painted, const QImage& before) const
 {
     const QImage& image = canvas->image();
     QString problem = testutil::imageDifference(image, model.current);
@@ -401,7 +403,7 @@ QString TestRandomOps::check(bool edited, const QImage& before) const
     problem = robustness::invalidPremultiplied(image);
     if (!problem.isEmpty())
         return problem;
-    if (edited) {
+    if (painted) {
         problem = robustness::changedOutsideSelection(image, before, model.mask);
         if (!problem.isEmpty())
             return problem;
@@ -452,6 +454,7 @@ void TestRandomOps::randomSequence()
 
     std::deque<QString> recent;
     int editCount = 0;
+    int unrecordedCount = 0;
     int visibleSteps = 0; // undo and redo steps that changed the image
     int selectedSteps = 0;
     for (int step = 0; step < stepCount; ++step) {
@@ -465,6 +468,7 @@ void TestRandomOps::randomSequence()
             ++editCount;
         } else if (unrecorded) {
             model.current = canvas->image().copy();
+            ++unrecordedCount;
         } else if (model.current != before) {
             ++visibleSteps;
         }
@@ -490,8 +494,9 @@ void TestRandomOps::randomSequence()
     }
     if (spaceHeld)
         QTest::keyRelease(window.get(), Qt::Key_Space);
-    qInfo("seed %u: %d operations, %d edits, %d visible undo/redo steps, %d steps with a selection",
-          seed, stepCount, editCount, visibleSteps, selectedSteps);
+    qInfo("seed %u: %d operations, %d edits, %d brush moves after a press elsewhere, "
+          "%d visible undo/redo steps, %d steps with a selection",
+          seed, stepCount, editCount, unrecordedCount, visibleSteps, selectedSteps);
 }
 
 QTEST_MAIN(TestRandomOps)
