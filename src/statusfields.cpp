@@ -73,7 +73,9 @@ QString StatusFields::pixelText() const
 
 bool StatusFields::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == canvas && event->type() == QEvent::Leave) {
+    // A canvas being destroyed still sends a Leave (from ~QWidget), when it is
+    // no longer a Canvas: the guard's downcast must not be reached then.
+    if (event->type() == QEvent::Leave && qobject_cast<Canvas*>(watched) && watched == canvas) {
         pointerInside = false;
         pixelLabel->clear();
     }

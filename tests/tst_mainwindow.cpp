@@ -100,7 +100,7 @@ void TestMainWindow::titleRules()
     QFETCH(QString, title);
     window->setWindowTitle("something else");
     window->setFilename(name);
-    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(windowdriver::shownTitle(window), title);
     QCOMPARE(window->fileName(), name);
     QCOMPARE(window->fileName().isNull(), name.isNull());
 }
@@ -109,7 +109,7 @@ void TestMainWindow::startsWithoutDocument()
 {
     QVERIFY(!window->document());
     QVERIFY(window->fileName().isNull());
-    QCOMPARE(window->windowTitle(), QString());
+    QCOMPARE(windowdriver::shownTitle(window), QString());
     QVERIFY(window->centralWidget());
     QVERIFY(!qobject_cast<Canvas*>(window->centralWidget()));
     QVERIFY(window->statusBar());
@@ -121,7 +121,7 @@ void TestMainWindow::newThenClose()
     Canvas* canvas = window->document();
     QVERIFY(canvas);
     QCOMPARE(window->centralWidget(), canvas);
-    QCOMPARE(window->windowTitle(), QString("Untitled"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
     QVERIFY(!window->fileName().isNull());
     QVERIFY(window->fileName().isEmpty());
     QCOMPARE(canvas->image().size(), QSize(800, 600));
@@ -139,14 +139,14 @@ void TestMainWindow::newThenClose()
     QVERIFY(!window->document());
     QVERIFY(second.isNull());
     QVERIFY(window->fileName().isNull());
-    QCOMPARE(window->windowTitle(), QString());
+    QCOMPARE(windowdriver::shownTitle(window), QString());
     QVERIFY(!qobject_cast<Canvas*>(window->centralWidget()));
 
     // Close with nothing open does nothing.
     QWidget* placeholder = window->centralWidget();
     windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(window->centralWidget(), placeholder);
-    QCOMPARE(window->windowTitle(), QString());
+    QCOMPARE(windowdriver::shownTitle(window), QString());
 }
 
 void TestMainWindow::firstCanvasTakesPlaceholderSizeAndResetsLater()
@@ -178,7 +178,7 @@ void TestMainWindow::openShowsFileNameAsTitle()
     QVERIFY(seen.shown);
     QCOMPARE(seen.title, QString("Open Image"));
     QVERIFY(window->document());
-    QCOMPARE(window->windowTitle(), QString("small.png"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("small.png"));
     QCOMPARE(window->fileName(), path);
     COMPARE_IMAGES(window->document()->image(),
                    picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
@@ -234,7 +234,7 @@ void TestMainWindow::openFailureLeavesDocument()
     QCOMPARE(window->document(), canvas);
     QCOMPARE(window->centralWidget(), canvas);
     QCOMPARE(canvas->image().pixel(0, 0), 0xff336699u);
-    QCOMPARE(window->windowTitle(), QString("Untitled"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
     QVERIFY(window->fileName().isEmpty());
     QVERIFY(!window->fileName().isNull());
 }
@@ -248,7 +248,7 @@ void TestMainWindow::cancelledOpenLeavesDocument()
     windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
     QVERIFY(seen.shown);
     QCOMPARE(window->document(), canvas);
-    QCOMPARE(window->windowTitle(), QString("Untitled"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
 }
 
 void TestMainWindow::unsavedChangesPrompt_data()
@@ -311,7 +311,7 @@ void TestMainWindow::unsavedChangesPrompt()
     if (command == "new") {
         QVERIFY(window->document());
         QVERIFY(canvas.isNull());
-        QCOMPARE(window->windowTitle(), QString("Untitled"));
+        QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
         QCOMPARE(window->document()->image().pixel(5, 5), 0xffffffffu);
     } else if (command == "close") {
         QVERIFY(!window->document());
@@ -335,7 +335,7 @@ void TestMainWindow::promptSaveCancelledAbandonsCommand()
     QVERIFY(saveDialog.shown);
     QCOMPARE(window->document(), canvas);
     QVERIFY(canvas->isChanged());
-    QCOMPARE(window->windowTitle(), QString("Untitled"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
 }
 
 void TestMainWindow::unchangedDocumentIsNotAsked_data()
@@ -429,7 +429,7 @@ void TestMainWindow::keysWithoutDocumentDoNothing()
     windowdriver::press(window, Qt::Key_BracketRight);
     QVERIFY(!window->document());
     QCOMPARE(window->centralWidget(), placeholder);
-    QCOMPARE(window->windowTitle(), QString());
+    QCOMPARE(windowdriver::shownTitle(window), QString());
 }
 
 void TestMainWindow::keysReachTheCanvas()

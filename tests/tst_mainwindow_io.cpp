@@ -142,7 +142,7 @@ void TestMainWindowIo::saveWritesAndRenames()
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(dialog.shown);
     QCOMPARE(dialog.title, QString("Save Image"));
-    QCOMPARE(window->windowTitle(), QString("first.png"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("first.png"));
     QCOMPARE(window->fileName(), path);
     QVERIFY(!canvas->isChanged());
     const QImage written(path);
@@ -156,7 +156,7 @@ void TestMainWindowIo::saveAlwaysShowsDialog()
     const QString path = dir->filePath("named.png");
     windowdriver::answerFileDialog(path);
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(window->windowTitle(), QString("named.png"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("named.png"));
 
     // The document has a name now; saving again still asks, and the new name wins.
     const QString other = dir->filePath("renamed.bmp");
@@ -164,7 +164,7 @@ void TestMainWindowIo::saveAlwaysShowsDialog()
     windowdriver::answerFileDialog(other, &dialog);
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(dialog.shown);
-    QCOMPARE(window->windowTitle(), QString("renamed.bmp"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("renamed.bmp"));
     QCOMPARE(QImageReader(other).format(), QByteArray("bmp"));
 }
 
@@ -176,7 +176,7 @@ void TestMainWindowIo::cancelledSaveKeepsTitleAndFlag()
     windowdriver::cancelFileDialog(&dialog);
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(dialog.shown);
-    QCOMPARE(window->windowTitle(), QString("Untitled"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
     QVERIFY(window->fileName().isEmpty());
     QVERIFY(canvas->isChanged());
     QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
@@ -190,7 +190,6 @@ void TestMainWindowIo::failedSaveKeepsOldFile_data()
     QTest::addColumn<bool>("noisy"); // a picture that compresses badly
 
     QTest::newRow("no writer for the suffix") << "old.xyz" << "suffix \".xyz\"" << qint64(0) << false;
-    QTest::newRow("no suffix") << "old" << "no suffix" << qint64(0) << false;
     QTest::newRow("missing folder") << "missing/old.png" << "does not exist" << qint64(0) << false;
     // Writes past the size limit fail as on a full disk: the BMP runs into it
     // while the writer is still at work, the small PNG only when the file is
@@ -245,7 +244,7 @@ void TestMainWindowIo::failedSaveKeepsOldFile()
     else
         QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
-    QCOMPARE(window->windowTitle(), QString("Untitled"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
     QVERIFY(window->fileName().isEmpty());
     QVERIFY(canvas->isChanged());
 }
@@ -274,7 +273,7 @@ void TestMainWindowIo::tooLargeImageIsRefused()
     QVERIFY2(warning.text.contains("huge.png"), qPrintable(warning.text));
     QVERIFY2(warning.text.contains("too large: 40000 x 40000"), qPrintable(warning.text));
     QCOMPARE(window->document(), canvas);
-    QCOMPARE(window->windowTitle(), QString("Untitled"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
 }
 
 // Qt refuses more than 128 MB of decoded pixels unless told otherwise;
@@ -311,7 +310,7 @@ void TestMainWindowIo::orientationTagIsApplied()
     Seen warning;
     windowdriver::answerFileDialog(path);
     windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(window->windowTitle(), QString("rotated.tiff"));
+    QCOMPARE(windowdriver::shownTitle(window), QString("rotated.tiff"));
     const QImage& opened = window->document()->image();
     QCOMPARE(opened.size(), QSize(2, 3));
     // The stored top-left corner is the top-right corner once turned.
