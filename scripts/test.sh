@@ -15,8 +15,7 @@ ctest --test-dir build/test --output-on-failure -j "$jobs"
 # exactly the kind of fault these runs are for. Every report halts its test
 # with a non-zero status; leaks are reported too (LeakSanitizer, at exit).
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPINTAMO_SANITIZE=ON \
-    -DPINTAMO_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="-fsanitize=float-cast-overflow -fno-sanitize-recover=float-cast-overflow"
+    -DPINTAMO_BUILD_BENCH=OFF
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

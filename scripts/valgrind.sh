@@ -23,6 +23,8 @@ export LOGS=$logs SUPPRESSIONS=$PWD/tests/valgrind.supp
 # code with PCRE2's JIT; memcheck cannot follow that code and reports its
 # reads as uninitialised. The interpreter gives the same matches.
 export QT_ENABLE_REGEXP_JIT=0
+# Memcheck runs code some 20 to 50 times slower: widen the tests' hang guards.
+export PINTAMO_TIME_SCALE=50
 # Test functions left out here, as test:function pairs: they cap the address
 # space until allocations fail, and under valgrind a failed operator new
 # aborts the process instead of throwing std::bad_alloc. The ordinary run

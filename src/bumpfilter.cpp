@@ -6,48 +6,7 @@
 #include <QImage>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define PINTAMO_RELIEF_AVX2 1
-#endif
-
-namespace {
-
-#ifdef PINTAMO_RELIEF_AVX2
-
-bool has_avx2()
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
-
-// out[x] = in[x + shifts[x % mapWidth]] eight columns at a time from `from`
-// on, as far as whole groups of eight reach before `to`; returns where it
-// stopped. `shifts` continues cyclically for 7 entries past mapWidth.
-__attribute__((target("avx2"))) int displace_avx2(const quint32* in, quint32* out, int from, int to,
-                                                  const int* shifts, int mapWidth)
-{
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    int x = from;
-    int tx = from % mapWidth;
-    for (; x + 8 <= to; x += 8) {
-        const __m256i offsets =
-            _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(shifts + tx)), lanes);
-        const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in + x), offsets, 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixels);
-        tx += 8;
-        while (tx >= mapWidth)
-            tx -= mapWidth;
-    }
-    return x;
-}
-
-#endif
-
-} // namespace
 
 BumpFilter::BumpFilter(QWidget* parent, const char* mapFileName)
     : Filter(parent)
@@ -122,12 +81,10 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     std::vector<int> dx(gradients.size());
     std::vector<int> dy(gradients.size());
     std::vector<qsizetype> shift(gradients.size());
-    qsizetype largestShift = 0;
     for (size_t i = 0; i < gradients.size(); ++i) {
         dx[i] = int(std::floor(gradients[i].first * k));
         dy[i] = int(std::floor(gradients[i].second * k));
         shift[i] = dy[i] * stride + dx[i];
-        largestShift = std::max(largestShift, shift[i] < 0 ? -shift[i] : shift[i]);
     }
     const auto [dxMin, dxMax] = std::minmax_element(dx.begin(), dx.end());
     const auto [dyMin, dyMax] = std::minmax_element(dy.begin(), dy.end());
@@ -136,18 +93,6 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     const int innerBottom = height - std::max(0, *dyMax);
     const int innerLeft = std::max(0, -*dxMin);
     const int innerRight = width - std::max(0, *dxMax);
-
-#ifdef PINTAMO_RELIEF_AVX2
-    // The vector code takes 32-bit offsets, per map row continued cyclically
-    // for 7 columns so that eight consecutive ones can be loaded at once.
-    const int shiftsStride = bumpWidth + 7;
-    const bool vectorised = has_avx2() && largestShift < INT_MAX - 8;
-    std::vector<int> shifts32(vectorised ? size_t(bumpHeight) * size_t(shiftsStride) : 0);
-    if (vectorised)
-        for (int my = 0; my < bumpHeight; ++my)
-            for (int mx = 0; mx < shiftsStride; ++mx)
-                shifts32[size_t(my) * shiftsStride + mx] = int(shift[size_t(my) * bumpWidth + mx % bumpWidth]);
-#endif
 
     std::vector<const quint32*> rows(size_t(std::max(height, 0)));
     for (int y = 0; y < height; ++y)
@@ -158,7 +103,7 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
         // scattered columns; fetching it whole ahead of time hides the misses.
         if (const int ahead = y + std::max(0, *dyMax) + 1; ahead < height)
             for (int x = 0; x < width; x += 16)
-                __builtin_prefetch(rows[ahead] + x);
+                __builtin_prefetch(rows[ahead] + x, 0, 2);
         auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
         const size_t mapRow = size_t(y % bumpHeight) * bumpWidth;
         const int* rowDx = &dx[mapRow];
@@ -183,13 +128,7 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
             const qsizetype* rowShift = &shift[mapRow];
             const quint32* in = rows[y];
             forTiles(0, innerLeft, clamped);
-            int scalarFrom = innerLeft;
-#ifdef PINTAMO_RELIEF_AVX2
-            if (vectorised)
-                scalarFrom = displace_avx2(in, out, innerLeft, innerRight,
-                                           &shifts32[size_t(y % bumpHeight) * shiftsStride], bumpWidth);
-#endif
-            forTiles(scalarFrom, innerRight, [&](int x, int tx) { out[x] = in[x + rowShift[tx]]; });
+            forTiles(innerLeft, innerRight, [&](int x, int tx) { out[x] = in[x + rowShift[tx]]; });
             forTiles(innerRight, width, clamped);
         }
         if (!progress(y))

@@ -101,7 +101,9 @@ void TestCanvasView::openedImage_data()
     palette.fill(1);
     QTest::newRow("alpha channel") << alpha;
     QTest::newRow("palette") << palette;
-    QTest::newRow("rgb") << QImage(4, 4, QImage::Format_RGB888);
+    QImage rgb(4, 4, QImage::Format_RGB888);
+    rgb.fill(QColor(10, 200, 30));
+    QTest::newRow("rgb") << rgb;
 }
 
 void TestCanvasView::openedImage()

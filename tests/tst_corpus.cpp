@@ -19,8 +19,9 @@ using windowdriver::Seen;
 
 namespace {
 
-// Generous: a hang guard, not a benchmark.
-constexpr qint64 hangGuardMs = 10000;
+// Generous: a hang guard, not a benchmark. Runs under a slow checker such as
+// valgrind widen it by PINTAMO_TIME_SCALE.
+const qint64 hangGuardMs = 10000 * qMax(1, qEnvironmentVariableIntValue("PINTAMO_TIME_SCALE"));
 
 QImage premultiplied(const QImage& image)
 {

@@ -234,13 +234,14 @@ void TestMagicWandFill::maskIsLeftAloneWithoutMemory()
 // selection comes back and the status bar says why.
 void TestMagicWandFill::refusedPlainClickKeepsSelection()
 {
+    // The tool outlives the canvas, which deactivates it when destroyed.
+    MagicWandTool wand;
     MainWindow window;
     Canvas canvas(QImage(QSize(6000, 6000), QImage::Format_ARGB32_Premultiplied));
     canvas.image().fill(0xff336699);
     canvas.resize(400, 300);
     QVERIFY(canvas.init());
     canvas.resetView();
-    MagicWandTool wand;
     wand.setMainWindow(&window);
     canvas.pushTool(&wand);
     const QRect selected(100, 100, 300, 200);
@@ -271,7 +272,6 @@ void TestMagicWandFill::refusedPlainClickKeepsSelection()
         }
     }
     QVERIFY(refusals > 0);
-    canvas.popTool();
 }
 
 QTEST_MAIN(TestMagicWandFill)
