@@ -2,10 +2,10 @@
 #include "bumpfilter.h"
 #include "canvas.h"
 #include "invertfilter.h"
+#include "mainwindow.h"
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
-#include "mainwindow.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <string>
 
 // Each filter's pixel work alone (into a result image reused between
 // iterations), and its whole menu command: run(canvas, true) on a real canvas,

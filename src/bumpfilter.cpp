@@ -103,7 +103,7 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
         // scattered columns; fetching it whole ahead of time hides the misses.
         if (const int ahead = y + std::max(0, *dyMax) + 1; ahead < height)
             for (int x = 0; x < width; x += 16)
-                __builtin_prefetch(rows[ahead] + x, 0, 2);
+                __builtin_prefetch(rows[ahead] + x);
         auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
         const size_t mapRow = size_t(y % bumpHeight) * bumpWidth;
         const int* rowDx = &dx[mapRow];

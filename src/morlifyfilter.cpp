@@ -18,9 +18,10 @@
 // saturation, value and the channels in 16 bits, the low 8 bits of each
 // channel dropped at the end. Everything that depends on the largest channel
 // and the channel spread alone is tabulated once per run, so a pixel costs a
-// few integer operations, two table reads and one multiply-add. The vector
-// code does the same arithmetic, operation for operation, on eight pixels at
-// a time, so both give the same bytes.
+// few integer operations, two table reads and one multiply-add. Where the
+// processor has AVX2, eight pixels at a time go through vector code that
+// computes the same numbers (the hue's sector and ramp by equivalent integer
+// steps, the float steps unchanged), so both paths give the same bytes.
 
 namespace {
 
@@ -83,6 +84,7 @@ struct Level
     float span;
     quint32 level;
 };
+static_assert(sizeof(Level) == 8, "the vector code reads an entry as one 64-bit word");
 
 struct BoostTables
 {
