@@ -37,15 +37,18 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            // Single runs, or the medians of repeated ones; each is paired
+            // with the floor of its own kind.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
                 continue;
-            const std::string name = run.benchmark_name();
+            const std::string key = size_key(run.run_name.str()) + (median ? "/median" : "");
             const double ms = run.GetAdjustedRealTime()
                 * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond)
                 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (name.rfind("BM_Floor_Memcpy/", 0) == 0)
-                floors[size_key(name)] = ms;
-            results.push_back({name, ms});
+            if (run.run_name.str().rfind("BM_Floor_Memcpy/", 0) == 0)
+                floors[key] = ms;
+            results.push_back({run.benchmark_name(), key, ms});
         }
     }
 
@@ -53,8 +56,8 @@ public:
     {
         ConsoleReporter::Finalize();
         std::printf("\n%-70s %12s %10s\n", "benchmark", "ms", "x floor");
-        for (const auto& [name, ms] : results) {
-            const auto floor = floors.find(size_key(name));
+        for (const auto& [name, key, ms] : results) {
+            const auto floor = floors.find(key);
             if (floor != floors.end() && floor->second > 0)
                 std::printf("%-70s %12.3f %10.2f\n", name.c_str(), ms, ms / floor->second);
             else
@@ -64,7 +67,12 @@ public:
 
 private:
     std::map<std::string, double> floors;
-    std::vector<std::pair<std::string, double>> results;
+    struct Result {
+        std::string name;
+        std::string key;
+        double ms;
+    };
+    std::vector<Result> results;
 };
 
 } // namespace
