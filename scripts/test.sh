@@ -10,10 +10,10 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
-# -fsanitize=undefined leaves out float-to-integer overflow; it is added here
-# because a double beyond the int range (a far zoom, a huge coordinate) is
-# exactly the kind of fault these runs are for. Every report halts its test
-# with a non-zero status; leaks are reported too (LeakSanitizer, at exit).
+# PINTAMO_SANITIZE adds float-to-integer overflow to -fsanitize=undefined: a
+# double beyond the int range (a far zoom, a huge coordinate) is exactly the
+# kind of fault these runs are for. Every report halts its test with a
+# non-zero status; leaks are reported too (LeakSanitizer, at exit).
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPINTAMO_SANITIZE=ON \
     -DPINTAMO_BUILD_BENCH=OFF
 cmake --build build/asan -j "$jobs"
