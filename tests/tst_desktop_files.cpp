@@ -97,23 +97,14 @@ private:
 
 void TestDesktopFiles::init()
 {
-    window = new MainWindow;
-    window->resize(800, 500);
-    QVERIFY(windowdriver::showActive(window));
-    dir = new QTemporaryDir;
-    QVERIFY(dir->isValid());
+    QVERIFY(windowdriver::openWindow(&window, &dir));
     picture = dir->filePath("corners.png");
     QVERIFY(corner_picture().save(picture));
 }
 
 void TestDesktopFiles::cleanup()
 {
-    if (window->document())
-        window->document()->setChanged(false);
-    delete window;
-    window = nullptr;
-    delete dir;
-    dir = nullptr;
+    windowdriver::closeWindow(&window, &dir);
 }
 
 void TestDesktopFiles::startupOpensFirstFile_data()

@@ -53,21 +53,12 @@ private:
 
 void TestMainWindow::init()
 {
-    window = new MainWindow;
-    window->resize(800, 500);
-    QVERIFY(windowdriver::showActive(window));
-    dir = new QTemporaryDir;
-    QVERIFY(dir->isValid());
+    QVERIFY(windowdriver::openWindow(&window, &dir));
 }
 
 void TestMainWindow::cleanup()
 {
-    if (window->document())
-        window->document()->setChanged(false);
-    delete window;
-    window = nullptr;
-    delete dir;
-    dir = nullptr;
+    windowdriver::closeWindow(&window, &dir);
 }
 
 // "new", "close" and "closewindow" as the user gives them.

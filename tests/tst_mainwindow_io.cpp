@@ -111,23 +111,14 @@ private:
 
 void TestMainWindowIo::init()
 {
-    window = new MainWindow;
-    window->resize(800, 500);
-    QVERIFY(windowdriver::showActive(window));
-    dir = new QTemporaryDir;
-    QVERIFY(dir->isValid());
+    QVERIFY(windowdriver::openWindow(&window, &dir));
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
     QVERIFY(window->document());
 }
 
 void TestMainWindowIo::cleanup()
 {
-    if (window->document())
-        window->document()->setChanged(false);
-    delete window;
-    window = nullptr;
-    delete dir;
-    dir = nullptr;
+    windowdriver::closeWindow(&window, &dir);
 }
 
 void TestMainWindowIo::saveWritesAndRenames()
