@@ -482,10 +482,15 @@ void Canvas::clearMask()
 
 void Canvas::invertMask()
 {
+    // Without memory for the copies the selection stays as it was.
     if (!maskBits.isNull()) {
         QImage bits = maskBits.toImage();
-        bits.invertPixels();
-        maskBits = QBitmap::fromImage(std::move(bits));
+        if (!bits.isNull()) {
+            bits.invertPixels();
+            const QBitmap inverted = QBitmap::fromImage(std::move(bits));
+            if (!inverted.isNull())
+                maskBits = inverted;
+        }
     }
     maskChanged();
     update();

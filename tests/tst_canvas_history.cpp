@@ -1,3 +1,4 @@
+#include "addresslimit.h"
 #include "canvasfixture.h"
 #include "testutil.h"
 
@@ -54,6 +55,7 @@ private slots:
     void applyImageWithMask();
     void applyBlendsTranslucentResult();
     void invertEmptySelectsAll();
+    void invertWithoutMemoryKeepsSelection();
     void maskEmptiness();
     void undoLeavesTheMaskAlone();
 };
@@ -247,6 +249,36 @@ void TestCanvasHistory::invertEmptySelectsAll()
     canvas.invertMask();
     QVERIFY(canvas.isMaskEmpty());
     QCOMPARE(count_set(canvas.mask()), 0);
+}
+
+// The inverted mask is built in copies; when they cannot be had the selection
+// stays as it was instead of vanishing (a null mask would select everything).
+void TestCanvasHistory::invertWithoutMemoryKeepsSelection()
+{
+    Canvas canvas(filled_image(QSize(8000, 6000), 0xffffffff));
+    QVERIFY(canvas.init());
+    QPainter painter(&canvas.mask());
+    painter.fillRect(QRect(10, 10, 300, 200), Qt::color1);
+    painter.end();
+    canvas.updateMaskStuff();
+    const int selected = 300 * 200;
+
+    if (!addresslimit::available())
+        QSKIP("the address space cannot be capped here (no /proc, or a sanitizer build)");
+    int refusals = 0;
+    for (const qint64 headroom : {qint64(1) << 20, qint64(4) << 20, qint64(8) << 20}) {
+        const int before = count_set(canvas.mask());
+        QVERIFY(addresslimit::run_with_headroom(headroom, [&] { canvas.invertMask(); }));
+        QVERIFY(!canvas.mask().isNull());
+        const int after = count_set(canvas.mask());
+        QVERIFY2(after == before || after == 8000 * 6000 - before,
+                 qPrintable(QString("%1 pixels selected, %2 before").arg(after).arg(before)));
+        if (after == before)
+            ++refusals;
+        QCOMPARE(canvas.isMaskEmpty(), after == 0);
+    }
+    QVERIFY(refusals > 0);
+    QVERIFY(count_set(canvas.mask()) == selected || count_set(canvas.mask()) == 8000 * 6000 - selected);
 }
 
 // Asked on every repaint and dab, refreshed by the calls that follow a mask

@@ -1,3 +1,4 @@
+#include "addresslimit.h"
 #include "canvas.h"
 #include "magicwandtool.h"
 #include "mainwindow.h"
@@ -10,7 +11,6 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include <sys/resource.h>
 
 // The wand's colour distance, and its fast region fill and mask update
 // compared pixel for pixel with the straightforward breadth-first version.
@@ -178,22 +178,6 @@ void TestMagicWandFill::maskOfWrongSizeIsLeftAlone()
     QCOMPARE(mask.toImage(), before);
 }
 
-namespace {
-
-// The address space the process uses now, in bytes (0 when unknown).
-qint64 address_space_in_use()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
-} // namespace
-
 // With the address space capped just above what the process uses, the click's
 // working memory (a few bytes per pixel of a 6000 x 6000 picture) cannot be
 // had at some point; the call then reports failure and the mask is as before.
@@ -210,17 +194,14 @@ void TestMagicWandFill::maskIsLeftAloneWithoutMemory()
     }
     const QImage before = mask.toImage();
 
-    const qint64 inUse = address_space_in_use();
-    rlimit original;
-    if (inUse <= 0 || getrlimit(RLIMIT_AS, &original) != 0 || inUse > (qint64(1) << 40))
+    if (!addresslimit::available())
         QSKIP("the address space cannot be capped here (no /proc, or a sanitizer build)");
     int failures = 0;
     for (const qint64 headroom : {qint64(1) << 20, qint64(6) << 20, qint64(12) << 20, qint64(24) << 20}) {
-        rlimit capped = original;
-        capped.rlim_cur = rlim_t(address_space_in_use() + headroom);
-        QVERIFY(setrlimit(RLIMIT_AS, &capped) == 0);
-        const bool done = MagicWandTool::selectRegion(mask, picture, QPoint(5, 5), 0, true);
-        setrlimit(RLIMIT_AS, &original);
+        bool done = false;
+        QVERIFY(addresslimit::run_with_headroom(headroom, [&] {
+            done = MagicWandTool::selectRegion(mask, picture, QPoint(5, 5), 0, true);
+        }));
         if (!done) {
             ++failures;
             QCOMPARE(mask.toImage(), before);
@@ -246,9 +227,7 @@ void TestMagicWandFill::refusedPlainClickKeepsSelection()
     canvas.pushTool(&wand);
     const QRect selected(100, 100, 300, 200);
 
-    const qint64 inUse = address_space_in_use();
-    rlimit original;
-    if (inUse <= 0 || getrlimit(RLIMIT_AS, &original) != 0 || inUse > (qint64(1) << 40))
+    if (!addresslimit::available())
         QSKIP("the address space cannot be capped here (no /proc, or a sanitizer build)");
     int refusals = 0;
     for (const qint64 headroom : {qint64(1) << 20, qint64(3) << 20, qint64(6) << 20}) {
@@ -260,12 +239,10 @@ void TestMagicWandFill::refusedPlainClickKeepsSelection()
         canvas.updateMaskStuff();
         const QImage before = canvas.mask().toImage();
         window.setStatus(QString());
-        rlimit capped = original;
-        capped.rlim_cur = rlim_t(address_space_in_use() + headroom);
-        QVERIFY(setrlimit(RLIMIT_AS, &capped) == 0);
-        wand.mousePressEvent(QPoint(), QPointF(3000, 3000), Qt::LeftButton, Qt::LeftButton,
-                             Qt::NoModifier);
-        setrlimit(RLIMIT_AS, &original);
+        QVERIFY(addresslimit::run_with_headroom(headroom, [&] {
+            wand.mousePressEvent(QPoint(), QPointF(3000, 3000), Qt::LeftButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+        }));
         if (canvas.mask().toImage() == before) {
             ++refusals;
             QCOMPARE(window.statusBar()->currentMessage(), Canvas::lowMemoryMessage());
