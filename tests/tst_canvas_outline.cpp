@@ -147,6 +147,17 @@ void select_rect(Canvas* canvas, const QRect& rect)
     canvas->updateMaskStuff();
 }
 
+// A white picture whose black pixels are the selected ones of `selection`.
+QImage picture_of(const QBitmap& selection)
+{
+    QImage picture(selection.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0xffffffff);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, selection);
+    painter.end();
+    return picture;
+}
+
 } // namespace
 
 class TestCanvasOutline : public QObject
@@ -314,11 +325,7 @@ void TestCanvasOutline::outlineFollowsPaintedImage()
     QFETCH(double, factor);
     QFETCH(QPointF, shift);
     const QBitmap selection = irregular_mask(QSize(420, 300), 5);
-    QImage picture(selection.size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(0xffffffff);
-    QPainter painter(&picture);
-    painter.drawPixmap(0, 0, selection);
-    painter.end();
+    const QImage picture = picture_of(selection);
 
     CanvasFixture f(QSize(317, 233), picture);
     f.canvas->zoom(factor);
@@ -344,11 +351,7 @@ void TestCanvasOutline::outlineFollowsPaintedImageInWindow()
     QFETCH(double, factor);
     QFETCH(QPointF, shift);
     const QBitmap selection = irregular_mask(QSize(420, 300), 9);
-    QImage picture(selection.size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(0xffffffff);
-    QPainter painter(&picture);
-    painter.drawPixmap(0, 0, selection);
-    painter.end();
+    const QImage picture = picture_of(selection);
 
     QWidget window;
     window.resize(400, 300);
