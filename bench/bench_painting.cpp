@@ -1,4 +1,4 @@
-#include "../tests/brushreference.h"
+#include "brushreference.h"
 #include "brushtool.h"
 #include "texttool.h"
 

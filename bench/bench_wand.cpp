@@ -1,6 +1,6 @@
 #include "magicwandtool.h"
 
-#include "../tests/wandreference.h"
+#include "wandreference.h"
 
 #include <QBitmap>
 #include <QImage>

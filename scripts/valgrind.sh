@@ -29,7 +29,7 @@ export PINTAMO_TIME_SCALE=50
 # space until allocations fail, and under valgrind a failed operator new
 # aborts the process instead of throwing std::bad_alloc. The ordinary run
 # of scripts/test.sh covers them.
-export VALGRIND_SKIP="tst_magicwandfill:maskIsLeftAloneWithoutMemory tst_magicwandfill:refusedPlainClickKeepsSelection"
+export VALGRIND_SKIP="tst_tools_wand:maskIsLeftAloneWithoutMemory tst_tools_wand:refusedPlainClickKeepsSelection"
 
 run_one() {
     local test=$1 name functions=() status=0

@@ -1,0 +1,199 @@
+#include "brushtool.h"
+#include "filtertestutil.h"
+#include "morlelatefilter.h"
+#include "testutil.h"
+
+#include <QBitmap>
+#include <QPainter>
+#include <QtTest>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+using namespace filtertest;
+
+namespace {
+
+QImage mosaic(const MorlelateFilter& filter, const QImage& source, int size)
+{
+    QImage result;
+    filter.apply(source, result, size, everyStep);
+    return result;
+}
+
+} // namespace
+
+class TestMorlelateFilter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stampCount_data();
+    void stampCount();
+    void twoRandomNumbersPerStamp_data();
+    void twoRandomNumbersPerStamp();
+    void replaysTheStampSequence();
+    void stampsShareColoursByKey_data();
+    void stampsShareColoursByKey();
+    void reportsEveryHundredthStamp();
+    void cancelStopsAfterTheReportedStamp();
+
+private:
+    MorlelateFilter filter{nullptr};
+};
+
+void TestMorlelateFilter::stampCount_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<qint64>("count");
+    QTest::newRow("800x600 at 16") << QSize(800, 600) << 16 << qint64(7500);
+    QTest::newRow("800x600 at 100") << QSize(800, 600) << 100 << qint64(192);
+    QTest::newRow("1x1 at 4") << QSize(1, 1) << 4 << qint64(0);
+    QTest::newRow("800x600 at 4") << QSize(800, 600) << 4 << qint64(120000);
+    // width * height * 4 does not fit in 32 bits.
+    QTest::newRow("30000x20000 at 4") << QSize(30000, 20000) << 4 << qint64(150000000);
+}
+
+void TestMorlelateFilter::stampCount()
+{
+    QFETCH(QSize, area);
+    QFETCH(int, size);
+    QFETCH(qint64, count);
+    QCOMPARE(MorlelateFilter::stampCount(area, size), count);
+}
+
+void TestMorlelateFilter::twoRandomNumbersPerStamp_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("size");
+    QTest::newRow("800x600 at 16") << QSize(800, 600) << 16;
+    QTest::newRow("20x16 at 4") << QSize(20, 16) << 4;
+    QTest::newRow("1x1 at 4") << QSize(1, 1) << 4;
+}
+
+// After a run the generator has advanced by exactly two numbers per stamp.
+void TestMorlelateFilter::twoRandomNumbersPerStamp()
+{
+    QFETCH(QSize, area);
+    QFETCH(int, size);
+    const QImage source = noiseImage(area.width(), area.height(), 1, false);
+    std::srand(77);
+    const QImage result = mosaic(filter, source, size);
+    const int next = std::rand();
+    std::srand(77);
+    for (qint64 i = 0; i < 2 * MorlelateFilter::stampCount(area, size); ++i)
+        std::rand();
+    QCOMPARE(next, std::rand());
+    if (MorlelateFilter::stampCount(area, size) == 0)
+        COMPARE_IMAGES(result, filled(area.width(), area.height(), 0));
+}
+
+// The whole result against the stamps drawn one by one: centre (x from the
+// first rand(), y from the second), colour of the nearest image pixel as
+// stored, one stamp per 5-bit key in the colour of its first sample.
+void TestMorlelateFilter::replaysTheStampSequence()
+{
+    const int size = 4;
+    const QImage source = noiseImage(36, 28, 9, true);
+    std::srand(2024);
+    const QImage result = mosaic(filter, source, size);
+
+    const QBitmap shape(QStringLiteral(":/data/morl_bitmap_small.png"));
+    QImage expected(source.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(0);
+    QPainter painter(&expected);
+    std::map<quint32, QImage> stamps;
+    int outside = 0;
+    std::srand(2024);
+    for (qint64 i = 0; i < MorlelateFilter::stampCount(source.size(), size); ++i) {
+        const int x = std::rand() % (source.width() + 2 * size) - size;
+        const int y = std::rand() % (source.height() + 2 * size) - size;
+        const QRect image = source.rect();
+        outside += !image.contains(x, y);
+        const QRgb colour = pixelAt(source, std::clamp(x, 0, image.right()), std::clamp(y, 0, image.bottom()));
+        auto stamp = stamps.find(colour & 0xf8f8f8u);
+        if (stamp == stamps.end())
+            stamp = stamps.emplace(colour & 0xf8f8f8u,
+                                   create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size))
+                        .first;
+        painter.drawImage(x - size, y - size, stamp->second);
+    }
+    painter.end();
+    QVERIFY(outside > 0);
+    COMPARE_IMAGES(result, expected);
+}
+
+void TestMorlelateFilter::stampsShareColoursByKey_data()
+{
+    QTest::addColumn<QRgb>("left");
+    QTest::addColumn<QRgb>("right");
+    QTest::addColumn<int>("colours");
+    QTest::newRow("same key") << qRgb(136, 56, 16) << qRgb(143, 63, 23) << 1;
+    QTest::newRow("different keys") << qRgb(136, 56, 16) << qRgb(144, 56, 16) << 2;
+}
+
+// At size 64 a stamp is the silhouette unscaled, so every pixel it covers is
+// exactly its colour: the colour of the first sample of its key.
+void TestMorlelateFilter::stampsShareColoursByKey()
+{
+    QFETCH(QRgb, left);
+    QFETCH(QRgb, right);
+    QFETCH(int, colours);
+    const int size = 64;
+    QImage source(256, 128, QImage::Format_ARGB32_Premultiplied);
+    source.fill(left);
+    QPainter(&source).fillRect(128, 0, 128, 128, QColor(right));
+
+    std::map<quint32, QRgb> firstOfKey;
+    std::srand(5);
+    for (qint64 i = 0; i < MorlelateFilter::stampCount(source.size(), size); ++i) {
+        const int x = std::rand() % (source.width() + 2 * size) - size;
+        std::rand();
+        const QRgb colour = x < 128 ? left : right;
+        firstOfKey.emplace(colour & 0xf8f8f8u, colour);
+    }
+    std::set<QRgb> expected;
+    for (const auto& entry : firstOfKey)
+        expected.insert(entry.second);
+    QCOMPARE(int(expected.size()), colours); // both halves are sampled
+
+    std::srand(5);
+    const QImage result = mosaic(filter, source, size);
+    std::set<QRgb> found;
+    for (int y = 0; y < result.height(); ++y)
+        for (int x = 0; x < result.width(); ++x)
+            if (pixelAt(result, x, y) != 0)
+                found.insert(pixelAt(result, x, y));
+    QCOMPARE(found, expected);
+}
+
+void TestMorlelateFilter::reportsEveryHundredthStamp()
+{
+    std::vector<int> steps;
+    QImage result;
+    QVERIFY(filter.apply(noiseImage(800, 600, 3, false), result, 16, [&steps](int step) {
+        steps.push_back(step);
+        return true;
+    }));
+    QCOMPARE(steps.size(), size_t(75));
+    for (size_t i = 0; i < steps.size(); ++i)
+        QCOMPARE(steps[i], int(i) * 100);
+}
+
+// Cancelling at step 100 stops after stamp 100, the 101st, has been drawn.
+void TestMorlelateFilter::cancelStopsAfterTheReportedStamp()
+{
+    std::srand(12);
+    QImage result;
+    QVERIFY(!filter.apply(noiseImage(800, 600, 3, false), result, 16, [](int step) { return step < 100; }));
+    const int next = std::rand();
+    std::srand(12);
+    for (int i = 0; i < 2 * 101; ++i)
+        std::rand();
+    QCOMPARE(next, std::rand());
+}
+
+QTEST_MAIN(TestMorlelateFilter)
+#include "tst_filters_mosaic.moc"

@@ -1,0 +1,348 @@
+#include "bumpfilter.h"
+#include "canvas.h"
+#include "filtertestutil.h"
+#include "invertfilter.h"
+#include "morlelatefilter.h"
+#include "morlifyfilter.h"
+#include "morlonimatefilter.h"
+#include "testutil.h"
+
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace filtertest;
+
+namespace {
+
+// One filter with its default parameter, and the same pixel work called
+// directly. Runs of the mosaic start from the same random seed.
+struct FilterCase
+{
+    std::unique_ptr<Filter> filter;
+    std::function<QImage(const QImage&)> expected;
+};
+
+FilterCase filterCase(const QString& name, QWidget* parent)
+{
+    FilterCase c;
+    if (name == "Morlert") {
+        c.filter = std::make_unique<InvertFilter>(parent);
+        c.expected = [](const QImage& source) {
+            QImage result;
+            InvertFilter::apply(source, result);
+            return result;
+        };
+    } else if (name == "Morlelate") {
+        auto* mosaic = new MorlelateFilter(parent);
+        c.filter.reset(mosaic);
+        c.expected = [mosaic](const QImage& source) {
+            QImage result;
+            mosaic->apply(source, result, 16, everyStep);
+            return result;
+        };
+    } else if (name == "Morlify") {
+        c.filter = std::make_unique<MorlifyFilter>(parent);
+        c.expected = [](const QImage& source) {
+            QImage result;
+            MorlifyFilter::apply(source, result, 25, everyStep);
+            return result;
+        };
+    } else if (name == "Morlelure") {
+        auto* bump = new BumpFilter(parent);
+        c.filter.reset(bump);
+        c.expected = [bump](const QImage& source) {
+            QImage result;
+            bump->apply(source, result, 50, everyStep);
+            return result;
+        };
+    } else {
+        auto* tile = new MorlonimateFilter(parent);
+        c.filter.reset(tile);
+        c.expected = [tile](const QImage& source) {
+            QImage result;
+            tile->apply(source, result, everyStep);
+            return result;
+        };
+    }
+    return c;
+}
+
+// `over` drawn over `base` (source-over), limited to `clip` when not empty.
+QImage composed(const QImage& base, const QImage& over, const QRect& clip = QRect())
+{
+    QImage image = base;
+    QPainter painter(&image);
+    if (!clip.isNull())
+        painter.setClipRect(clip);
+    painter.drawImage(0, 0, over);
+    return image;
+}
+
+void clickButton(QWidget* dialog, const QString& text)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    QFAIL(qPrintable("no button " + text));
+}
+
+} // namespace
+
+class TestFilterProtocol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void runChangesTheWholeImage_data();
+    void runChangesTheWholeImage();
+    void selectionConfinesTheChange_data();
+    void selectionConfinesTheChange();
+    void cancelledProgressKeepsImageAndOneUndoStep_data();
+    void cancelledProgressKeepsImageAndOneUndoStep();
+    void progressReportsEveryRow_data();
+    void progressReportsEveryRow();
+    void cancelledParameterDialogRecordsNothing_data();
+    void cancelledParameterDialogRecordsNothing();
+    void acceptedParameterIsRemembered();
+    void invertingTwiceOnTheCanvas();
+    void tinyImageGetsNoStampButAnUndoStep();
+    void filtersWithoutTheirPictureDoNothing();
+
+private:
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<Canvas> canvas;
+    QImage source;
+};
+
+void TestFilterProtocol::init()
+{
+    window = std::make_unique<QWidget>();
+    source = noiseImage(160, 120, 21, false);
+    canvas = std::make_unique<Canvas>(source);
+    QVERIFY(canvas->init());
+    QCOMPARE(canvas->undoCount(), 1);
+}
+
+void TestFilterProtocol::cleanup()
+{
+    Filter::setProgressMinimumDuration(-1);
+    canvas.reset();
+    window.reset();
+}
+
+static void addFilterRows(const QStringList& names)
+{
+    QTest::addColumn<QString>("name");
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestFilterProtocol::runChangesTheWholeImage_data()
+{
+    addFilterRows({"Morlert", "Morlelate", "Morlify", "Morlelure", "Morlonimate"});
+}
+
+// A repeated run: no dialog, one undo step that restores the starting image.
+void TestFilterProtocol::runChangesTheWholeImage()
+{
+    QFETCH(QString, name);
+    FilterCase c = filterCase(name, window.get());
+    std::srand(3);
+    const QImage expected = composed(source, c.expected(source));
+    QVERIFY(expected != source);
+    std::srand(3);
+    c.filter->run(canvas.get(), true);
+    COMPARE_IMAGES(canvas->image(), expected);
+    QCOMPARE(canvas->undoCount(), 2);
+    QVERIFY(canvas->isChanged());
+    canvas->undo();
+    COMPARE_IMAGES(canvas->image(), source);
+}
+
+void TestFilterProtocol::selectionConfinesTheChange_data()
+{
+    runChangesTheWholeImage_data();
+}
+
+void TestFilterProtocol::selectionConfinesTheChange()
+{
+    QFETCH(QString, name);
+    FilterCase c = filterCase(name, window.get());
+    const QRect selection(30, 20, 70, 50);
+    {
+        QPainter painter(&canvas->mask());
+        painter.fillRect(selection, Qt::color1);
+    }
+    canvas->updateMaskStuff();
+    std::srand(3);
+    const QImage expected = composed(source, c.expected(source), selection);
+    std::srand(3);
+    c.filter->run(canvas.get(), true);
+    COMPARE_IMAGES(canvas->image(), expected);
+    QVERIFY(expected.copy(selection) != source.copy(selection));
+}
+
+void TestFilterProtocol::cancelledProgressKeepsImageAndOneUndoStep_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("Morlelate") << "Morlelate" << "Morlelating..." << 160 * 120 * 4 / (16 * 16);
+    QTest::newRow("Morlify") << "Morlify" << "Morlifying..." << 119;
+    QTest::newRow("Morlelure") << "Morlelure" << "Morleluring..." << 119;
+    QTest::newRow("Morlonimate") << "Morlonimate" << "Morlonimating..." << 119;
+}
+
+// With no delay the progress dialog appears at once and processes events
+// from then on, so the timer's click on "Cancel" arrives mid-run.
+void TestFilterProtocol::cancelledProgressKeepsImageAndOneUndoStep()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, label);
+    QFETCH(int, maximum);
+    FilterCase c = filterCase(name, window.get());
+    Filter::setProgressMinimumDuration(0);
+    bool sawProgress = false;
+    QWidget* parent = window.get();
+    testutil::answerNextModal([&](QWidget* modal) {
+        auto* progress = qobject_cast<QProgressDialog*>(modal);
+        sawProgress = progress && progress->windowModality() == Qt::WindowModal
+            && progress->parentWidget() == parent && progress->labelText() == label
+            && progress->minimum() == 0 && progress->maximum() == maximum;
+        clickButton(modal, "Cancel");
+    });
+    c.filter->run(canvas.get(), true);
+    QVERIFY(sawProgress);
+    COMPARE_IMAGES(canvas->image(), source);
+    QCOMPARE(canvas->undoCount(), 2);
+    canvas->undo();
+    COMPARE_IMAGES(canvas->image(), source);
+}
+
+void TestFilterProtocol::progressReportsEveryRow_data()
+{
+    addFilterRows({"Morlify", "Morlelure", "Morlonimate"});
+}
+
+// Pixel work: one step per row, numbered from 0; a refused step stops it.
+void TestFilterProtocol::progressReportsEveryRow()
+{
+    QFETCH(QString, name);
+    FilterCase c = filterCase(name, window.get());
+    std::vector<int> steps;
+    QImage result;
+    bool finished = false;
+    const FilterProgress record = [&steps](int step) {
+        steps.push_back(step);
+        return step < 6;
+    };
+    if (name == "Morlify")
+        finished = MorlifyFilter::apply(source, result, 25, record);
+    else if (name == "Morlelure")
+        finished = static_cast<BumpFilter*>(c.filter.get())->apply(source, result, 50, record);
+    else
+        finished = static_cast<MorlonimateFilter*>(c.filter.get())->apply(source, result, record);
+    QVERIFY(!finished);
+    QCOMPARE(steps, std::vector<int>({0, 1, 2, 3, 4, 5, 6}));
+}
+
+void TestFilterProtocol::cancelledParameterDialogRecordsNothing_data()
+{
+    addFilterRows({"Morlelate", "Morlify", "Morlelure"});
+}
+
+void TestFilterProtocol::cancelledParameterDialogRecordsNothing()
+{
+    QFETCH(QString, name);
+    FilterCase c = filterCase(name, window.get());
+    QString title;
+    testutil::answerNextModal([&title](QWidget* modal) {
+        title = modal->windowTitle();
+        clickButton(modal, "Cancel");
+    });
+    c.filter->run(canvas.get(), false);
+    QCOMPARE(title, name);
+    QCOMPARE(canvas->undoCount(), 1);
+    COMPARE_IMAGES(canvas->image(), source);
+}
+
+// OK stores the slider's value; a repeated run uses it without asking.
+void TestFilterProtocol::acceptedParameterIsRemembered()
+{
+    MorlifyFilter filter(window.get());
+    testutil::answerNextModal([](QWidget* modal) {
+        QTest::keyClick(modal->findChild<QSlider*>(), Qt::Key_End);
+        clickButton(modal, "OK");
+    });
+    filter.run(canvas.get(), false);
+    QImage once;
+    MorlifyFilter::apply(source, once, 100, everyStep);
+    COMPARE_IMAGES(canvas->image(), once);
+
+    filter.run(canvas.get(), true);
+    QImage twice;
+    MorlifyFilter::apply(once, twice, 100, everyStep);
+    COMPARE_IMAGES(canvas->image(), twice);
+    QCOMPARE(canvas->undoCount(), 3);
+}
+
+void TestFilterProtocol::invertingTwiceOnTheCanvas()
+{
+    InvertFilter filter(window.get());
+    filter.run(canvas.get(), false);
+    const QImage inverted = canvas->image();
+    filter.run(canvas.get(), true);
+    COMPARE_IMAGES(canvas->image(), source);
+    QCOMPARE(canvas->undoCount(), 3);
+    canvas->undo();
+    COMPARE_IMAGES(canvas->image(), inverted);
+    canvas->undo();
+    COMPARE_IMAGES(canvas->image(), source);
+}
+
+void TestFilterProtocol::tinyImageGetsNoStampButAnUndoStep()
+{
+    const QImage pixel = filled(1, 1, qRgb(10, 200, 30));
+    Canvas tiny(pixel);
+    QVERIFY(tiny.init());
+    MorlelateFilter filter(window.get());
+    testutil::answerNextModal([](QWidget* modal) {
+        QTest::keyClick(modal->findChild<QSlider*>(), Qt::Key_Home); // size 4
+        clickButton(modal, "OK");
+    });
+    filter.run(&tiny, false);
+    COMPARE_IMAGES(tiny.image(), pixel);
+    QCOMPARE(tiny.undoCount(), 2);
+}
+
+// No dialog, no undo step, no change.
+void TestFilterProtocol::filtersWithoutTheirPictureDoNothing()
+{
+    BumpFilter bump(window.get(), "/nonexistent/map.png");
+    MorlonimateFilter tile(window.get(), QStringLiteral("/nonexistent/shape.png"));
+    bool asked = false;
+    testutil::answerNextModal([&asked](QWidget* modal) {
+        asked = true;
+        modal->close();
+    }, 20);
+    for (Filter* filter : {static_cast<Filter*>(&bump), static_cast<Filter*>(&tile)})
+        for (bool repeat : {false, true})
+            filter->run(canvas.get(), repeat);
+    QCoreApplication::processEvents();
+    QVERIFY(!asked);
+    QCOMPARE(canvas->undoCount(), 1);
+    COMPARE_IMAGES(canvas->image(), source);
+}
+
+QTEST_MAIN(TestFilterProtocol)
+#include "tst_filters_protocol.moc"

@@ -1,0 +1,439 @@
+#include "canvas.h"
+#include "canvasfixture.h"
+#include "mainwindow.h"
+#include "windowdriver.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <algorithm>
+#include <limits>
+
+#include <sys/resource.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PINTAMO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PINTAMO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The undo history's byte budget, and edits refused when their memory cannot
+// be had. The refusals run in a child process of this binary (argument
+// --limited-edit NAME) whose address space is limited just above what it uses.
+class TestMemory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void budgetKeepsNewestSnapshots_data();
+    void budgetKeepsNewestSnapshots();
+    void shrunkenBudgetTrimsAtNextSnapshot();
+    void snapshotLeavesCanvasImageUnshared();
+    void refusedEditUnderMemoryLimit_data();
+    void refusedEditUnderMemoryLimit();
+    void openUnderMemoryLimitKeepsPicture();
+};
+
+namespace {
+
+const QSize smallImage(64, 48);
+const qint64 smallImageBytes = qint64(smallImage.width()) * smallImage.height() * 4;
+
+// Opaque and different for every edit number.
+quint32 edit_colour(int edit)
+{
+    return 0xff000000u | quint32(edit * 9 + 1) << 8 | quint32(255 - edit);
+}
+
+quint32 top_left(const Canvas* canvas)
+{
+    return canvas->image().pixel(0, 0);
+}
+
+} // namespace
+
+void TestMemory::cleanup()
+{
+    Canvas::setHistoryBudget(-1);
+}
+
+void TestMemory::budgetKeepsNewestSnapshots_data()
+{
+    // Budget in snapshots of the image; negative: the default budget.
+    QTest::addColumn<double>("budget");
+    QTest::addColumn<int>("edits");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("no budget at all: the newest snapshot stays") << 0.0 << 5 << 1;
+    QTest::newRow("half a snapshot: the newest stays") << 0.5 << 5 << 1;
+    QTest::newRow("exactly one snapshot") << 1.0 << 5 << 1;
+    QTest::newRow("three and a half snapshots") << 3.5 << 8 << 3;
+    QTest::newRow("room for all: the initial snapshot too") << 40.0 << 6 << 7;
+    QTest::newRow("large budget: 20 entries after 25 edits") << 1000.0 << 25 << 20;
+    QTest::newRow("default budget: 20 entries after 25 edits") << -1.0 << 25 << 20;
+}
+
+// Edit i paints edit_colour(i) over the image of edit_colour(i - 1); the
+// history then holds the images from before the last `kept` edits, counting
+// the initial snapshot as the image before edit 0.
+void TestMemory::budgetKeepsNewestSnapshots()
+{
+    QFETCH(double, budget);
+    QFETCH(int, edits);
+    QFETCH(int, kept);
+    const qint64 bytes = budget < 0 ? -1 : qint64(budget * smallImageBytes);
+    Canvas::setHistoryBudget(bytes);
+    CanvasFixture f(QSize(80, 60), filled_image(smallImage, edit_colour(0)));
+    Canvas* canvas = f.canvas;
+
+    for (int i = 1; i <= edits; ++i) {
+        QVERIFY(canvas->undoSnapshot());
+        canvas->image().fill(edit_colour(i));
+        QCOMPARE(canvas->redoCount(), 0);
+        if (bytes >= 0)
+            QVERIFY2(canvas->undoCount() * smallImageBytes <= std::max(bytes, smallImageBytes),
+                     qPrintable(QString("%1 snapshots after edit %2").arg(canvas->undoCount()).arg(i)));
+    }
+    QCOMPARE(canvas->undoCount(), kept);
+
+    for (int j = 1; j <= kept; ++j) {
+        canvas->undo();
+        QCOMPARE(top_left(canvas), edit_colour(std::max(edits - j, 0)));
+    }
+    QCOMPARE(canvas->undoCount(), 0);
+    const quint32 oldest = top_left(canvas);
+    canvas->undo();
+    QCOMPARE(top_left(canvas), oldest);
+    QCOMPARE(canvas->redoCount(), kept);
+
+    for (int j = kept - 1; j >= 0; --j) {
+        canvas->redo();
+        QCOMPARE(top_left(canvas), edit_colour(edits - j));
+    }
+    QCOMPARE(canvas->redoCount(), 0);
+    QCOMPARE(canvas->undoCount(), kept);
+    QVERIFY(!canvas->image().isNull());
+}
+
+// A budget lowered while a long history exists takes effect at the next
+// snapshot, which drops as many of the oldest as it must in one go.
+void TestMemory::shrunkenBudgetTrimsAtNextSnapshot()
+{
+    CanvasFixture f(QSize(80, 60), filled_image(smallImage, edit_colour(0)));
+    Canvas* canvas = f.canvas;
+    for (int i = 1; i <= 10; ++i) {
+        QVERIFY(canvas->undoSnapshot());
+        canvas->image().fill(edit_colour(i));
+    }
+    QCOMPARE(canvas->undoCount(), 11);
+    canvas->undo();
+    canvas->undo();
+    QCOMPARE(canvas->redoCount(), 2);
+
+    Canvas::setHistoryBudget(2 * smallImageBytes);
+    QVERIFY(canvas->undoSnapshot());
+    canvas->image().fill(edit_colour(11));
+    QCOMPARE(canvas->undoCount(), 2);
+    QCOMPARE(canvas->redoCount(), 0);
+    canvas->undo();
+    QCOMPARE(top_left(canvas), edit_colour(8));
+    canvas->undo();
+    QCOMPARE(top_left(canvas), edit_colour(7));
+}
+
+// A canvas made from an image the caller still holds (as the main window
+// opens a file) shares its pixels until the first snapshot; after it the
+// canvas image has its own, so painting needs no allocation that could fail.
+void TestMemory::snapshotLeavesCanvasImageUnshared()
+{
+    const QImage held = filled_image(smallImage, edit_colour(1));
+    CanvasFixture f(QSize(80, 60), held);
+    Canvas* canvas = f.canvas;
+    QVERIFY(canvas->image().isDetached());
+    QCOMPARE(canvas->undoCount(), 1);
+
+    canvas->image().fill(edit_colour(2));
+    QCOMPARE(held.pixel(0, 0), edit_colour(1));
+    canvas->undo();
+    COMPARE_IMAGES(canvas->image(), held);
+}
+
+namespace {
+
+constexpr int exitSkipped = 77;
+const QSize largeImage(6000, 4000);
+
+// A field of /proc/self/status in bytes (its values are in kB), -1 if absent.
+qint64 process_status_bytes(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+size_t image_digest(const QImage& image)
+{
+    return image.isNull() ? 0 : qHashBits(image.constBits(), size_t(image.sizeInBytes()));
+}
+
+// Rows of varied grey, so that every edit changes some pixel.
+QImage large_picture()
+{
+    QImage picture(largeImage, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+        const quint32 grey = quint32(64 + y % 128);
+        auto* row = reinterpret_cast<quint32*>(picture.scanLine(y));
+        std::fill_n(row, picture.width(), 0xff000000u | grey << 16 | grey << 8 | grey);
+    }
+    return picture;
+}
+
+// Limits the address space to what is in use plus `headroom` bytes; false
+// when the limit cannot be set. `previous` receives the limit to restore.
+bool limit_address_space(qint64 headroom, rlimit* previous)
+{
+    const qint64 inUse = process_status_bytes("VmSize");
+    if (inUse <= 0 || getrlimit(RLIMIT_AS, previous) != 0)
+        return false;
+    rlimit limited = *previous;
+    limited.rlim_cur = rlim_t(inUse + headroom);
+    return limited.rlim_cur <= previous->rlim_max && setrlimit(RLIMIT_AS, &limited) == 0;
+}
+
+// Half the large picture: too little for a copy of it, plenty for the rest.
+const qint64 headroom = qint64(largeImage.width()) * largeImage.height() * 2;
+
+// What a refused edit must leave as it was.
+struct DocumentState
+{
+    explicit DocumentState(const Canvas* canvas)
+        : digest(image_digest(canvas->image()))
+        , size(canvas->image().size())
+        , undoCount(canvas->undoCount())
+        , redoCount(canvas->redoCount())
+        , selected(count_set(canvas->mask()))
+    {
+    }
+
+    QStringList differences(const DocumentState& after) const
+    {
+        QStringList found;
+        if (after.size != size)
+            found << QString("image size %1 x %2").arg(after.size.width()).arg(after.size.height());
+        if (after.digest != digest)
+            found << "image pixels changed";
+        if (after.undoCount != undoCount || after.redoCount != redoCount)
+            found << QString("history %1 undo / %2 redo, was %3 / %4")
+                         .arg(after.undoCount).arg(after.redoCount).arg(undoCount).arg(redoCount);
+        if (after.selected != selected)
+            found << QString("%1 selected pixels, was %2").arg(after.selected).arg(selected);
+        return found;
+    }
+
+    size_t digest;
+    QSize size;
+    int undoCount;
+    int redoCount;
+    int selected;
+};
+
+// The child's side: opens the large picture in a main window, makes a
+// selection, readies the edit's tool or working image, limits the address
+// space to what is in use plus half an image, tries the edit, lifts the limit
+// and checks that nothing changed and the status bar says why; then checks
+// that the same edit without the limit does change the image. Returns 0 when
+// all held, exitSkipped when the limit cannot be set.
+int run_limited_edit(const QString& edit)
+{
+    MainWindow window;
+    window.resize(800, 600);
+    if (!windowdriver::showActive(&window)) {
+        fprintf(stderr, "the main window did not become active\n");
+        return 1;
+    }
+    window.setCanvas(new Canvas(large_picture()));
+    Canvas* canvas = window.document();
+    QTest::qWait(50); // the view reset that follows a new canvas
+    {
+        QPainter painter(&canvas->mask());
+        painter.fillRect(QRect(QPoint(1000, 500), largeImage / 2), Qt::color1);
+    }
+    canvas->updateMaskStuff();
+
+    const QPoint centre = canvas->rect().center();
+    std::function<void()> perform;
+    if (edit == "brush" || edit == "text") {
+        windowdriver::press(&window, edit == "brush" ? Qt::Key_B : Qt::Key_T);
+        perform = [canvas, centre]() {
+            send_mouse(canvas, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+            send_mouse(canvas, QEvent::MouseMove, centre + QPoint(40, 10), Qt::NoButton, Qt::LeftButton);
+            send_mouse(canvas, QEvent::MouseButtonRelease, centre + QPoint(40, 10), Qt::LeftButton,
+                       Qt::NoButton);
+        };
+    } else if (edit.startsWith("invert")) {
+        perform = [&window]() { windowdriver::press(&window, Qt::Key_I, Qt::ControlModifier); };
+    } else if (edit.startsWith("morlonimate")) {
+        QAction* action = windowdriver::menuAction(&window, "Morlonimate");
+        if (!action) {
+            fprintf(stderr, "no Morlonimate entry\n");
+            return 1;
+        }
+        perform = [action]() { action->trigger(); };
+    } else {
+        fprintf(stderr, "unknown edit %s\n", qPrintable(edit));
+        return 1;
+    }
+    // "again": the filter has run once, so its working image is at hand and
+    // only the snapshot is missing.
+    if (edit.endsWith(" again"))
+        perform();
+
+    // A budget the memory at hand does not cover: the snapshot needs a fresh image.
+    Canvas::setHistoryBudget(std::numeric_limits<qint64>::max());
+    window.setStatus(QString());
+    const DocumentState before(canvas);
+
+    rlimit unlimited;
+    if (!limit_address_space(headroom, &unlimited)) {
+        fprintf(stderr, "the address-space limit cannot be set\n");
+        return exitSkipped;
+    }
+    perform();
+    const bool imageKept = !canvas->image().isNull();
+    setrlimit(RLIMIT_AS, &unlimited);
+
+    QStringList failures;
+    if (!imageKept)
+        failures << "the image became null";
+    failures << before.differences(DocumentState(canvas));
+    const QString status = window.statusBar()->currentMessage();
+    if (status != "Not enough memory for this edit")
+        failures << QString("status \"%1\"").arg(status);
+
+    perform();
+    const DocumentState after(canvas);
+    if (after.digest == before.digest || after.undoCount != before.undoCount + 1)
+        failures << "without the limit the edit changes nothing";
+
+    for (const QString& failure : failures)
+        fprintf(stderr, "%s: %s\n", qPrintable(edit), qPrintable(failure));
+    return failures.isEmpty() ? 0 : 1;
+}
+
+// The child's side of opening a picture the caller still holds, with a
+// resolution the canvas resets, under the limit: the document must show the
+// picture, with or without a first snapshot, and take edits once memory is
+// back.
+int run_limited_open()
+{
+    MainWindow window;
+    window.resize(800, 600);
+    if (!windowdriver::showActive(&window)) {
+        fprintf(stderr, "the main window did not become active\n");
+        return 1;
+    }
+    QImage picture = large_picture();
+    picture.setDotsPerMeterX(2835);
+    picture.setDotsPerMeterY(2835);
+    const size_t digest = image_digest(picture);
+
+    rlimit unlimited;
+    if (!limit_address_space(headroom, &unlimited)) {
+        fprintf(stderr, "the address-space limit cannot be set\n");
+        return exitSkipped;
+    }
+    window.setCanvas(new Canvas(picture));
+    Canvas* canvas = window.document();
+    const bool imageKept = !canvas->image().isNull();
+    setrlimit(RLIMIT_AS, &unlimited);
+    picture = QImage();
+    QTest::qWait(50);
+
+    QStringList failures;
+    if (!imageKept)
+        failures << "the image became null";
+    else if (canvas->image().size() != largeImage || image_digest(canvas->image()) != digest)
+        failures << "the picture changed";
+    const int undoCount = canvas->undoCount();
+    windowdriver::press(&window, Qt::Key_I, Qt::ControlModifier);
+    if (canvas->undoCount() != undoCount + 1 || image_digest(canvas->image()) == digest)
+        failures << "the document takes no edit once memory is back";
+    canvas->undo();
+    if (image_digest(canvas->image()) != digest)
+        failures << "undo does not bring the picture back";
+
+    for (const QString& failure : failures)
+        fprintf(stderr, "open: %s\n", qPrintable(failure));
+    return failures.isEmpty() ? 0 : 1;
+}
+
+// Runs this binary as a child with `arguments` and checks that it passed.
+void run_child(const QStringList& arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    QVERIFY2(child.waitForFinished(120000), "the child process did not finish");
+    const QByteArray errors = child.readAllStandardError();
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == exitSkipped)
+        QSKIP(errors.constData());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, "the child process crashed");
+    QVERIFY2(child.exitCode() == 0, errors.constData());
+}
+
+} // namespace
+
+void TestMemory::refusedEditUnderMemoryLimit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("brush press and drag") << "brush";
+    QTest::newRow("text click") << "text";
+    QTest::newRow("invert filter, no working image") << "invert";
+    QTest::newRow("invert filter, working image ready") << "invert again";
+    QTest::newRow("stepped filter, no working image") << "morlonimate";
+    QTest::newRow("stepped filter, working image ready") << "morlonimate again";
+}
+
+void TestMemory::refusedEditUnderMemoryLimit()
+{
+#ifdef PINTAMO_ADDRESS_SANITIZER
+    QSKIP("AddressSanitizer reserves terabytes of address space for its shadow memory, so an "
+          "address-space limit cannot be set");
+#endif
+    QFETCH(QString, edit);
+    run_child({QStringLiteral("--limited-edit"), edit});
+}
+
+void TestMemory::openUnderMemoryLimitKeepsPicture()
+{
+#ifdef PINTAMO_ADDRESS_SANITIZER
+    QSKIP("AddressSanitizer reserves terabytes of address space for its shadow memory, so an "
+          "address-space limit cannot be set");
+#endif
+    run_child({QStringLiteral("--limited-open")});
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--limited-edit"))
+        return run_limited_edit(arguments.at(2));
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String("--limited-open"))
+        return run_limited_open();
+    TestMemory test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_robustness_memory.moc"

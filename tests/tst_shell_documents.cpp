@@ -1,0 +1,461 @@
+#include "canvas.h"
+#include "mainwindow.h"
+#include "windowdriver.h"
+
+#include <QActionGroup>
+#include <QBuffer>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+using windowdriver::Seen;
+
+// The window's document commands, title rules, unsaved-changes prompt and key
+// forwarding, driven through its shortcuts and dialogs.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void titleRules_data();
+    void titleRules();
+    void startsWithoutDocument();
+    void newThenClose();
+    void firstCanvasTakesPlaceholderSizeAndResetsLater();
+    void openShowsFileNameAsTitle();
+    void openFailureLeavesDocument_data();
+    void openFailureLeavesDocument();
+    void cancelledOpenLeavesDocument();
+    void unsavedChangesPrompt_data();
+    void unsavedChangesPrompt();
+    void promptSaveCancelledAbandonsCommand();
+    void unchangedDocumentIsNotAsked_data();
+    void unchangedDocumentIsNotAsked();
+    void openAsksBeforeItsDialog();
+    void quitAsksAndCanBeCalledOff_data();
+    void quitAsksAndCanBeCalledOff();
+    void keysWithoutDocumentDoNothing();
+    void keysReachTheCanvas();
+    void aboutBox();
+    void statusStays();
+
+private:
+    void runCommand(const QString& command);
+
+    MainWindow* window = nullptr;
+    QTemporaryDir* dir = nullptr;
+};
+
+void TestMainWindow::init()
+{
+    QVERIFY(windowdriver::openWindow(&window, &dir));
+}
+
+void TestMainWindow::cleanup()
+{
+    windowdriver::closeWindow(&window, &dir);
+}
+
+// "new", "close" and "closewindow" as the user gives them.
+void TestMainWindow::runCommand(const QString& command)
+{
+    if (command == "new")
+        windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    else if (command == "close")
+        windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
+    else if (command == "closewindow")
+        window->close();
+    else
+        QFAIL(qPrintable("unknown command " + command));
+}
+
+void TestMainWindow::titleRules_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("null") << QString() << QString("");
+    QTest::newRow("empty") << QString("") << QString("Untitled");
+    QTest::newRow("bare name") << QString("photo.png") << QString("photo.png");
+    QTest::newRow("with folders") << QString("/home/user/pictures/photo.jpg") << QString("photo.jpg");
+    QTest::newRow("relative") << QString("pictures/cat.webp") << QString("cat.webp");
+}
+
+void TestMainWindow::titleRules()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    window->setWindowTitle("something else");
+    window->setFilename(name);
+    QCOMPARE(windowdriver::shownTitle(window), title);
+    QCOMPARE(window->fileName(), name);
+    QCOMPARE(window->fileName().isNull(), name.isNull());
+}
+
+void TestMainWindow::startsWithoutDocument()
+{
+    QVERIFY(!window->document());
+    QVERIFY(window->fileName().isNull());
+    QCOMPARE(windowdriver::shownTitle(window), QString());
+    QVERIFY(window->centralWidget());
+    QVERIFY(!qobject_cast<Canvas*>(window->centralWidget()));
+    QVERIFY(window->statusBar());
+}
+
+void TestMainWindow::newThenClose()
+{
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    QVERIFY(canvas);
+    QCOMPARE(window->centralWidget(), canvas);
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
+    QVERIFY(!window->fileName().isNull());
+    QVERIFY(window->fileName().isEmpty());
+    QCOMPARE(canvas->image().size(), QSize(800, 600));
+    QVERIFY(!canvas->isChanged());
+
+    // A second New replaces the document at once.
+    QPointer<Canvas> first(canvas);
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(window->document());
+    QVERIFY(window->document() != canvas);
+    QVERIFY(first.isNull());
+
+    QPointer<Canvas> second(window->document());
+    windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!window->document());
+    QVERIFY(second.isNull());
+    QVERIFY(window->fileName().isNull());
+    QCOMPARE(windowdriver::shownTitle(window), QString());
+    QVERIFY(!qobject_cast<Canvas*>(window->centralWidget()));
+
+    // Close with nothing open does nothing.
+    QWidget* placeholder = window->centralWidget();
+    windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(window->centralWidget(), placeholder);
+    QCOMPARE(windowdriver::shownTitle(window), QString());
+}
+
+void TestMainWindow::firstCanvasTakesPlaceholderSizeAndResetsLater()
+{
+    const QSize placeholderSize = window->centralWidget()->size();
+    QVERIFY(!placeholderSize.isEmpty());
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    QVERIFY(canvas);
+    QCOMPARE(canvas->size(), placeholderSize);
+    // The view is reset on the next event-loop pass: 1:1, the image centred.
+    QTRY_COMPARE(canvas->viewRect().size(), QSizeF(canvas->size()));
+    QCOMPARE(canvas->viewRect().topLeft(),
+             QPointF(400 - canvas->width() / 2, 300 - canvas->height() / 2));
+}
+
+void TestMainWindow::openShowsFileNameAsTitle()
+{
+    const QString folder = dir->filePath("pictures");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/small.png";
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 200, 30, 128));
+    QVERIFY(picture.save(path));
+
+    Seen seen;
+    windowdriver::answerFileDialog(path, &seen);
+    windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, QString("Open Image"));
+    QVERIFY(window->document());
+    QCOMPARE(windowdriver::shownTitle(window), QString("small.png"));
+    QCOMPARE(window->fileName(), path);
+    COMPARE_IMAGES(window->document()->image(),
+                   picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+void TestMainWindow::openFailureLeavesDocument_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage noise(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                noise.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 255));
+        QVERIFY(noise.save(&buffer, "PNG"));
+    }
+    QTest::newRow("text file") << QByteArray("just some words, not a picture\n")
+                               << QString("not an image");
+    QTest::newRow("empty file") << QByteArray() << QString("empty");
+    QTest::newRow("truncated png") << png.left(png.size() / 2) << QString("damaged");
+}
+
+void TestMainWindow::openFailureLeavesDocument()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    const QString path = dir->filePath("broken.png");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    canvas->image().fill(0xff336699);
+
+    Seen fileDialog;
+    Seen warning;
+    windowdriver::answerFileDialog(path, &fileDialog, [&warning]() {
+        windowdriver::answerMessageBox(QMessageBox::Ok, &warning);
+    });
+    windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
+
+    QVERIFY(fileDialog.shown);
+    QVERIFY(warning.shown);
+    QCOMPARE(warning.className, QString("QMessageBox"));
+    QVERIFY2(warning.text.contains(QDir::toNativeSeparators(path)), qPrintable(warning.text));
+    QVERIFY2(warning.text.contains(reason), qPrintable(warning.text));
+    QCOMPARE(window->document(), canvas);
+    QCOMPARE(window->centralWidget(), canvas);
+    QCOMPARE(canvas->image().pixel(0, 0), 0xff336699u);
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
+    QVERIFY(window->fileName().isEmpty());
+    QVERIFY(!window->fileName().isNull());
+}
+
+void TestMainWindow::cancelledOpenLeavesDocument()
+{
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    Seen seen;
+    windowdriver::cancelFileDialog(&seen);
+    windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(seen.shown);
+    QCOMPARE(window->document(), canvas);
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
+}
+
+void TestMainWindow::unsavedChangesPrompt_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("goesOn");
+
+    for (const char* command : {"new", "close", "closewindow"}) {
+        QTest::addRow("%s, save", command) << QString(command) << int(QMessageBox::Save) << true;
+        QTest::addRow("%s, discard", command) << QString(command) << int(QMessageBox::Discard) << true;
+        QTest::addRow("%s, cancel", command) << QString(command) << int(QMessageBox::Cancel) << false;
+    }
+}
+
+void TestMainWindow::unsavedChangesPrompt()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QFETCH(bool, goesOn);
+
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    QPointer<Canvas> canvas(window->document());
+    canvas->image().fill(0xff102030);
+    canvas->setChanged(true);
+    const QString savePath = dir->filePath("kept.png");
+
+    Seen prompt;
+    Seen saveDialog;
+    testutil::answerNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        prompt.shown = true;
+        prompt.text = box ? box->text() : QString();
+        if (!box) {
+            modal->close();
+            return;
+        }
+        QCOMPARE(box->standardButtons(),
+                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        if (answer == QMessageBox::Save)
+            windowdriver::answerFileDialog(savePath, &saveDialog);
+        box->button(QMessageBox::StandardButton(answer))->click();
+    });
+    runCommand(command);
+
+    QVERIFY(prompt.shown);
+    QCOMPARE(prompt.text, QString("Save changes to Untitled?"));
+    QCOMPARE(saveDialog.shown, answer == QMessageBox::Save);
+    QCOMPARE(saveDialog.title, answer == QMessageBox::Save ? QString("Save Image") : QString());
+    QCOMPARE(QFileInfo::exists(savePath), answer == QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        QCOMPARE(QImage(savePath).pixel(5, 5), 0xff102030u);
+
+    if (!goesOn) {
+        QCOMPARE(window->document(), canvas.data());
+        QVERIFY(canvas->isChanged());
+        QVERIFY(window->isVisible());
+        return;
+    }
+    if (command == "new") {
+        QVERIFY(window->document());
+        QVERIFY(canvas.isNull());
+        QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
+        QCOMPARE(window->document()->image().pixel(5, 5), 0xffffffffu);
+    } else if (command == "close") {
+        QVERIFY(!window->document());
+        QVERIFY(canvas.isNull());
+    } else {
+        QVERIFY(!window->isVisible());
+    }
+}
+
+void TestMainWindow::promptSaveCancelledAbandonsCommand()
+{
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    canvas->setChanged(true);
+    Seen saveDialog;
+    testutil::answerNextModal([&](QWidget* modal) {
+        windowdriver::cancelFileDialog(&saveDialog);
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Save)->click();
+    });
+    windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(saveDialog.shown);
+    QCOMPARE(window->document(), canvas);
+    QVERIFY(canvas->isChanged());
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
+}
+
+void TestMainWindow::unchangedDocumentIsNotAsked_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("new") << QString("new");
+    QTest::newRow("close") << QString("close");
+    QTest::newRow("closewindow") << QString("closewindow");
+}
+
+void TestMainWindow::unchangedDocumentIsNotAsked()
+{
+    QFETCH(QString, command);
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    QPointer<Canvas> canvas(window->document());
+    QVERIFY(!canvas->isChanged());
+
+    Seen seen;
+    windowdriver::watchForModal(&seen);
+    runCommand(command);
+    QTest::qWait(20);
+    QVERIFY2(!seen.shown, qPrintable(seen.className));
+    if (command == "closewindow")
+        QVERIFY(!window->isVisible());
+    else
+        QVERIFY(canvas.isNull());
+}
+
+void TestMainWindow::openAsksBeforeItsDialog()
+{
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    canvas->setChanged(true);
+    Seen prompt;
+    Seen fileDialog;
+    windowdriver::answerMessageBox(QMessageBox::Cancel, &prompt,
+                                   [&fileDialog]() { windowdriver::watchForModal(&fileDialog); });
+    windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
+    QTest::qWait(20);
+    QVERIFY(prompt.shown);
+    QCOMPARE(prompt.className, QString("QMessageBox"));
+    QVERIFY(!fileDialog.shown);
+    QCOMPARE(window->document(), canvas);
+}
+
+void TestMainWindow::quitAsksAndCanBeCalledOff_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("exitCode");
+    // 7 is the fallback exit code: the quit was called off and the loop went on.
+    QTest::newRow("discard") << int(QMessageBox::Discard) << 0;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << 7;
+}
+
+void TestMainWindow::quitAsksAndCanBeCalledOff()
+{
+    QFETCH(int, answer);
+    QFETCH(int, exitCode);
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    canvas->setChanged(true);
+
+    Seen prompt;
+    QTimer::singleShot(0, qApp, [&]() {
+        windowdriver::answerMessageBox(QMessageBox::StandardButton(answer), &prompt);
+        windowdriver::press(window, Qt::Key_Q, Qt::ControlModifier);
+    });
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+    fallback.start(500);
+    const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const int result = QCoreApplication::exec();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+
+    QVERIFY(prompt.shown);
+    QCOMPARE(prompt.text, QString("Save changes to Untitled?"));
+    QCOMPARE(result, exitCode);
+    QCOMPARE(window->isVisible(), exitCode != 0);
+    QCOMPARE(window->document(), canvas);
+}
+
+void TestMainWindow::keysWithoutDocumentDoNothing()
+{
+    QWidget* placeholder = window->centralWidget();
+    windowdriver::press(window, Qt::Key_Equal, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_Left);
+    windowdriver::press(window, Qt::Key_Space);
+    windowdriver::press(window, Qt::Key_B);
+    windowdriver::press(window, Qt::Key_BracketRight);
+    QVERIFY(!window->document());
+    QCOMPARE(window->centralWidget(), placeholder);
+    QCOMPARE(windowdriver::shownTitle(window), QString());
+}
+
+void TestMainWindow::keysReachTheCanvas()
+{
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    QTRY_COMPARE(canvas->viewRect().size(), QSizeF(canvas->size()));
+    const double width = canvas->viewRect().width();
+    windowdriver::press(window, Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(canvas->viewRect().width(), width / 1.5);
+    windowdriver::press(window, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(canvas->viewRect().width(), width);
+}
+
+void TestMainWindow::aboutBox()
+{
+    QAction* about = windowdriver::menuAction(window, "About");
+    QVERIFY(about);
+    Seen seen;
+    windowdriver::answerMessageBox(QMessageBox::Ok, &seen);
+    about->trigger();
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, QString("About"));
+    QCOMPARE(seen.text, QString("What morl?"));
+}
+
+void TestMainWindow::statusStays()
+{
+    window->setStatus("Brush size 32");
+    QCOMPARE(window->statusBar()->currentMessage(), QString("Brush size 32"));
+    QTest::qWait(50);
+    QCOMPARE(window->statusBar()->currentMessage(), QString("Brush size 32"));
+    window->setStatus(QString());
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_shell_documents.moc"

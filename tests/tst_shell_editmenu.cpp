@@ -1,0 +1,235 @@
+#include "canvas.h"
+#include "mainwindow.h"
+#include "sliderdialog.h"
+#include "windowdriver.h"
+
+#include <QMenuBar>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+// Number of selected (color1) pixels of a 1-bit mask.
+int selected_count(const QBitmap& mask)
+{
+    const QImage bits = mask.toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < bits.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(bits.constScanLine(y));
+        for (int x = 0; x < bits.width(); ++x)
+            count += qGray(line[x]) < 128 ? 1 : 0; // color1 is black
+    }
+    return count;
+}
+
+QImage filled(QRgb pixel)
+{
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(pixel);
+    return image;
+}
+
+} // namespace
+
+// The Edit and Filters menus through their shortcuts and entries.
+class TestEditMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void menuTable();
+    void commandsWithoutDocumentDoNothing();
+    void selectionCommands();
+    void similarShortcutsStayApart();
+    void lastRepeatsAcrossDocuments();
+    void cancelledParameterStillBecomesLast();
+    void undoAndRedo();
+
+private:
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        windowdriver::press(window, key, modifiers);
+    }
+
+    MainWindow* window = nullptr;
+};
+
+void TestEditMenu::init()
+{
+    window = new MainWindow;
+    window->resize(800, 500);
+    QVERIFY(windowdriver::showActive(window));
+}
+
+void TestEditMenu::cleanup()
+{
+    if (window->document())
+        window->document()->setChanged(false);
+    delete window;
+    window = nullptr;
+}
+
+void TestEditMenu::menuTable()
+{
+    // "-" is a separator; the shortcut follows a tab.
+    const QStringList expected = {
+        "File: New...\tCtrl+N", "File: Open...\tCtrl+O", "File: Save...\tCtrl+S",
+        "File: Close\tCtrl+W", "File: -", "File: Quit\tCtrl+Q",
+        "Edit: Undo\tCtrl+Z", "Edit: Redo\tCtrl+R", "Edit: -", "Edit: Select All\tCtrl+A",
+        "Edit: Clear Selection\tCtrl+D", "Edit: Invert Selection\tCtrl+Shift+I",
+        "Filters: Last\tCtrl+F", "Filters: -", "Filters: Morlert\tCtrl+I", "Filters: Morlelate",
+        "Filters: Morlify", "Filters: Morlelure", "Filters: Morlonimate",
+        "Help: About",
+    };
+    QStringList actual;
+    for (QAction* menuEntry : window->menuBar()->actions()) {
+        for (QAction* action : menuEntry->menu()->actions()) {
+            QString row = menuEntry->text() + ": " + (action->isSeparator() ? "-" : action->text());
+            if (!action->shortcut().isEmpty())
+                row += "\t" + action->shortcut().toString(QKeySequence::PortableText);
+            actual << row;
+            QVERIFY(action->isEnabled());
+            QVERIFY(!action->actionGroup());
+        }
+    }
+    QCOMPARE(actual, expected);
+}
+
+void TestEditMenu::commandsWithoutDocumentDoNothing()
+{
+    for (Qt::Key key : {Qt::Key_Z, Qt::Key_R, Qt::Key_A, Qt::Key_D, Qt::Key_F, Qt::Key_I})
+        press(key);
+    press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    windowdriver::Seen seen;
+    for (const char* name : {"Morlelate", "Morlify", "Morlelure", "Morlonimate"}) {
+        windowdriver::watchForModal(&seen);
+        windowdriver::menuAction(window, name)->trigger();
+        QTest::qWait(10);
+    }
+    QVERIFY2(!seen.shown, qPrintable(seen.className));
+    QVERIFY(!window->document());
+    QVERIFY(!window->previousFilter());
+}
+
+void TestEditMenu::selectionCommands()
+{
+    press(Qt::Key_N);
+    Canvas* canvas = window->document();
+    const int all = 800 * 600;
+    QCOMPARE(selected_count(canvas->mask()), 0);
+
+    press(Qt::Key_A);
+    QCOMPARE(selected_count(canvas->mask()), all);
+    QVERIFY(!canvas->isMaskEmpty());
+    QVERIFY((canvas->maskRegion() ^ QRegion(0, 0, 800, 600)).isEmpty());
+
+    press(Qt::Key_D);
+    QCOMPARE(selected_count(canvas->mask()), 0);
+    QVERIFY(canvas->isMaskEmpty());
+
+    // A 100 x 50 selection, inverted, leaves everything else selected.
+    {
+        QPainter painter(&canvas->mask());
+        painter.fillRect(10, 20, 100, 50, Qt::color1);
+    }
+    canvas->updateMaskStuff();
+    press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(selected_count(canvas->mask()), all - 100 * 50);
+    QVERIFY((canvas->maskRegion() ^ (QRegion(0, 0, 800, 600) - QRegion(10, 20, 100, 50))).isEmpty());
+    QCOMPARE(canvas->undoCount(), 1); // selection changes record no undo step
+}
+
+void TestEditMenu::similarShortcutsStayApart()
+{
+    press(Qt::Key_N);
+    Canvas* canvas = window->document();
+    const int undoSteps = canvas->undoCount();
+
+    press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(selected_count(canvas->mask()), 800 * 600);
+    COMPARE_IMAGES(canvas->image(), filled(0xffffffff));
+    QVERIFY(!window->previousFilter());
+    QCOMPARE(canvas->undoCount(), undoSteps);
+    press(Qt::Key_D);
+
+    press(Qt::Key_I);
+    COMPARE_IMAGES(canvas->image(), filled(0xff000000));
+    QVERIFY(window->previousFilter());
+    QCOMPARE(selected_count(canvas->mask()), 0);
+    QVERIFY(!canvas->hasTool());
+
+    windowdriver::press(window, Qt::Key_I);
+    QCOMPARE(canvas->tool(), window->toolNamed("Eyedropper"));
+    COMPARE_IMAGES(canvas->image(), filled(0xff000000));
+}
+
+void TestEditMenu::lastRepeatsAcrossDocuments()
+{
+    press(Qt::Key_N);
+    Canvas* canvas = window->document();
+    const int undoSteps = canvas->undoCount();
+    press(Qt::Key_F); // nothing has run yet
+    COMPARE_IMAGES(canvas->image(), filled(0xffffffff));
+    QCOMPARE(canvas->undoCount(), undoSteps);
+
+    press(Qt::Key_I);
+    press(Qt::Key_F); // inverts back
+    COMPARE_IMAGES(canvas->image(), filled(0xffffffff));
+    QCOMPARE(canvas->undoCount(), undoSteps + 2);
+
+    canvas->setChanged(false);
+    press(Qt::Key_N);
+    QVERIFY(window->document() != canvas);
+    press(Qt::Key_F);
+    COMPARE_IMAGES(window->document()->image(), filled(0xff000000));
+}
+
+void TestEditMenu::cancelledParameterStillBecomesLast()
+{
+    press(Qt::Key_N);
+    Canvas* canvas = window->document();
+    canvas->image().fill(0xffc86432);
+    const QImage before = canvas->image().copy();
+    const int undoSteps = canvas->undoCount();
+
+    windowdriver::Seen dialog;
+    windowdriver::answerNext("SliderDialog", [&dialog](QWidget* modal) {
+        windowdriver::record(modal, &dialog);
+        static_cast<QDialog*>(modal)->reject();
+    });
+    windowdriver::menuAction(window, "Morlify")->trigger();
+    QVERIFY(dialog.shown);
+    QCOMPARE(dialog.title, QString("Morlify"));
+    COMPARE_IMAGES(canvas->image(), before);
+    QCOMPARE(canvas->undoCount(), undoSteps);
+    Filter* morlify = window->previousFilter();
+    QVERIFY(morlify);
+
+    // "Last" repeats it with its remembered value, asking nothing.
+    windowdriver::Seen asked;
+    windowdriver::watchForModal(&asked);
+    press(Qt::Key_F);
+    QTest::qWait(10);
+    QVERIFY2(!asked.shown, qPrintable(asked.className));
+    QCOMPARE(canvas->undoCount(), undoSteps + 1);
+    QVERIFY(testutil::imageDifference(canvas->image(), before) != QString());
+    QCOMPARE(window->previousFilter(), morlify);
+}
+
+void TestEditMenu::undoAndRedo()
+{
+    press(Qt::Key_N);
+    Canvas* canvas = window->document();
+    press(Qt::Key_I);
+    COMPARE_IMAGES(canvas->image(), filled(0xff000000));
+    press(Qt::Key_Z);
+    COMPARE_IMAGES(canvas->image(), filled(0xffffffff));
+    press(Qt::Key_R);
+    COMPARE_IMAGES(canvas->image(), filled(0xff000000));
+}
+
+QTEST_MAIN(TestEditMenu)
+#include "tst_shell_editmenu.moc"

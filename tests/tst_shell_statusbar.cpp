@@ -1,0 +1,300 @@
+#include "canvas.h"
+#include "mainwindow.h"
+#include "statusfields.h"
+#include "windowdriver.h"
+
+#include <QStatusBar>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+void send_wheel(Canvas* canvas, const QPoint& pos, const QPoint& angle,
+                Qt::KeyboardModifiers modifiers, const QPoint& pixels = QPoint())
+{
+    QWheelEvent event(QPointF(pos), QPointF(canvas->mapToGlobal(pos)), pixels, angle, Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &event);
+}
+
+bool near(const QPointF& a, const QPointF& b)
+{
+    return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9;
+}
+
+// The status text of the pixel at image position `p`.
+QString pixel_text(const QPointF& p)
+{
+    return QString("%1, %2").arg(int(std::floor(p.x()))).arg(int(std::floor(p.y())));
+}
+
+QString text_of(const QPointF& p)
+{
+    return QString("(%1, %2)").arg(p.x(), 0, 'g', 17).arg(p.y(), 0, 'g', 17);
+}
+
+} // namespace
+
+// The mouse wheel on the canvas and the status-bar fields that follow the
+// view and the pointer, in a real window with a new 800 x 600 document.
+class TestDesktopView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void ctrlWheelKeepsPointUnderPointer_data();
+    void ctrlWheelKeepsPointUnderPointer();
+    void halfNotchesAddUp();
+    void wheelScrollsByArrowStep_data();
+    void wheelScrollsByArrowStep();
+    void fractionalStepsAccumulate();
+    void touchpadMovesWithFingers();
+
+    void fieldsFollowPointerAndZoom();
+    void pixelFieldEmptyOffImage();
+    void fieldsEmptyWithoutDocument();
+    void toolTextKeepsLeftPart();
+
+private:
+    StatusFields* fields() const { return window->findChild<StatusFields*>(); }
+
+    MainWindow* window = nullptr;
+    Canvas* canvas = nullptr;
+};
+
+void TestDesktopView::init()
+{
+    window = new MainWindow;
+    window->resize(900, 700);
+    QVERIFY(windowdriver::showActive(window));
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    canvas = window->document();
+    QVERIFY(canvas);
+    QTRY_COMPARE(canvas->viewRect().size(), QSizeF(canvas->size()));
+}
+
+void TestDesktopView::cleanup()
+{
+    if (window->document())
+        window->document()->setChanged(false);
+    delete window;
+    window = nullptr;
+    canvas = nullptr;
+}
+
+void TestDesktopView::ctrlWheelKeepsPointUnderPointer_data()
+{
+    QTest::addColumn<double>("level");
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<int>("delta");
+
+    QTest::newRow("actual size, notch in") << 1.0 << QPoint(100, 80) << 120;
+    QTest::newRow("actual size, notch out near the corner") << 1.0 << QPoint(3, 5) << -120;
+    QTest::newRow("zoomed in, notch out") << 2.25 << QPoint(500, 300) << -120;
+    QTest::newRow("zoomed in, two notches in") << 2.25 << QPoint(17, 260) << 240;
+    QTest::newRow("zoomed out, notch in") << 4.0 / 9.0 << QPoint(400, 20) << 120;
+    QTest::newRow("zoomed out, half notch in") << 4.0 / 9.0 << QPoint(250, 333) << 60;
+    QTest::newRow("zoomed in, half notch out") << 2.25 << QPoint(610, 90) << -60;
+}
+
+void TestDesktopView::ctrlWheelKeepsPointUnderPointer()
+{
+    QFETCH(double, level);
+    QFETCH(QPoint, pos);
+    QFETCH(int, delta);
+
+    canvas->zoom(level);
+    const QRectF before = canvas->viewRect();
+    const QPointF under = canvas->widgetToImage(pos);
+
+    send_wheel(canvas, pos, QPoint(0, delta), Qt::ControlModifier);
+
+    const QRectF after = canvas->viewRect();
+    const QPointF still = canvas->widgetToImage(pos);
+    QVERIFY2(near(still, under), qPrintable(text_of(still) + " moved from " + text_of(under)));
+    const double factor = std::pow(1.5, delta / 120.0);
+    QVERIFY(qFuzzyCompare(before.width() / after.width(), factor));
+    // Square image pixels, as after a keyboard zoom.
+    QVERIFY(qFuzzyCompare(after.height() / after.width(), double(canvas->height()) / canvas->width()));
+    QCOMPARE(fields()->zoomText(),
+             QString("%1%").arg(std::round(canvas->width() / after.width() * 100)));
+}
+
+void TestDesktopView::halfNotchesAddUp()
+{
+    const QPoint pos(300, 200);
+    send_wheel(canvas, pos, QPoint(0, 60), Qt::ControlModifier);
+    send_wheel(canvas, pos, QPoint(0, 60), Qt::ControlModifier);
+    QVERIFY(qFuzzyCompare(canvas->width() / canvas->viewRect().width(), 1.5));
+    send_wheel(canvas, pos, QPoint(0, -40), Qt::ControlModifier);
+    send_wheel(canvas, pos, QPoint(0, -80), Qt::ControlModifier);
+    QVERIFY(qFuzzyCompare(canvas->width() / canvas->viewRect().width(), 1.0));
+    QCOMPARE(fields()->zoomText(), QString("100%"));
+}
+
+void TestDesktopView::wheelScrollsByArrowStep_data()
+{
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QPointF>("steps"); // arrow steps the view moves by
+    QTest::addColumn<int>("arrow");     // the arrow key that moves it by one step
+
+    QTest::newRow("wheel back scrolls down")
+        << QPoint(0, -120) << int(Qt::NoModifier) << QPointF(0, 1) << int(Qt::Key_Down);
+    QTest::newRow("wheel forward scrolls up")
+        << QPoint(0, 120) << int(Qt::NoModifier) << QPointF(0, -1) << int(Qt::Key_Up);
+    QTest::newRow("shift, wheel back scrolls right")
+        << QPoint(0, -120) << int(Qt::ShiftModifier) << QPointF(1, 0) << int(Qt::Key_Right);
+    QTest::newRow("shift, wheel forward scrolls left")
+        << QPoint(0, 120) << int(Qt::ShiftModifier) << QPointF(-1, 0) << int(Qt::Key_Left);
+    QTest::newRow("tilt wheel scrolls sideways")
+        << QPoint(-120, 0) << int(Qt::NoModifier) << QPointF(1, 0) << int(Qt::Key_Right);
+    QTest::newRow("two notches at once") << QPoint(0, -240) << int(Qt::NoModifier) << QPointF(0, 2) << 0;
+}
+
+void TestDesktopView::wheelScrollsByArrowStep()
+{
+    QFETCH(QPoint, angle);
+    QFETCH(int, modifiers);
+    QFETCH(QPointF, steps);
+    QFETCH(int, arrow);
+
+    const double step = canvas->screenToImage(16);
+    QVERIFY(step > 1);
+    const QRectF before = canvas->viewRect();
+    send_wheel(canvas, QPoint(200, 200), angle, Qt::KeyboardModifiers(modifiers));
+    const QRectF after = canvas->viewRect();
+    QCOMPARE(after.size(), before.size());
+    const QPointF moved = after.topLeft() - before.topLeft();
+    QCOMPARE(moved, QPointF(std::trunc(steps.x() * step), std::trunc(steps.y() * step)));
+
+    if (arrow) {
+        windowdriver::press(window, Qt::Key(arrow));
+        QCOMPARE(canvas->viewRect().topLeft() - after.topLeft(), moved);
+    }
+}
+
+// The view moves by whole image pixels; the rest of a step is kept for the
+// next notch, also across quarter notches. Here the step is 10.75 pixels.
+void TestDesktopView::fractionalStepsAccumulate()
+{
+    canvas->zoom(canvas->width() / 537.5);
+    const double step = canvas->screenToImage(16);
+    QVERIFY(std::abs(step - 10.75) < 1e-6);
+
+    const QPoint pos(10, 10);
+    const QPointF start = canvas->viewRect().topLeft();
+    send_wheel(canvas, pos, QPoint(0, -120), Qt::NoModifier);
+    QCOMPARE(canvas->viewRect().topLeft() - start, QPointF(0, 10));
+    send_wheel(canvas, pos, QPoint(0, -120), Qt::NoModifier);
+    QCOMPARE(canvas->viewRect().topLeft() - start, QPointF(0, 21));
+
+    // Each quarter notch alone is less than 3 pixels.
+    const QPointF middle = canvas->viewRect().topLeft();
+    for (int i = 0; i < 4; ++i)
+        send_wheel(canvas, pos, QPoint(0, -30), Qt::ShiftModifier);
+    QCOMPARE(canvas->viewRect().topLeft() - middle, QPointF(10, 0));
+}
+
+// A touchpad's pixel delta moves the picture with the fingers.
+void TestDesktopView::touchpadMovesWithFingers()
+{
+    const QPointF start = canvas->viewRect().topLeft();
+    send_wheel(canvas, QPoint(10, 10), QPoint(0, 24), Qt::NoModifier, QPoint(0, 30));
+    QCOMPARE(canvas->viewRect().topLeft() - start, QPointF(0, -30));
+    send_wheel(canvas, QPoint(10, 10), QPoint(0, -24), Qt::ShiftModifier, QPoint(0, -12));
+    QCOMPARE(canvas->viewRect().topLeft() - start, QPointF(12, -30));
+}
+
+void TestDesktopView::fieldsFollowPointerAndZoom()
+{
+    StatusFields* status = fields();
+    QVERIFY(status);
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->sizeText(), QString("800 x 600"));
+    QCOMPARE(status->zoomText(), QString("100%"));
+    QCOMPARE(status->pixelText(), QString());
+
+    const QPoint pos = canvas->rect().center() + QPoint(60, 40);
+    QTest::mouseMove(canvas, pos);
+    QTRY_COMPARE(canvas->lastMousePos(), pos);
+    const QPointF at = canvas->widgetToImage(pos);
+    const QString expected = pixel_text(at);
+    QCOMPARE(status->pixelText(), expected);
+
+    // The wheel keeps the pixel under the pointer.
+    send_wheel(canvas, pos, QPoint(0, 120), Qt::ControlModifier);
+    QCOMPARE(status->zoomText(), QString("150%"));
+    QCOMPARE(status->pixelText(), expected);
+    send_wheel(canvas, pos, QPoint(0, 120), Qt::ControlModifier);
+    QCOMPARE(status->zoomText(), QString("225%"));
+
+    // The keyboard zooms about the centre: the unmoved pointer is now over another pixel.
+    windowdriver::press(window, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(status->zoomText(), QString("150%"));
+    const QPointF now = canvas->widgetToImage(pos);
+    QVERIFY(int(std::floor(now.x())) != int(std::floor(at.x())));
+    QCOMPARE(status->pixelText(), pixel_text(now));
+    QCOMPARE(status->sizeText(), QString("800 x 600"));
+}
+
+void TestDesktopView::pixelFieldEmptyOffImage()
+{
+    StatusFields* status = fields();
+    // At 2/3 the 800 x 600 image leaves a grey margin around it.
+    windowdriver::press(window, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(status->zoomText(), QString("67%"));
+    const QRect shown = canvas->inverseView();
+    QVERIFY(shown.left() > 2 && shown.top() > 2);
+
+    QTest::mouseMove(canvas, shown.center());
+    QTRY_VERIFY(!status->pixelText().isEmpty());
+    QTest::mouseMove(canvas, QPoint(1, 1));
+    QTRY_COMPARE(canvas->lastMousePos(), QPoint(1, 1));
+    QCOMPARE(status->pixelText(), QString());
+    // The last widget pixel inside, then one past the right edge.
+    const QPoint inside(shown.right() - 1, shown.center().y());
+    QTest::mouseMove(canvas, inside);
+    QTRY_COMPARE(canvas->lastMousePos(), inside);
+    QVERIFY(canvas->widgetToImage(inside).x() > 797);
+    QCOMPARE(status->pixelText(), pixel_text(canvas->widgetToImage(inside)));
+    QTest::mouseMove(canvas, QPoint(shown.right() + 2, shown.center().y()));
+    QTRY_COMPARE(status->pixelText(), QString());
+
+    QTest::mouseMove(canvas, shown.center());
+    QTRY_VERIFY(!status->pixelText().isEmpty());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(canvas, &leave);
+    QCOMPARE(status->pixelText(), QString());
+    // A view change while the pointer is away does not bring it back.
+    windowdriver::press(window, Qt::Key_Left);
+    QCOMPARE(status->pixelText(), QString());
+}
+
+void TestDesktopView::fieldsEmptyWithoutDocument()
+{
+    QTest::mouseMove(canvas, QPoint(50, 50));
+    QTRY_VERIFY(!fields()->pixelText().isEmpty());
+    windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!window->document());
+    QCOMPARE(fields()->sizeText(), QString());
+    QCOMPARE(fields()->zoomText(), QString());
+    QCOMPARE(fields()->pixelText(), QString());
+}
+
+void TestDesktopView::toolTextKeepsLeftPart()
+{
+    windowdriver::press(window, Qt::Key_B);
+    QCOMPARE(window->statusBar()->currentMessage(), QString("Resize brush with [ and ]"));
+    QVERIFY(fields()->isVisible());
+    QCOMPARE(fields()->sizeText(), QString("800 x 600"));
+    // The fields sit to the right of the message.
+    QVERIFY(fields()->geometry().left() > window->statusBar()->width() / 2);
+}
+
+QTEST_MAIN(TestDesktopView)
+#include "tst_shell_statusbar.moc"

@@ -1,0 +1,173 @@
+#include "canvas.h"
+#include "mainwindow.h"
+#include "tool.h"
+#include "windowdriver.h"
+
+#include <QActionGroup>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+// The tool bar on the left: its seven tools, their letters, and how they
+// take turns on the canvas.
+class TestToolBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void sevenToolsInOrder();
+    void nothingWorksWithoutDocument();
+    void letterReplacesTopTool();
+    void buttonClickActivatesTool();
+    void newDocumentStartsWithoutTool();
+
+private:
+    QToolBar* toolBar() const { return window->findChild<QToolBar*>(); }
+    QAction* toolAction(const QString& name) const;
+
+    MainWindow* window = nullptr;
+};
+
+void TestToolBar::init()
+{
+    window = new MainWindow;
+    window->resize(800, 500);
+    QVERIFY(windowdriver::showActive(window));
+}
+
+void TestToolBar::cleanup()
+{
+    delete window;
+    window = nullptr;
+}
+
+QAction* TestToolBar::toolAction(const QString& name) const
+{
+    for (QAction* action : toolBar()->actions())
+        if (action->text() == name)
+            return action;
+    return nullptr;
+}
+
+void TestToolBar::sevenToolsInOrder()
+{
+    QToolBar* bar = toolBar();
+    QVERIFY(bar);
+    QCOMPARE(window->toolBarArea(bar), Qt::LeftToolBarArea);
+
+    const QStringList names = {"Move", "Brush", "Text", "Eyedropper", "Marquee", "Lasso", "Magic Wand"};
+    const QStringList tips = {"Move (V)", "Brush (B)", "Text (T)", "Eyedropper (I)",
+                              "Marquee (M)", "Lasso (L)", "Magic Wand (W)"};
+    const QStringList keys = {"V", "B", "T", "I", "M", "L", "W"};
+    const QList<QAction*> actions = bar->actions();
+    QCOMPARE(actions.size(), 7);
+    QActionGroup* group = actions.first()->actionGroup();
+    QVERIFY(group);
+    QVERIFY(group->isExclusive());
+    for (int i = 0; i < actions.size(); ++i) {
+        QAction* action = actions.at(i);
+        QCOMPARE(action->text(), names.at(i));
+        QCOMPARE(action->toolTip(), tips.at(i));
+        QCOMPARE(action->shortcut(), QKeySequence(keys.at(i)));
+        QVERIFY(action->isCheckable());
+        QVERIFY(!action->isChecked());
+        QCOMPARE(action->actionGroup(), group);
+        QVERIFY(!action->icon().isNull());
+        QVERIFY(!action->icon().pixmap(24, 24).isNull());
+        QVERIFY(window->toolNamed(names.at(i)));
+    }
+    // Seven different tool objects, one per name.
+    QSet<Tool*> tools;
+    for (const QString& name : names)
+        tools.insert(window->toolNamed(name));
+    QCOMPARE(tools.size(), 7);
+}
+
+void TestToolBar::nothingWorksWithoutDocument()
+{
+    QAction* move = toolAction("Move");
+    QVERIFY(!move->isEnabled());
+    auto* button = qobject_cast<QToolButton*>(toolBar()->widgetForAction(move));
+    QVERIFY(button);
+    QVERIFY(!button->isEnabled());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    windowdriver::press(window, Qt::Key_V);
+    windowdriver::press(window, Qt::Key_B);
+    QVERIFY(!move->isChecked());
+    QVERIFY(!toolAction("Brush")->isChecked());
+    QVERIFY(!window->toolNamed("Move")->activeCanvas());
+    QVERIFY(!window->toolNamed("Brush")->activeCanvas());
+
+    // Closing the document disables them again.
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(move->isEnabled());
+    windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!move->isEnabled());
+    windowdriver::press(window, Qt::Key_V);
+    QVERIFY(!move->isChecked());
+}
+
+void TestToolBar::letterReplacesTopTool()
+{
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    Tool* brush = window->toolNamed("Brush");
+    Tool* marquee = window->toolNamed("Marquee");
+
+    windowdriver::press(window, Qt::Key_B);
+    QCOMPARE(canvas->tool(), brush);
+    QCOMPARE(brush->activeCanvas(), canvas);
+    QVERIFY(toolAction("Brush")->isChecked());
+
+    windowdriver::press(window, Qt::Key_M);
+    QCOMPARE(canvas->tool(), marquee);
+    QCOMPARE(marquee->activeCanvas(), canvas);
+    QVERIFY(!brush->activeCanvas());
+    QVERIFY(toolAction("Marquee")->isChecked());
+    QVERIFY(!toolAction("Brush")->isChecked());
+    // The brush was popped, not buried: the marquee is the only tool.
+    canvas->popTool();
+    QVERIFY(!canvas->hasTool());
+
+    // The checked tool triggered again is activated again.
+    windowdriver::press(window, Qt::Key_M);
+    QCOMPARE(canvas->tool(), marquee);
+    windowdriver::press(window, Qt::Key_M);
+    QCOMPARE(canvas->tool(), marquee);
+    canvas->popTool();
+    QVERIFY(!canvas->hasTool());
+}
+
+void TestToolBar::buttonClickActivatesTool()
+{
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    auto* lassoButton = qobject_cast<QToolButton*>(toolBar()->widgetForAction(toolAction("Lasso")));
+    QVERIFY(lassoButton->isEnabled());
+    QTest::mouseClick(lassoButton, Qt::LeftButton);
+    QCOMPARE(canvas->tool(), window->toolNamed("Lasso"));
+    QVERIFY(toolAction("Lasso")->isChecked());
+}
+
+void TestToolBar::newDocumentStartsWithoutTool()
+{
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_B);
+    QVERIFY(window->document()->hasTool());
+    windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+
+    Canvas* canvas = window->document();
+    QVERIFY(toolAction("Brush")->isChecked());
+    QVERIFY(!canvas->hasTool());
+    QVERIFY(!window->toolNamed("Brush")->activeCanvas());
+    windowdriver::press(window, Qt::Key_B);
+    QCOMPARE(canvas->tool(), window->toolNamed("Brush"));
+}
+
+QTEST_MAIN(TestToolBar)
+#include "tst_shell_toolbar.moc"
