@@ -2,6 +2,7 @@
 
 #include "defaulthistorybudget.h"
 #include "edgedetect.h"
+#include "roundhalfup.h"
 #include "tool.h"
 
 #include <QColorSpace>
@@ -21,14 +22,13 @@
 
 namespace {
 
-// Nearest integer, halves toward positive infinity (qRound sends negative
-// halves away from zero). Bounded by +-2^29, so that a view zoomed out without
-// limit still gives an int, and a rectangle of such a position and extent
-// still has an int right edge.
-int round_half_up(double d)
+// round_half_up as an int bounded by +-2^29, so that a view zoomed out
+// without limit still gives an int, and a rectangle of such a position and
+// extent still has an int right edge.
+int bounded_round(double d)
 {
     const double limit = 1 << 29;
-    return int(std::floor(qBound(-limit, d + 0.5, limit)));
+    return int(qBound(-limit, round_half_up(d), limit));
 }
 
 // Bits of the last 32-bit word of a 1-bit row of `width` pixels that lie
@@ -378,8 +378,8 @@ QRect Canvas::inverseView() const
 {
     const QPointF topLeft = imageToWidget(QPoint(0, 0));
     const QPointF bottomRight = imageToWidget(QPoint(img.width(), img.height()));
-    return QRect(QPoint(round_half_up(topLeft.x()), round_half_up(topLeft.y())),
-                 QPoint(round_half_up(bottomRight.x()), round_half_up(bottomRight.y())));
+    return QRect(QPoint(bounded_round(topLeft.x()), bounded_round(topLeft.y())),
+                 QPoint(bounded_round(bottomRight.x()), bounded_round(bottomRight.y())));
 }
 
 void Canvas::zoom(double f)
@@ -502,11 +502,16 @@ void Canvas::updateMaskStuff()
     update();
 }
 
+void Canvas::clipToSelection(QPainter* painter) const
+{
+    if (!isMaskEmpty())
+        painter->setClipRegion(maskRegion(), Qt::ReplaceClip);
+}
+
 void Canvas::applyImageWithMask(const QImage& result)
 {
     QPainter painter(&img);
-    if (!isMaskEmpty())
-        painter.setClipRegion(maskRegion(), Qt::ReplaceClip);
+    clipToSelection(&painter);
     painter.drawImage(0, 0, result);
     painter.end();
     update();
@@ -798,8 +803,8 @@ void Canvas::wormTimeout()
 
 QRect Canvas::viewWindow() const
 {
-    return QRect(round_half_up(view.x()), round_half_up(view.y()), round_half_up(view.width()),
-                 round_half_up(view.height()));
+    return QRect(bounded_round(view.x()), bounded_round(view.y()), bounded_round(view.width()),
+                 bounded_round(view.height()));
 }
 
 QRect Canvas::visibleSource(const QRect& window) const

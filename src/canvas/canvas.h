@@ -71,8 +71,11 @@ public:
     void clearMask();
     void invertMask();
     void updateMaskStuff();
+    // Clips `painter`, open on image(), to the selected pixels unless the
+    // selection is empty: how every edit keeps to the selection.
+    void clipToSelection(QPainter* painter) const;
     // Paints `result` at (0, 0) over the image, source-over, clipped to the
-    // selection unless it is empty; then repaints.
+    // selection; then repaints.
     void applyImageWithMask(const QImage& result);
 
     // History: at most 20 snapshots in each list, and together no more bytes

@@ -83,7 +83,7 @@ bool Filter::beginEdit(Canvas* canvas, QImage& result) const
 void Filter::showLowMemory() const
 {
     if (auto* window = qobject_cast<MainWindow*>(parent()))
-        window->setStatus(Canvas::lowMemoryMessage());
+        window->showLowMemory();
 }
 
 QImage& Filter::workingImage()

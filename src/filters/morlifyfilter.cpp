@@ -1,6 +1,7 @@
 #include "morlifyfilter.h"
 
 #include "canvas.h"
+#include "roundhalfup.h"
 
 #include <QImage>
 
@@ -42,7 +43,7 @@ constexpr Placement placements[6] = {
 
 int round_to_int(double v)
 {
-    return int(std::floor(v + 0.5));
+    return int(round_half_up(v));
 }
 
 // Tables over pairs (a, b) with 0 <= b <= a <= 255 are stored as triangles:

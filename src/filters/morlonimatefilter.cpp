@@ -1,11 +1,11 @@
 #include "morlonimatefilter.h"
 
 #include "canvas.h"
+#include "roundhalfup.h"
 
 #include <QImage>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -25,7 +25,7 @@ std::vector<std::pair<int, bool>> calc_ofs(int n, int first, int last)
     }
     const double span = last - first;
     for (int j = 0; j <= last - first; ++j)
-        row[first + j] = {int(std::floor(j / span * (n - 1) + 0.5)), true};
+        row[first + j] = {int(round_half_up(j / span * (n - 1))), true};
     return row;
 }
 

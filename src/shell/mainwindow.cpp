@@ -158,6 +158,11 @@ void MainWindow::setStatus(const QString& text)
     statusBar()->showMessage(text);
 }
 
+void MainWindow::showLowMemory()
+{
+    setStatus(Canvas::lowMemoryMessage());
+}
+
 QColor MainWindow::drawColor() const
 {
     return colorWidget->color();

@@ -42,6 +42,8 @@ public:
 
     // Services for tools.
     void setStatus(const QString& text);
+    // The status text of an edit refused for want of memory.
+    void showLowMemory();
     QColor drawColor() const;
     void setDrawColor(const QColor& c);
 

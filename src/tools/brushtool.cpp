@@ -127,8 +127,7 @@ const QImage& BrushTool::stamp(Stamp& cache, const QColor& colour)
 void BrushTool::draw(const QPointF& p)
 {
     QPainter painter(&canvas->image());
-    if (!canvas->isMaskEmpty())
-        painter.setClipRegion(canvas->maskRegion(), Qt::ReplaceClip);
+    canvas->clipToSelection(&painter);
     paintDab(&painter, p, mainWindow->drawColor());
     canvas->update();
 }
@@ -151,7 +150,7 @@ void BrushTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::Mous
     strokeRefused = (!shape.isNull() && stamp(dabStamp, mainWindow->drawColor()).isNull())
         || !canvas->undoSnapshot();
     if (strokeRefused) {
-        mainWindow->setStatus(Canvas::lowMemoryMessage());
+        mainWindow->showLowMemory();
         return;
     }
     draw(imagePos);

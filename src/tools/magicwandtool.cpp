@@ -3,6 +3,7 @@
 #include "canvas.h"
 #include "log.h"
 #include "mainwindow.h"
+#include "roundhalfup.h"
 
 #include <QtAlgorithms>
 #include <QtGlobal>
@@ -12,7 +13,6 @@
 #endif
 
 #include <climits>
-#include <cmath>
 #include <memory>
 #include <new>
 #include <vector>
@@ -269,22 +269,21 @@ void MagicWandTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::
 {
     if (button != Qt::LeftButton)
         return;
-    // Nearest pixel, halves rounded up; the comparisons also reject NaN.
-    const double x = std::floor(imagePos.x() + 0.5);
-    const double y = std::floor(imagePos.y() + 0.5);
     const QImage& image = canvas->image();
-    if (!(x >= 0 && y >= 0 && x < image.width() && y < image.height())) {
-        log("%d %d outside\n", log_coordinate(x), log_coordinate(y));
+    QPoint seed;
+    if (!pixelUnder(imagePos, image.size(), &seed)) {
+        log("%d %d outside\n", log_coordinate(round_half_up(imagePos.x())),
+            log_coordinate(round_half_up(imagePos.y())));
         return;
     }
     // A click whose working memory cannot be had is refused: the selection
     // goes back to what it was before the combination rule cleared it.
     const QBitmap before = canvas->mask();
     subtract = beginSelection(modifiers);
-    if (!selectRegion(canvas->mask(), image, QPoint(int(x), int(y)), tolerance, subtract != 0)) {
+    if (!selectRegion(canvas->mask(), image, seed, tolerance, subtract != 0)) {
         canvas->mask() = before;
         if (mainWindow)
-            mainWindow->setStatus(Canvas::lowMemoryMessage());
+            mainWindow->showLowMemory();
     }
     canvas->updateAll();
 }

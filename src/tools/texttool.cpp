@@ -43,8 +43,7 @@ void TextTool::draw(QPainter* painter, const QPointF& p, double opacity, const Q
 void TextTool::draw(const QPointF& p)
 {
     QPainter painter(&canvas->image());
-    if (!canvas->isMaskEmpty())
-        painter.setClipRegion(canvas->maskRegion(), Qt::ReplaceClip);
+    canvas->clipToSelection(&painter);
     draw(&painter, p, textOpacity / 100.0, mainWindow->drawColor());
     canvas->update();
 }
@@ -55,7 +54,7 @@ void TextTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::Mouse
     if (button != Qt::LeftButton)
         return;
     if (!canvas->undoSnapshot()) {
-        mainWindow->setStatus(Canvas::lowMemoryMessage());
+        mainWindow->showLowMemory();
         return;
     }
     draw(imagePos);

@@ -1,6 +1,7 @@
 #include "tool.h"
 
 #include "canvas.h"
+#include "roundhalfup.h"
 
 Tool::Tool()
     : mainWindow(nullptr)
@@ -73,4 +74,14 @@ bool Tool::opacityFromText(const QString& text, int* percent)
     if (ok)
         *percent = n == 0 ? 100 : 10 * n;
     return ok;
+}
+
+bool Tool::pixelUnder(const QPointF& imagePos, const QSize& imageSize, QPoint* pixel)
+{
+    const double x = round_half_up(imagePos.x());
+    const double y = round_half_up(imagePos.y());
+    if (!(x >= 0 && y >= 0 && x < imageSize.width() && y < imageSize.height()))
+        return false;
+    *pixel = QPoint(int(x), int(y));
+    return true;
 }

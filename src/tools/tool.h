@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <Qt>
 
@@ -50,6 +51,11 @@ protected:
     // The opacity a key text asks for: 10 * n percent for the decimal integer
     // n, 100 for 0; false (and `percent` untouched) when it is not an integer.
     static bool opacityFromText(const QString& text, int* percent);
+
+    // The image pixel nearest to `imagePos` (halves rounded up) when it lies
+    // inside an image of `imageSize`; false for positions outside it, however
+    // far (or NaN), without narrowing them to an int.
+    static bool pixelUnder(const QPointF& imagePos, const QSize& imageSize, QPoint* pixel);
 
     MainWindow* mainWindow;
     Canvas* canvas;
