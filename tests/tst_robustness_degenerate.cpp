@@ -290,7 +290,7 @@ void TestDegenerate::tools()
     const int clicks = int(points.size());
 
     chooseTool(Qt::Key_B);
-    QCOMPARE(canvas->tool(), window->toolNamed("Brush"));
+    QCOMPARE(canvas->tool(), window->toolNamed("brush"));
     if (!step("brush dabs", clicks, [&] { for (const QPoint& p : points) click(p); }))
         return;
     // At 1:1 the dab at the image's centre reaches a selected pixel.
@@ -311,12 +311,12 @@ void TestDegenerate::tools()
         return;
 
     chooseTool(Qt::Key_T);
-    QCOMPARE(canvas->tool(), window->toolNamed("Text"));
+    QCOMPARE(canvas->tool(), window->toolNamed("text"));
     if (!step("text stamps", clicks, [&] { for (const QPoint& p : points) click(p); }))
         return;
 
     chooseTool(Qt::Key_I);
-    QCOMPARE(canvas->tool(), window->toolNamed("Eyedropper"));
+    QCOMPARE(canvas->tool(), window->toolNamed("eyedropper"));
     window->setDrawColor(QColor(1, 2, 3));
     if (!step("eyedropper picks", 0, [&] { for (const QPoint& p : points) click(p); }))
         return;
@@ -326,7 +326,7 @@ void TestDegenerate::tools()
 
     // Selection tools change the mask; the image and the history stay.
     chooseTool(Qt::Key_M);
-    QCOMPARE(canvas->tool(), window->toolNamed("Marquee"));
+    QCOMPARE(canvas->tool(), window->toolNamed("marquee"));
     for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
                                             Qt::KeyboardModifiers(Qt::AltModifier)}) {
         if (!step("marquee drags", 0, [&] {
@@ -339,7 +339,7 @@ void TestDegenerate::tools()
     }
 
     chooseTool(Qt::Key_L);
-    QCOMPARE(canvas->tool(), window->toolNamed("Lasso"));
+    QCOMPARE(canvas->tool(), window->toolNamed("lasso"));
     for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
                                             Qt::KeyboardModifiers(Qt::AltModifier)}) {
         if (!step("lasso paths", 0, [&] {
@@ -351,7 +351,7 @@ void TestDegenerate::tools()
     }
 
     chooseTool(Qt::Key_W);
-    QCOMPARE(canvas->tool(), window->toolNamed("Magic Wand"));
+    QCOMPARE(canvas->tool(), window->toolNamed("wand"));
     for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
                                             Qt::KeyboardModifiers(Qt::AltModifier)}) {
         if (!step("wand clicks", 0, [&] { for (const QPoint& p : points) click(p, modifiers); }))
@@ -371,10 +371,10 @@ void TestDegenerate::tools()
             QTest::keyRelease(window.get(), Qt::Key_Space);
         }))
         return;
-    QCOMPARE(canvas->tool(), window->toolNamed("Magic Wand"));
+    QCOMPARE(canvas->tool(), window->toolNamed("wand"));
 
     chooseTool(Qt::Key_V);
-    QCOMPARE(canvas->tool(), window->toolNamed("Move"));
+    QCOMPARE(canvas->tool(), window->toolNamed("move"));
     step("move tool", 0, [&] {
         drag(points);
         windowdriver::press(window.get(), Qt::Key_Left);

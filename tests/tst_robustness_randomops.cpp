@@ -59,10 +59,10 @@ struct ToolKey
 };
 
 const ToolKey toolKeys[] = {
-    {Qt::Key_V, "Move", Top::Move},         {Qt::Key_B, "Brush", Top::Brush},
-    {Qt::Key_T, "Text", Top::Text},         {Qt::Key_I, "Eyedropper", Top::Eyedropper},
-    {Qt::Key_M, "Marquee", Top::Marquee},   {Qt::Key_L, "Lasso", Top::Lasso},
-    {Qt::Key_W, "Magic Wand", Top::Wand},
+    {Qt::Key_V, "move", Top::Move},         {Qt::Key_B, "brush", Top::Brush},
+    {Qt::Key_T, "text", Top::Text},         {Qt::Key_I, "eyedropper", Top::Eyedropper},
+    {Qt::Key_M, "marquee", Top::Marquee},   {Qt::Key_L, "lasso", Top::Lasso},
+    {Qt::Key_W, "wand", Top::Wand},
 };
 
 const char* top_name(Top top)

@@ -162,7 +162,7 @@ void TestEditMenu::similarShortcutsStayApart()
     QVERIFY(!canvas->hasTool());
 
     windowdriver::press(window, Qt::Key_I);
-    QCOMPARE(canvas->tool(), window->toolNamed("Eyedropper"));
+    QCOMPARE(canvas->tool(), window->toolNamed("eyedropper"));
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
 }
 

@@ -59,6 +59,7 @@ void TestToolBar::sevenToolsInOrder()
     QCOMPARE(window->toolBarArea(bar), Qt::LeftToolBarArea);
 
     const QStringList names = {"Move", "Brush", "Text", "Eyedropper", "Marquee", "Lasso", "Magic Wand"};
+    const QStringList ids = {"move", "brush", "text", "eyedropper", "marquee", "lasso", "wand"};
     const QStringList tips = {"Move (V)", "Brush (B)", "Text (T)", "Eyedropper (I)",
                               "Marquee (M)", "Lasso (L)", "Magic Wand (W)"};
     const QStringList keys = {"V", "B", "T", "I", "M", "L", "W"};
@@ -77,12 +78,15 @@ void TestToolBar::sevenToolsInOrder()
         QCOMPARE(action->actionGroup(), group);
         QVERIFY(!action->icon().isNull());
         QVERIFY(!action->icon().pixmap(24, 24).isNull());
-        QVERIFY(window->toolNamed(names.at(i)));
+        // The registry is keyed by the internal name the action carries.
+        QCOMPARE(action->data().toString(), ids.at(i));
+        QVERIFY(window->toolNamed(ids.at(i)));
+        QVERIFY(!window->toolNamed(names.at(i)));
     }
     // Seven different tool objects, one per name.
     QSet<Tool*> tools;
-    for (const QString& name : names)
-        tools.insert(window->toolNamed(name));
+    for (const QString& id : ids)
+        tools.insert(window->toolNamed(id));
     QCOMPARE(tools.size(), 7);
 }
 
@@ -99,8 +103,8 @@ void TestToolBar::nothingWorksWithoutDocument()
     windowdriver::press(window, Qt::Key_B);
     QVERIFY(!move->isChecked());
     QVERIFY(!toolAction("Brush")->isChecked());
-    QVERIFY(!window->toolNamed("Move")->activeCanvas());
-    QVERIFY(!window->toolNamed("Brush")->activeCanvas());
+    QVERIFY(!window->toolNamed("move")->activeCanvas());
+    QVERIFY(!window->toolNamed("brush")->activeCanvas());
 
     // Closing the document disables them again.
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
@@ -115,8 +119,8 @@ void TestToolBar::letterReplacesTopTool()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
     Canvas* canvas = window->document();
-    Tool* brush = window->toolNamed("Brush");
-    Tool* marquee = window->toolNamed("Marquee");
+    Tool* brush = window->toolNamed("brush");
+    Tool* marquee = window->toolNamed("marquee");
 
     windowdriver::press(window, Qt::Key_B);
     QCOMPARE(canvas->tool(), brush);
@@ -149,7 +153,7 @@ void TestToolBar::buttonClickActivatesTool()
     auto* lassoButton = qobject_cast<QToolButton*>(toolBar()->widgetForAction(toolAction("Lasso")));
     QVERIFY(lassoButton->isEnabled());
     QTest::mouseClick(lassoButton, Qt::LeftButton);
-    QCOMPARE(canvas->tool(), window->toolNamed("Lasso"));
+    QCOMPARE(canvas->tool(), window->toolNamed("lasso"));
     QVERIFY(toolAction("Lasso")->isChecked());
 }
 
@@ -164,9 +168,9 @@ void TestToolBar::newDocumentStartsWithoutTool()
     Canvas* canvas = window->document();
     QVERIFY(toolAction("Brush")->isChecked());
     QVERIFY(!canvas->hasTool());
-    QVERIFY(!window->toolNamed("Brush")->activeCanvas());
+    QVERIFY(!window->toolNamed("brush")->activeCanvas());
     windowdriver::press(window, Qt::Key_B);
-    QCOMPARE(canvas->tool(), window->toolNamed("Brush"));
+    QCOMPARE(canvas->tool(), window->toolNamed("brush"));
 }
 
 QTEST_MAIN(TestToolBar)

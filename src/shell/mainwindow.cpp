@@ -224,7 +224,7 @@ void MainWindow::dropEvent(QDropEvent* e)
 
 void MainWindow::toolClicked(QAction* action)
 {
-    Tool* tool = tools.value(action->text());
+    Tool* tool = tools.value(action->data().toString());
     if (tool && canvas) {
         canvas->popTool();
         canvas->pushTool(tool);
@@ -359,32 +359,39 @@ void MainWindow::initToolBar()
 {
     QToolBar* toolBar = new QToolBar;
     QActionGroup* group = new QActionGroup(toolBar);
-    addTool(toolBar, group, tr("Move"), QIcon(":/data/icon_move.png"), "v", new MoveTool);
-    addTool(toolBar, group, tr("Brush"), QIcon(":/data/icon_brush.png"), "b", new BrushTool);
-    addTool(toolBar, group, tr("Text"), QIcon(":/data/icon_text.png"), "t", new TextTool);
-    addTool(toolBar, group, tr("Eyedropper"), QIcon(":/data/icon_eye.png"), "i", new EyeDropperTool);
-    addTool(toolBar, group, tr("Marquee"), QIcon(":/data/icon_marquee.png"), "m", new MarqueeTool);
-    addTool(toolBar, group, tr("Lasso"), QIcon(":/data/icon_lasso.png"), "l", new LassoTool);
-    addTool(toolBar, group, tr("Magic Wand"), QIcon(":/data/icon_wand.png"), "w", new MagicWandTool);
+    addTool(toolBar, group, QStringLiteral("move"), tr("Move"), QIcon(QStringLiteral(":/data/icon_move.png")),
+            QStringLiteral("v"), new MoveTool);
+    addTool(toolBar, group, QStringLiteral("brush"), tr("Brush"), QIcon(QStringLiteral(":/data/icon_brush.png")),
+            QStringLiteral("b"), new BrushTool);
+    addTool(toolBar, group, QStringLiteral("text"), tr("Text"), QIcon(QStringLiteral(":/data/icon_text.png")),
+            QStringLiteral("t"), new TextTool);
+    addTool(toolBar, group, QStringLiteral("eyedropper"), tr("Eyedropper"),
+            QIcon(QStringLiteral(":/data/icon_eye.png")), QStringLiteral("i"), new EyeDropperTool);
+    addTool(toolBar, group, QStringLiteral("marquee"), tr("Marquee"),
+            QIcon(QStringLiteral(":/data/icon_marquee.png")), QStringLiteral("m"), new MarqueeTool);
+    addTool(toolBar, group, QStringLiteral("lasso"), tr("Lasso"), QIcon(QStringLiteral(":/data/icon_lasso.png")),
+            QStringLiteral("l"), new LassoTool);
+    addTool(toolBar, group, QStringLiteral("wand"), tr("Magic Wand"), QIcon(QStringLiteral(":/data/icon_wand.png")),
+            QStringLiteral("w"), new MagicWandTool);
     group->setEnabled(false);
     toolGroup = group;
     addToolBar(Qt::LeftToolBarArea, toolBar);
     connect(toolBar, &QToolBar::actionTriggered, this, &MainWindow::toolClicked);
 }
 
-// The action's text is the registry key: toolClicked() finds the tool by it.
-void MainWindow::addTool(QToolBar* toolBar, QActionGroup* group, const QString& name,
+void MainWindow::addTool(QToolBar* toolBar, QActionGroup* group, const QString& id, const QString& name,
                          const QIcon& icon, const QString& shortcut, Tool* tool)
 {
-    tools.insert(name, tool);
+    tools.insert(id, tool);
     tool->setMainWindow(this);
 
     QAction* action = new QAction(group);
     action->setText(name);
+    action->setData(id);
     action->setCheckable(true);
     action->setShortcut(QKeySequence(shortcut));
     action->setIcon(icon);
-    action->setToolTip(QString("%1 (%2)").arg(name, shortcut.toUpper()));
+    action->setToolTip(tr("%1 (%2)").arg(name, shortcut.toUpper()));
     toolBar->addAction(action);
 }
 
@@ -393,37 +400,37 @@ void MainWindow::initMenu()
     QMenuBar* bar = new QMenuBar;
 
     QMenu* file = bar->addMenu(tr("File"));
-    addMenuItem(file, tr("New..."), "Ctrl+N", SLOT(fileNew()));
-    addMenuItem(file, tr("Open..."), "Ctrl+O", SLOT(fileOpen()));
-    addMenuItem(file, tr("Save..."), "Ctrl+S", SLOT(fileSave()));
-    addMenuItem(file, tr("Close"), "Ctrl+W", SLOT(fileClose()));
+    addMenuItem(file, tr("New..."), "Ctrl+N", &MainWindow::fileNew);
+    addMenuItem(file, tr("Open..."), "Ctrl+O", &MainWindow::fileOpen);
+    addMenuItem(file, tr("Save..."), "Ctrl+S", &MainWindow::fileSave);
+    addMenuItem(file, tr("Close"), "Ctrl+W", &MainWindow::fileClose);
     file->addSeparator();
-    addMenuItem(file, tr("Quit"), "Ctrl+Q", SLOT(fileQuit()));
+    addMenuItem(file, tr("Quit"), "Ctrl+Q", &MainWindow::fileQuit);
 
     QMenu* edit = bar->addMenu(tr("Edit"));
-    addMenuItem(edit, tr("Undo"), "Ctrl+Z", SLOT(editUndo()));
-    addMenuItem(edit, tr("Redo"), "Ctrl+R", SLOT(editRedo()));
+    addMenuItem(edit, tr("Undo"), "Ctrl+Z", &MainWindow::editUndo);
+    addMenuItem(edit, tr("Redo"), "Ctrl+R", &MainWindow::editRedo);
     edit->addSeparator();
-    addMenuItem(edit, tr("Select All"), "Ctrl+A", SLOT(editSelectAll()));
-    addMenuItem(edit, tr("Clear Selection"), "Ctrl+D", SLOT(editClearSelection()));
-    addMenuItem(edit, tr("Invert Selection"), "Ctrl+Shift+I", SLOT(editInvertSelection()));
+    addMenuItem(edit, tr("Select All"), "Ctrl+A", &MainWindow::editSelectAll);
+    addMenuItem(edit, tr("Clear Selection"), "Ctrl+D", &MainWindow::editClearSelection);
+    addMenuItem(edit, tr("Invert Selection"), "Ctrl+Shift+I", &MainWindow::editInvertSelection);
 
     QMenu* filters = bar->addMenu(tr("Filters"));
-    addMenuItem(filters, tr("Last"), "Ctrl+F", SLOT(filterPrevious()));
+    addMenuItem(filters, tr("Last"), "Ctrl+F", &MainWindow::filterPrevious);
     filters->addSeparator();
     invert = new InvertFilter(this);
-    addMenuItem(filters, tr("Morlert"), "Ctrl+I", SLOT(invertFilter()));
+    addMenuItem(filters, tr("Morlert"), "Ctrl+I", &MainWindow::invertFilter);
     morlelate = new MorlelateFilter(this);
-    addMenuItem(filters, tr("Morlelate"), QString(), SLOT(morlelateFilter()));
+    addMenuItem(filters, tr("Morlelate"), nullptr, &MainWindow::morlelateFilter);
     morlify = new MorlifyFilter(this);
-    addMenuItem(filters, tr("Morlify"), QString(), SLOT(morlifyFilter()));
+    addMenuItem(filters, tr("Morlify"), nullptr, &MainWindow::morlifyFilter);
     bump = new BumpFilter(this);
-    addMenuItem(filters, tr("Morlelure"), QString(), SLOT(bumpFilter()));
+    addMenuItem(filters, tr("Morlelure"), nullptr, &MainWindow::bumpFilter);
     morlonimate = new MorlonimateFilter(this);
-    addMenuItem(filters, tr("Morlonimate"), QString(), SLOT(morlonimateFilter()));
+    addMenuItem(filters, tr("Morlonimate"), nullptr, &MainWindow::morlonimateFilter);
 
     QMenu* help = bar->addMenu(tr("Help"));
-    addMenuItem(help, tr("About"), QString(), SLOT(helpAbout()));
+    addMenuItem(help, tr("About"), nullptr, &MainWindow::helpAbout);
 
     setMenuBar(bar);
 }
@@ -436,13 +443,12 @@ void MainWindow::initColorDock()
     addDockWidget(Qt::RightDockWidgetArea, dock);
 }
 
-void MainWindow::addMenuItem(QMenu* menu, const QString& text, const QString& shortcut,
-                             const char* slot)
+void MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)())
 {
     QAction* action = menu->addAction(text);
-    action->setShortcut(QKeySequence(shortcut));
-    if (slot)
-        connect(action, SIGNAL(triggered()), this, slot);
+    if (shortcut)
+        action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+    connect(action, &QAction::triggered, this, slot);
 }
 
 void MainWindow::runFilter(Filter* filter)

@@ -50,7 +50,9 @@ public:
     // Read access for the rest of the program and for tests.
     Canvas* document() const { return canvas; }
     QString fileName() const { return filename; }
-    Tool* toolNamed(const QString& name) const { return tools.value(name); }
+    // The tool-bar tool of internal name `id` ("move", "brush", "text",
+    // "eyedropper", "marquee", "lasso", "wand"); null for any other.
+    Tool* toolNamed(const QString& id) const { return tools.value(id); }
     Filter* previousFilter() const { return lastFilter; }
 
     void keyPressEvent(QKeyEvent* e) override;
@@ -88,11 +90,15 @@ protected slots:
 
 private:
     void initToolBar();
-    void addTool(QToolBar* toolBar, QActionGroup* group, const QString& name, const QIcon& icon,
-                 const QString& shortcut, Tool* tool);
+    // Registers `tool` under `id` and adds its checkable action, showing
+    // `name`, to the tool bar and the group. The action's data holds the id.
+    void addTool(QToolBar* toolBar, QActionGroup* group, const QString& id, const QString& name,
+                 const QIcon& icon, const QString& shortcut, Tool* tool);
     void initMenu();
     void initColorDock();
-    void addMenuItem(QMenu* menu, const QString& text, const QString& shortcut, const char* slot);
+    // An entry of `menu` that calls `slot`; `shortcut` in the portable text
+    // form ("Ctrl+N"), or null for none.
+    void addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)());
     void runFilter(Filter* filter);
     // Before the document is discarded: true when it may go (unchanged,
     // saved, or the user chose Discard), false when the command must stop.
@@ -102,6 +108,7 @@ private:
 
     Canvas* canvas;
     QString filename;
+    // Keyed by the internal name, which translations leave alone.
     QMap<QString, Tool*> tools;
     QActionGroup* toolGroup;
     ColorWidget* colorWidget;

@@ -13,8 +13,8 @@ namespace {
 QString zoom_percent(double percent)
 {
     // Whole percents, with a decimal once the view is far zoomed out.
-    return percent < 10 ? QStringLiteral("%1%").arg(percent, 0, 'f', 1)
-                        : QStringLiteral("%1%").arg(std::round(percent), 0, 'f', 0);
+    const QString format = StatusFields::tr("%1%", "zoom");
+    return percent < 10 ? format.arg(percent, 0, 'f', 1) : format.arg(std::round(percent), 0, 'f', 0);
 }
 
 } // namespace
@@ -90,7 +90,7 @@ void StatusFields::showView()
         return;
     }
     const QImage& image = canvas->image();
-    sizeLabel->setText(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()));
+    sizeLabel->setText(tr("%1 x %2", "image size").arg(image.width()).arg(image.height()));
     // Before the first reset the view is empty and there is no zoom to show.
     const double viewWidth = canvas->viewRect().width();
     if (viewWidth > 0)
@@ -109,7 +109,7 @@ void StatusFields::showPointer(const QPointF& imagePos)
     const QSize size = canvas ? canvas->image().size() : QSize();
     if (imagePos.x() >= 0 && imagePos.y() >= 0 && imagePos.x() < size.width()
         && imagePos.y() < size.height())
-        pixelLabel->setText(QStringLiteral("%1, %2")
+        pixelLabel->setText(tr("%1, %2", "pixel position")
                                 .arg(int(std::floor(imagePos.x())))
                                 .arg(int(std::floor(imagePos.y()))));
     else

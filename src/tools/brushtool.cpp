@@ -184,7 +184,7 @@ void BrushTool::activeEvent(bool active)
     log("BrushTool %s\n", active ? "active" : "inactive");
     if (active) {
         canvas->pushCursor(QCursor(Qt::BlankCursor));
-        mainWindow->setStatus(QString("Resize brush with [ and ]"));
+        mainWindow->setStatus(tr("Resize brush with [ and ]"));
     } else {
         canvas->popCursor();
         mainWindow->setStatus(QString());

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 LassoTool::LassoTool()
-    : SelectionTool(QStringLiteral("Press Shift or Alt to add and subtract selection"))
+    : SelectionTool(tr("Press Shift or Alt to add and subtract selection"))
     , drawing(false)
     , subtract(0)
 {

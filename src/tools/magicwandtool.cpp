@@ -255,8 +255,7 @@ QRect flood_fill(const QImage& image, const QPoint& seed, int tolerance, QImage&
 }
 
 MagicWandTool::MagicWandTool()
-    : SelectionTool(
-        QStringLiteral("Press Shift or Alt to add and subtract selection, [ and ] to change tolerance"))
+    : SelectionTool(tr("Press Shift or Alt to add and subtract selection, [ and ] to change tolerance"))
     , subtract(0)
     , tolerance(64)
 {

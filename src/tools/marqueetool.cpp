@@ -5,7 +5,7 @@
 #include <QPainter>
 
 MarqueeTool::MarqueeTool()
-    : SelectionTool(QStringLiteral("Press Shift or Alt to add and subtract selection"))
+    : SelectionTool(tr("Press Shift or Alt to add and subtract selection"))
     , dragging(false)
     , subtract(0)
 {

@@ -37,7 +37,9 @@ void TextTool::draw(QPainter* painter, const QPointF& p, double opacity, const Q
     painter->setFont(textFont);
     painter->setOpacity(opacity);
     painter->setPen(colour);
-    painter->drawText(p, QString("Morl"));
+    // The stamped word is part of the picture, not of the interface: it is
+    // the same in every language.
+    painter->drawText(p, QStringLiteral("Morl"));
 }
 
 void TextTool::draw(const QPointF& p)
@@ -69,7 +71,7 @@ void TextTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
         resize(1);
     } else if (text == QLatin1String("f")) {
         bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, textFont, canvas, QString("Select Font"));
+        const QFont chosen = QFontDialog::getFont(&ok, textFont, canvas, tr("Select Font"));
         if (ok)
             textFont = chosen;
     } else if (opacityFromText(text, &percent)) {
@@ -79,8 +81,7 @@ void TextTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
 
 void TextTool::activeEvent(bool active)
 {
-    mainWindow->setStatus(active ? QString("Resize text with [ and ], press F to select font")
-                                 : QString());
+    mainWindow->setStatus(active ? tr("Resize text with [ and ], press F to select font") : QString());
 }
 
 void TextTool::paintEvent(QPainter* painter)

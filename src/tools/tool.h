@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QSize>
+#include <QCoreApplication>
 #include <QString>
 #include <Qt>
 
@@ -21,6 +22,9 @@ class QPainter;
 // Deactivation is a pause (a temporary tool may be laid over this one).
 class Tool
 {
+    // Status texts and dialog titles of every tool translate in one context.
+    Q_DECLARE_TR_FUNCTIONS(Tool)
+
 public:
     Tool();
     virtual ~Tool();

@@ -90,7 +90,7 @@ inline int cursorPushes(const MainWindow* window, const Tool* top)
 {
     if (!top)
         return 0;
-    if (top == window->toolNamed("Move") || top == window->toolNamed("Text"))
+    if (top == window->toolNamed("move") || top == window->toolNamed("text"))
         return 0;
     return 1;
 }
