@@ -12,6 +12,8 @@ namespace {
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject
 {
+    Q_OBJECT
+
 public:
     int paints = 0;
 
