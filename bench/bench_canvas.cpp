@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "sizes.h"
 
 #include <QBitmap>
 #include <QImage>
@@ -75,9 +76,7 @@ void BM_Canvas_UndoSnapshot(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * canvas.image().sizeInBytes());
 }
 BENCHMARK(BM_Canvas_UndoSnapshot)
-    ->Args({800, 600})
-    ->Args({4000, 3000})
-    ->Args({8000, 6000})
+    ->Apply(benchsizes::every_size)
     ->Unit(benchmark::kMillisecond);
 
 // What a snapshot costs without a buffer to reuse: a copy into freshly
@@ -92,9 +91,7 @@ void BM_Canvas_FreshImageCopy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * image.sizeInBytes());
 }
 BENCHMARK(BM_Canvas_FreshImageCopy)
-    ->Args({800, 600})
-    ->Args({4000, 3000})
-    ->Args({8000, 6000})
+    ->Apply(benchsizes::every_size)
     ->Unit(benchmark::kMillisecond);
 
 // Arguments: zoom in percent, image width, image height.
@@ -112,11 +109,9 @@ void BM_Canvas_OutlineRebuild(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Canvas_OutlineRebuild)
-    ->Args({100, 4000, 3000})
-    ->Args({400, 4000, 3000})
-    ->Args({750, 4000, 3000})
-    ->Args({37, 4000, 3000})
-    ->Args({6, 4000, 3000})
+    ->Apply([](benchsizes::Benchmark* b) {
+        benchsizes::at_sizes(b, {benchsizes::photo}, {{100}, {400}, {750}, {37}, {6}});
+    })
     ->Unit(benchmark::kMillisecond);
 
 // One ants tick at 1920 x 1080. Arguments: 0 = zoomed out to fit the widget,
@@ -142,14 +137,9 @@ void BM_Canvas_Repaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Canvas_Repaint)
-    ->Args({0, 0, 4000, 3000})
-    ->Args({0, 1, 4000, 3000})
-    ->Args({400, 0, 4000, 3000})
-    ->Args({400, 1, 4000, 3000})
-    ->Args({0, 0, 8000, 6000})
-    ->Args({0, 1, 8000, 6000})
-    ->Args({400, 0, 8000, 6000})
-    ->Args({400, 1, 8000, 6000})
+    ->Apply([](benchsizes::Benchmark* b) {
+        benchsizes::at_sizes(b, {benchsizes::photo, benchsizes::large}, {{0, 0}, {0, 1}, {400, 0}, {400, 1}});
+    })
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

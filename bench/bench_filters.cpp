@@ -6,6 +6,7 @@
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
+#include "sizes.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -236,15 +237,16 @@ void BM_Filter_Command(benchmark::State& state)
     bench_command(state, filter);
 }
 
-void image_sizes(benchmark::internal::Benchmark* b)
+void image_sizes(benchsizes::Benchmark* b)
 {
-    b->Args({800, 600})->Args({4000, 3000})->Args({8000, 6000})->Unit(benchmark::kMillisecond);
+    benchsizes::every_size(b);
+    b->Unit(benchmark::kMillisecond);
 }
 
-void command_sizes(benchmark::internal::Benchmark* b)
+void command_sizes(benchsizes::Benchmark* b)
 {
-    for (int selection : {0, 1})
-        b->Args({selection, 800, 600})->Args({selection, 4000, 3000})->Args({selection, 8000, 6000});
+    for (int64_t selection : {0, 1})
+        benchsizes::at_sizes(b, benchsizes::allSizes, {{selection}});
     b->ArgNames({"selection", "", ""})->Unit(benchmark::kMillisecond);
 }
 
@@ -255,7 +257,7 @@ BENCHMARK(BM_Filter_Tile_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Relief_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Boost_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Mosaic_Work)->Apply(image_sizes);
-BENCHMARK(BM_Memory_OpenAndStrokes)->Args({4000, 3000})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memory_OpenAndStrokes)->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}); })->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_Command<InvertFilter>)->Name("BM_Filter_Invert_Command")->Apply(command_sizes);
 BENCHMARK(BM_Filter_Command<MorlonimateFilter>)->Name("BM_Filter_Tile_Command")->Apply(command_sizes);
 BENCHMARK(BM_Filter_Command<BumpFilter>)->Name("BM_Filter_Relief_Command")->Apply(command_sizes);

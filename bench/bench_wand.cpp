@@ -1,4 +1,5 @@
 #include "magicwandtool.h"
+#include "sizes.h"
 
 #include "wandreference.h"
 
@@ -99,7 +100,12 @@ void BM_Wand_ClickReference(benchmark::State& state)
     report_region(state, mask);
 }
 
+void tolerances(benchsizes::Benchmark* b)
+{
+    benchsizes::at_sizes(b, {benchsizes::photo}, {{64}, {765}})->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(BM_Wand_Click)->Args({64, 4000, 3000})->Args({765, 4000, 3000})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Wand_ClickReference)->Args({64, 4000, 3000})->Args({765, 4000, 3000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wand_Click)->Apply(tolerances);
+BENCHMARK(BM_Wand_ClickReference)->Apply(tolerances);
