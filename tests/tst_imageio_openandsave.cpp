@@ -1,6 +1,7 @@
 #include "canvas.h"
 #include "loadimage.h"
 #include "mainwindow.h"
+#include "pngchunk.h"
 #include "saveimage.h"
 #include "windowdriver.h"
 
@@ -19,29 +20,6 @@ using windowdriver::Seen;
 
 namespace {
 
-quint32 crc32_of(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray png_chunk(const char* type, const QByteArray& data)
-{
-    QByteArray chunk;
-    chunk.append(char(data.size() >> 24)).append(char(data.size() >> 16));
-    chunk.append(char(data.size() >> 8)).append(char(data.size()));
-    QByteArray body = QByteArray(type, 4) + data;
-    chunk.append(body);
-    const quint32 crc = crc32_of(body);
-    chunk.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
-    return chunk;
-}
-
 // A few hundred bytes of PNG whose header claims width x height, 8-bit RGBA.
 QByteArray png_claiming(quint32 width, quint32 height)
 {
@@ -52,8 +30,8 @@ QByteArray png_claiming(quint32 width, quint32 height)
     header[9] = 6; // RGBA
     // A zlib stream holding one stored byte (the first row's filter type).
     const QByteArray compressed("\x78\x01\x01\x01\x00\xfe\xff\x00\x00\x01\x00\x01", 12);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header)
-        + png_chunk("IDAT", compressed) + png_chunk("IEND", QByteArray());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngchunk::chunk("IHDR", header)
+        + pngchunk::chunk("IDAT", compressed) + pngchunk::chunk("IEND", QByteArray());
 }
 
 QByteArray file_bytes(const QString& path)
