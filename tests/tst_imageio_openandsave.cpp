@@ -4,16 +4,17 @@
 #include "pngchunk.h"
 #include "saveimage.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 
 using windowdriver::Seen;
@@ -83,20 +84,20 @@ private slots:
     void orientationTagIsApplied();
 
 private:
+    std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
-    QTemporaryDir* dir = nullptr;
 };
 
 void TestMainWindowIo::init()
 {
-    QVERIFY(windowdriver::openWindow(&window, &dir));
-    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    QVERIFY(window->document());
+    fixture.emplace(WindowFixture::NewDocument);
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
 }
 
 void TestMainWindowIo::cleanup()
 {
-    windowdriver::closeWindow(&window, &dir);
+    fixture.reset();
 }
 
 void TestMainWindowIo::saveWritesAndRenames()
@@ -104,7 +105,7 @@ void TestMainWindowIo::saveWritesAndRenames()
     Canvas* canvas = window->document();
     canvas->image().fill(0xff804020);
     canvas->setChanged(true);
-    const QString path = dir->filePath("first.png");
+    const QString path = fixture->filePath("first.png");
 
     Seen dialog;
     windowdriver::answerFileDialog(path, &dialog);
@@ -117,18 +118,18 @@ void TestMainWindowIo::saveWritesAndRenames()
     const QImage written(path);
     QCOMPARE(written.size(), QSize(800, 600));
     QCOMPARE(written.pixel(799, 599), 0xff804020u);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList {"first.png"});
+    QCOMPARE(QDir(fixture->folderPath()).entryList(QDir::Files), QStringList {"first.png"});
 }
 
 void TestMainWindowIo::saveAlwaysShowsDialog()
 {
-    const QString path = dir->filePath("named.png");
+    const QString path = fixture->filePath("named.png");
     windowdriver::answerFileDialog(path);
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(windowdriver::shownTitle(window), QString("named.png"));
 
     // The document has a name now; saving again still asks, and the new name wins.
-    const QString other = dir->filePath("renamed.bmp");
+    const QString other = fixture->filePath("renamed.bmp");
     Seen dialog;
     windowdriver::answerFileDialog(other, &dialog);
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
@@ -148,7 +149,7 @@ void TestMainWindowIo::cancelledSaveKeepsTitleAndFlag()
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
     QVERIFY(window->fileName().isEmpty());
     QVERIFY(canvas->isChanged());
-    QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(fixture->folderPath()).entryList(QDir::Files).isEmpty());
 }
 
 void TestMainWindowIo::failedSaveKeepsOldFile_data()
@@ -174,14 +175,14 @@ void TestMainWindowIo::failedSaveKeepsOldFile()
     QFETCH(qint64, fileSizeLimit);
     QFETCH(bool, noisy);
 
-    const QString path = dir->filePath(name);
+    const QString path = fixture->filePath(name);
     const QByteArray oldBytes("the old file, which must survive byte for byte");
     if (QFileInfo(path).absoluteDir().exists()) {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(oldBytes);
     }
-    const QStringList filesBefore = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList filesBefore = QDir(fixture->folderPath()).entryList(QDir::Files | QDir::Hidden);
 
     Canvas* canvas = window->document();
     for (int y = 0; noisy && y < canvas->image().height(); ++y) {
@@ -212,7 +213,7 @@ void TestMainWindowIo::failedSaveKeepsOldFile()
         QCOMPARE(file_bytes(path), oldBytes);
     else
         QVERIFY(!QFileInfo::exists(path));
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    QCOMPARE(QDir(fixture->folderPath()).entryList(QDir::Files | QDir::Hidden), filesBefore);
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
     QVERIFY(window->fileName().isEmpty());
     QVERIFY(canvas->isChanged());
@@ -220,7 +221,7 @@ void TestMainWindowIo::failedSaveKeepsOldFile()
 
 void TestMainWindowIo::tooLargeImageIsRefused()
 {
-    const QString path = dir->filePath("huge.png");
+    const QString path = fixture->filePath("huge.png");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(png_claiming(40000, 40000));
@@ -249,7 +250,7 @@ void TestMainWindowIo::tooLargeImageIsRefused()
 // 6000 x 6000 at 32 bits is 144 MB.
 void TestMainWindowIo::imageAboveQtDefaultLimitOpens()
 {
-    const QString path = dir->filePath("big.png");
+    const QString path = fixture->filePath("big.png");
     {
         QImage big(6000, 6000, QImage::Format_RGB32);
         big.fill(0xff204060);
@@ -271,7 +272,7 @@ void TestMainWindowIo::orientationTagIsApplied()
     QImage stored(3, 2, QImage::Format_RGB32);
     stored.fill(0xff0000ff);
     stored.setPixel(0, 0, 0xffff0000);
-    const QString path = dir->filePath("rotated.tiff");
+    const QString path = fixture->filePath("rotated.tiff");
     QImageWriter writer(path);
     writer.setTransformation(QImageIOHandler::TransformationRotate90);
     QVERIFY2(writer.write(stored), qPrintable(writer.errorString()));

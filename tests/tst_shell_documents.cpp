@@ -1,14 +1,16 @@
 #include "canvas.h"
 #include "mainwindow.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QActionGroup>
 #include <QBuffer>
 #include <QPointer>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+
+#include <optional>
 
 using windowdriver::Seen;
 
@@ -47,18 +49,20 @@ private slots:
 private:
     void runCommand(const QString& command);
 
+    std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
-    QTemporaryDir* dir = nullptr;
 };
 
 void TestMainWindow::init()
 {
-    QVERIFY(windowdriver::openWindow(&window, &dir));
+    fixture.emplace();
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
 }
 
 void TestMainWindow::cleanup()
 {
-    windowdriver::closeWindow(&window, &dir);
+    fixture.reset();
 }
 
 // "new", "close" and "closewindow" as the user gives them.
@@ -156,7 +160,7 @@ void TestMainWindow::firstCanvasTakesPlaceholderSizeAndResetsLater()
 
 void TestMainWindow::openShowsFileNameAsTitle()
 {
-    const QString folder = dir->filePath("pictures");
+    const QString folder = fixture->filePath("pictures");
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + "/small.png";
     QImage picture(40, 30, QImage::Format_ARGB32);
@@ -200,7 +204,7 @@ void TestMainWindow::openFailureLeavesDocument()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
-    const QString path = dir->filePath("broken.png");
+    const QString path = fixture->filePath("broken.png");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
@@ -265,7 +269,7 @@ void TestMainWindow::unsavedChangesPrompt()
     QPointer<Canvas> canvas(window->document());
     canvas->image().fill(0xff102030);
     canvas->setChanged(true);
-    const QString savePath = dir->filePath("kept.png");
+    const QString savePath = fixture->filePath("kept.png");
 
     Seen prompt;
     Seen saveDialog;

@@ -2,10 +2,13 @@
 #include "mainwindow.h"
 #include "sliderdialog.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QMenuBar>
 #include <QPainter>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -54,22 +57,20 @@ private:
         windowdriver::press(window, key, modifiers);
     }
 
+    std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
 };
 
 void TestEditMenu::init()
 {
-    window = new MainWindow;
-    window->resize(800, 500);
-    QVERIFY(windowdriver::showActive(window));
+    fixture.emplace();
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
 }
 
 void TestEditMenu::cleanup()
 {
-    if (window->document())
-        window->document()->setChanged(false);
-    delete window;
-    window = nullptr;
+    fixture.reset();
 }
 
 void TestEditMenu::menuTable()
