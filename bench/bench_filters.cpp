@@ -6,6 +6,7 @@
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
+#include "selectrect.h"
 #include "sizes.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -112,11 +112,7 @@ void bench_command(benchmark::State& state, Filter& filter)
     Canvas canvas(source);
     canvas.init();
     if (state.range(0)) {
-        QPainter painter(&canvas.mask());
-        painter.fillRect(QRect(source.width() / 4, source.height() / 4, source.width() / 2, source.height() / 2),
-                         Qt::color1);
-        painter.end();
-        canvas.updateMaskStuff();
+        select_rect(&canvas, QRect(source.width() / 4, source.height() / 4, source.width() / 2, source.height() / 2));
         canvas.maskRegion();
     }
     std::srand(1);

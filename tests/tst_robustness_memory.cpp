@@ -1,12 +1,12 @@
 #include "canvas.h"
 #include "canvasfixture.h"
 #include "mainwindow.h"
+#include "selectrect.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
 
 #include <QAction>
 #include <QFile>
-#include <QPainter>
 #include <QProcess>
 #include <QStatusBar>
 #include <QtTest>
@@ -265,11 +265,7 @@ int run_limited_edit(const QString& edit)
     window->setCanvas(new Canvas(large_picture()));
     Canvas* canvas = window->document();
     QTest::qWait(50); // the view reset that follows a new canvas
-    {
-        QPainter painter(&canvas->mask());
-        painter.fillRect(QRect(QPoint(1000, 500), largeImage / 2), Qt::color1);
-    }
-    canvas->updateMaskStuff();
+    select_rect(canvas, QRect(QPoint(1000, 500), largeImage / 2));
 
     const QPoint centre = canvas->rect().center();
     std::function<void()> perform;
