@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "pictures.h"
 #include "sizes.h"
 
 #include <QBitmap>
@@ -18,18 +19,6 @@
 namespace {
 
 const QSize screen(1920, 1080);
-
-QImage photo(const QSize& size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = 0xff000000u | quint32((x * 7) & 0xff) << 16 | quint32((y * 5) & 0xff) << 8
-                | quint32((x + y) & 0xff);
-    }
-    return image;
-}
 
 // A large irregular selection: a big ellipse with bites taken out of it and
 // blobs scattered around it.
@@ -65,7 +54,7 @@ void set_up(Canvas& canvas)
 void BM_Canvas_UndoSnapshot(benchmark::State& state)
 {
     const QSize size(int(state.range(0)), int(state.range(1)));
-    Canvas canvas(photo(size));
+    Canvas canvas(pictures::ramps(size));
     set_up(canvas);
     for (int i = 0; i < 20; ++i)
         canvas.undoSnapshot(); // a full history: every snapshot drops the oldest
@@ -83,7 +72,7 @@ BENCHMARK(BM_Canvas_UndoSnapshot)
 // allocated (and page-faulted) memory.
 void BM_Canvas_FreshImageCopy(benchmark::State& state)
 {
-    const QImage image = photo(QSize(int(state.range(0)), int(state.range(1))));
+    const QImage image = pictures::ramps(QSize(int(state.range(0)), int(state.range(1))));
     for (auto _ : state) {
         QImage copy = image.copy();
         benchmark::DoNotOptimize(copy.constBits());
@@ -98,7 +87,7 @@ BENCHMARK(BM_Canvas_FreshImageCopy)
 void BM_Canvas_OutlineRebuild(benchmark::State& state)
 {
     const QSize size(int(state.range(1)), int(state.range(2)));
-    Canvas canvas(photo(size));
+    Canvas canvas(pictures::ramps(size));
     set_up(canvas);
     canvas.mask() = irregular_selection(size);
     canvas.updateMaskStuff();
@@ -119,7 +108,7 @@ BENCHMARK(BM_Canvas_OutlineRebuild)
 void BM_Canvas_Repaint(benchmark::State& state)
 {
     const QSize size(int(state.range(2)), int(state.range(3)));
-    Canvas canvas(photo(size));
+    Canvas canvas(pictures::ramps(size));
     set_up(canvas);
     if (state.range(1)) {
         canvas.mask() = irregular_selection(size);

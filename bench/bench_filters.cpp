@@ -6,6 +6,7 @@
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
+#include "pictures.h"
 #include "selectrect.h"
 #include "sizes.h"
 
@@ -35,42 +36,6 @@ bool every_step(int)
     return true;
 }
 
-// A photo-like picture: a smooth colour gradient with sensor-like noise over
-// the left half, flat patches (white, grey, sky blue, skin) at the top right,
-// a fine noisy texture at the bottom right. The same pixels on every call.
-QImage photo(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    quint32 state = 12345;
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int noise = int(state >> 29) - 4;
-            int r, g, b;
-            if (x < width / 2) {
-                r = 40 + 180 * x / width + noise;
-                g = 60 + 150 * y / height + noise;
-                b = 200 - 120 * (x + y) / (width + height) + noise;
-            } else if (y < height / 2) {
-                static const QRgb patches[4] = {qRgb(255, 255, 255), qRgb(128, 128, 128), qRgb(110, 160, 220),
-                                                qRgb(224, 172, 140)};
-                const QRgb patch = patches[((x * 8 / width) + (y * 8 / height)) % 4];
-                r = qRed(patch);
-                g = qGreen(patch);
-                b = qBlue(patch);
-            } else {
-                const int t = int(state >> 24);
-                r = t;
-                g = (t * 3 + 40) & 0xff;
-                b = 255 - t;
-            }
-            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-        }
-    }
-    return image;
-}
-
 // The photo of the benchmark's size, built once per size.
 const QImage& photo_for(const benchmark::State& state, int first)
 {
@@ -79,7 +44,7 @@ const QImage& photo_for(const benchmark::State& state, int first)
     const int height = int(state.range(first + 1));
     QImage& image = photos[{width, height}];
     if (image.isNull())
-        image = photo(width, height);
+        image = pictures::photo(width, height);
     return image;
 }
 
@@ -191,7 +156,7 @@ void BM_Memory_OpenAndStrokes(benchmark::State& state)
     const QSize size(int(state.range(0)), int(state.range(1)));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("photo.png"));
-    photo(size.width(), size.height()).save(path);
+    pictures::photo(size.width(), size.height()).save(path);
     const double imageMegabytes = double(size.width()) * size.height() * 4 / (1024 * 1024);
     for (auto _ : state) {
         const double start = peak_megabytes();

@@ -1,5 +1,6 @@
 #include "canvas.h"
 #include "mainwindow.h"
+#include "pictures.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
 
@@ -188,11 +189,7 @@ void TestMainWindow::openFailureLeavesDocument_data()
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        QImage noise(64, 64, QImage::Format_RGB32);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                noise.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 255));
-        QVERIFY(noise.save(&buffer, "PNG"));
+        QVERIFY(pictures::photo(64, 64).save(&buffer, "PNG"));
     }
     QTest::newRow("text file") << QByteArray("just some words, not a picture\n")
                                << QString("not an image");
