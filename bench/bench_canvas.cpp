@@ -1,4 +1,6 @@
 #include "canvas.h"
+#include "pictures.h"
+#include "sizes.h"
 
 #include <QBitmap>
 #include <QImage>
@@ -17,18 +19,6 @@
 namespace {
 
 const QSize screen(1920, 1080);
-
-QImage photo(const QSize& size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = 0xff000000u | quint32((x * 7) & 0xff) << 16 | quint32((y * 5) & 0xff) << 8
-                | quint32((x + y) & 0xff);
-    }
-    return image;
-}
 
 // A large irregular selection: a big ellipse with bites taken out of it and
 // blobs scattered around it.
@@ -64,7 +54,7 @@ void set_up(Canvas& canvas)
 void BM_Canvas_UndoSnapshot(benchmark::State& state)
 {
     const QSize size(int(state.range(0)), int(state.range(1)));
-    Canvas canvas(photo(size));
+    Canvas canvas(pictures::ramps(size));
     set_up(canvas);
     for (int i = 0; i < 20; ++i)
         canvas.undoSnapshot(); // a full history: every snapshot drops the oldest
@@ -75,16 +65,14 @@ void BM_Canvas_UndoSnapshot(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * canvas.image().sizeInBytes());
 }
 BENCHMARK(BM_Canvas_UndoSnapshot)
-    ->Args({800, 600})
-    ->Args({4000, 3000})
-    ->Args({8000, 6000})
+    ->Apply(benchsizes::every_size)
     ->Unit(benchmark::kMillisecond);
 
 // What a snapshot costs without a buffer to reuse: a copy into freshly
 // allocated (and page-faulted) memory.
 void BM_Canvas_FreshImageCopy(benchmark::State& state)
 {
-    const QImage image = photo(QSize(int(state.range(0)), int(state.range(1))));
+    const QImage image = pictures::ramps(QSize(int(state.range(0)), int(state.range(1))));
     for (auto _ : state) {
         QImage copy = image.copy();
         benchmark::DoNotOptimize(copy.constBits());
@@ -92,16 +80,14 @@ void BM_Canvas_FreshImageCopy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * image.sizeInBytes());
 }
 BENCHMARK(BM_Canvas_FreshImageCopy)
-    ->Args({800, 600})
-    ->Args({4000, 3000})
-    ->Args({8000, 6000})
+    ->Apply(benchsizes::every_size)
     ->Unit(benchmark::kMillisecond);
 
 // Arguments: zoom in percent, image width, image height.
 void BM_Canvas_OutlineRebuild(benchmark::State& state)
 {
     const QSize size(int(state.range(1)), int(state.range(2)));
-    Canvas canvas(photo(size));
+    Canvas canvas(pictures::ramps(size));
     set_up(canvas);
     canvas.mask() = irregular_selection(size);
     canvas.updateMaskStuff();
@@ -112,11 +98,9 @@ void BM_Canvas_OutlineRebuild(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Canvas_OutlineRebuild)
-    ->Args({100, 4000, 3000})
-    ->Args({400, 4000, 3000})
-    ->Args({750, 4000, 3000})
-    ->Args({37, 4000, 3000})
-    ->Args({6, 4000, 3000})
+    ->Apply([](benchsizes::Benchmark* b) {
+        benchsizes::at_sizes(b, {benchsizes::photo}, {{100}, {400}, {750}, {37}, {6}});
+    })
     ->Unit(benchmark::kMillisecond);
 
 // One ants tick at 1920 x 1080. Arguments: 0 = zoomed out to fit the widget,
@@ -124,7 +108,7 @@ BENCHMARK(BM_Canvas_OutlineRebuild)
 void BM_Canvas_Repaint(benchmark::State& state)
 {
     const QSize size(int(state.range(2)), int(state.range(3)));
-    Canvas canvas(photo(size));
+    Canvas canvas(pictures::ramps(size));
     set_up(canvas);
     if (state.range(1)) {
         canvas.mask() = irregular_selection(size);
@@ -142,14 +126,9 @@ void BM_Canvas_Repaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Canvas_Repaint)
-    ->Args({0, 0, 4000, 3000})
-    ->Args({0, 1, 4000, 3000})
-    ->Args({400, 0, 4000, 3000})
-    ->Args({400, 1, 4000, 3000})
-    ->Args({0, 0, 8000, 6000})
-    ->Args({0, 1, 8000, 6000})
-    ->Args({400, 0, 8000, 6000})
-    ->Args({400, 1, 8000, 6000})
+    ->Apply([](benchsizes::Benchmark* b) {
+        benchsizes::at_sizes(b, {benchsizes::photo, benchsizes::large}, {{0, 0}, {0, 1}, {400, 0}, {400, 1}});
+    })
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,13 +6,15 @@
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
+#include "pictures.h"
+#include "selectrect.h"
+#include "sizes.h"
 
 #include <QApplication>
 #include <QBitmap>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -34,42 +36,6 @@ bool every_step(int)
     return true;
 }
 
-// A photo-like picture: a smooth colour gradient with sensor-like noise over
-// the left half, flat patches (white, grey, sky blue, skin) at the top right,
-// a fine noisy texture at the bottom right. The same pixels on every call.
-QImage photo(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    quint32 state = 12345;
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int noise = int(state >> 29) - 4;
-            int r, g, b;
-            if (x < width / 2) {
-                r = 40 + 180 * x / width + noise;
-                g = 60 + 150 * y / height + noise;
-                b = 200 - 120 * (x + y) / (width + height) + noise;
-            } else if (y < height / 2) {
-                static const QRgb patches[4] = {qRgb(255, 255, 255), qRgb(128, 128, 128), qRgb(110, 160, 220),
-                                                qRgb(224, 172, 140)};
-                const QRgb patch = patches[((x * 8 / width) + (y * 8 / height)) % 4];
-                r = qRed(patch);
-                g = qGreen(patch);
-                b = qBlue(patch);
-            } else {
-                const int t = int(state >> 24);
-                r = t;
-                g = (t * 3 + 40) & 0xff;
-                b = 255 - t;
-            }
-            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-        }
-    }
-    return image;
-}
-
 // The photo of the benchmark's size, built once per size.
 const QImage& photo_for(const benchmark::State& state, int first)
 {
@@ -78,7 +44,7 @@ const QImage& photo_for(const benchmark::State& state, int first)
     const int height = int(state.range(first + 1));
     QImage& image = photos[{width, height}];
     if (image.isNull())
-        image = photo(width, height);
+        image = pictures::photo(width, height);
     return image;
 }
 
@@ -111,11 +77,7 @@ void bench_command(benchmark::State& state, Filter& filter)
     Canvas canvas(source);
     canvas.init();
     if (state.range(0)) {
-        QPainter painter(&canvas.mask());
-        painter.fillRect(QRect(source.width() / 4, source.height() / 4, source.width() / 2, source.height() / 2),
-                         Qt::color1);
-        painter.end();
-        canvas.updateMaskStuff();
+        select_rect(&canvas, QRect(source.width() / 4, source.height() / 4, source.width() / 2, source.height() / 2));
         canvas.maskRegion();
     }
     std::srand(1);
@@ -194,7 +156,7 @@ void BM_Memory_OpenAndStrokes(benchmark::State& state)
     const QSize size(int(state.range(0)), int(state.range(1)));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("photo.png"));
-    photo(size.width(), size.height()).save(path);
+    pictures::photo(size.width(), size.height()).save(path);
     const double imageMegabytes = double(size.width()) * size.height() * 4 / (1024 * 1024);
     for (auto _ : state) {
         const double start = peak_megabytes();
@@ -236,15 +198,16 @@ void BM_Filter_Command(benchmark::State& state)
     bench_command(state, filter);
 }
 
-void image_sizes(benchmark::internal::Benchmark* b)
+void image_sizes(benchsizes::Benchmark* b)
 {
-    b->Args({800, 600})->Args({4000, 3000})->Args({8000, 6000})->Unit(benchmark::kMillisecond);
+    benchsizes::every_size(b);
+    b->Unit(benchmark::kMillisecond);
 }
 
-void command_sizes(benchmark::internal::Benchmark* b)
+void command_sizes(benchsizes::Benchmark* b)
 {
-    for (int selection : {0, 1})
-        b->Args({selection, 800, 600})->Args({selection, 4000, 3000})->Args({selection, 8000, 6000});
+    for (int64_t selection : {0, 1})
+        benchsizes::at_sizes(b, benchsizes::allSizes, {{selection}});
     b->ArgNames({"selection", "", ""})->Unit(benchmark::kMillisecond);
 }
 
@@ -255,7 +218,7 @@ BENCHMARK(BM_Filter_Tile_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Relief_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Boost_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Mosaic_Work)->Apply(image_sizes);
-BENCHMARK(BM_Memory_OpenAndStrokes)->Args({4000, 3000})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memory_OpenAndStrokes)->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}); })->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_Command<InvertFilter>)->Name("BM_Filter_Invert_Command")->Apply(command_sizes);
 BENCHMARK(BM_Filter_Command<MorlonimateFilter>)->Name("BM_Filter_Tile_Command")->Apply(command_sizes);
 BENCHMARK(BM_Filter_Command<BumpFilter>)->Name("BM_Filter_Relief_Command")->Apply(command_sizes);

@@ -1,3 +1,5 @@
+#include "sizes.h"
+
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -21,4 +23,4 @@ static void BM_Floor_Memcpy(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * source.sizeInBytes());
 }
-BENCHMARK(BM_Floor_Memcpy)->Args({800, 600})->Args({4000, 3000})->Args({8000, 6000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor_Memcpy)->Apply(benchsizes::every_size)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "brushreference.h"
 #include "brushtool.h"
+#include "sizes.h"
 #include "texttool.h"
 
 #include <QBitmap>
@@ -70,14 +71,9 @@ static void BM_Painting_BrushDab(benchmark::State& state)
     state.counters["dabs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Painting_BrushDab)
-    ->Args({15, 0, 800, 600})
-    ->Args({15, 1, 800, 600})
-    ->Args({100, 0, 800, 600})
-    ->Args({100, 1, 800, 600})
-    ->Args({15, 0, 4000, 3000})
-    ->Args({15, 1, 4000, 3000})
-    ->Args({100, 0, 4000, 3000})
-    ->Args({100, 1, 4000, 3000})
+    ->Apply([](benchsizes::Benchmark* b) {
+        benchsizes::at_sizes(b, {benchsizes::small, benchsizes::photo}, {{15, 0}, {15, 1}, {100, 0}, {100, 1}});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // Args: point size, image width, image height.
@@ -99,10 +95,9 @@ static void BM_Painting_TextStamp(benchmark::State& state)
     state.counters["stamps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Painting_TextStamp)
-    ->Args({72, 800, 600})
-    ->Args({200, 800, 600})
-    ->Args({72, 4000, 3000})
-    ->Args({200, 4000, 3000})
+    ->Apply([](benchsizes::Benchmark* b) {
+        benchsizes::at_sizes(b, {benchsizes::small, benchsizes::photo}, {{72}, {200}});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // Arg: stamp size, for the 512 x 512 brush shape.

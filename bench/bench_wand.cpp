@@ -1,48 +1,19 @@
 #include "magicwandtool.h"
+#include "pictures.h"
+#include "sizes.h"
 
 #include "wandreference.h"
 
 #include <QBitmap>
 #include <QImage>
-#include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 namespace {
-
-// A photo-like picture: smooth colour waves with a little grain, and a few
-// flat patches of saturated colour.
-QImage photo(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    QRandomGenerator random(2024);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int grain = int(random.bounded(9)) - 4;
-            const int r = 128 + int(100 * std::sin(x / 330.0)) + grain;
-            const int g = 128 + int(100 * std::sin(y / 290.0 + x / 820.0)) + grain;
-            const int b = 128 + int(60 * std::sin((x + y) / 440.0)) + grain;
-            line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
-        }
-    }
-    for (int i = 0; i < 6; ++i) {
-        const int left = (i * 653) % (width - width / 6);
-        const int top = (i * 419) % (height - height / 6);
-        for (int y = top; y < top + height / 7; ++y) {
-            auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-            for (int x = left; x < left + width / 9; ++x)
-                line[x] = qRgb(250, 5 + int(random.bounded(4)), 245);
-        }
-    }
-    return image;
-}
 
 const QImage& photo_4000x3000()
 {
-    static const QImage image = photo(4000, 3000);
+    static const QImage image = pictures::waves(4000, 3000);
     return image;
 }
 
@@ -99,7 +70,12 @@ void BM_Wand_ClickReference(benchmark::State& state)
     report_region(state, mask);
 }
 
+void tolerances(benchsizes::Benchmark* b)
+{
+    benchsizes::at_sizes(b, {benchsizes::photo}, {{64}, {765}})->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(BM_Wand_Click)->Args({64, 4000, 3000})->Args({765, 4000, 3000})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Wand_ClickReference)->Args({64, 4000, 3000})->Args({765, 4000, 3000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wand_Click)->Apply(tolerances);
+BENCHMARK(BM_Wand_ClickReference)->Apply(tolerances);

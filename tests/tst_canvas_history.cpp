@@ -1,5 +1,6 @@
 #include "addresslimit.h"
 #include "canvasfixture.h"
+#include "selectrect.h"
 #include "testutil.h"
 
 #include <QBitmap>
@@ -28,14 +29,6 @@ void edit(Canvas& canvas, int n)
 QImage mask_image(const Canvas& canvas)
 {
     return canvas.mask().toImage().convertToFormat(QImage::Format_MonoLSB);
-}
-
-void select(Canvas& canvas, const QRect& rect)
-{
-    QPainter painter(&canvas.mask());
-    painter.fillRect(rect, Qt::color1);
-    painter.end();
-    canvas.updateMaskStuff();
 }
 
 } // namespace
@@ -211,7 +204,7 @@ void TestCanvasHistory::applyImageWithMask()
     } else if (selection == "inverted") {
         canvas.invertMask();
     } else if (selection == "rect") {
-        select(canvas, changed);
+        select_rect(&canvas, changed);
     }
     canvas.applyImageWithMask(filled_image(QSize(40, 30), 0xffa0b0c0));
     QImage expected = filled_image(QSize(40, 30), 0xff102030);
@@ -225,7 +218,7 @@ void TestCanvasHistory::applyBlendsTranslucentResult()
 {
     Canvas canvas(filled_image(QSize(20, 10), 0xff000000));
     canvas.init();
-    select(canvas, QRect(0, 0, 10, 10));
+    select_rect(&canvas, QRect(0, 0, 10, 10));
     // Half-transparent white, premultiplied, over black: mid grey, inside only.
     canvas.applyImageWithMask(filled_image(QSize(20, 10), 0x80808080));
     const auto* row = reinterpret_cast<const quint32*>(canvas.image().constScanLine(5));
@@ -257,10 +250,7 @@ void TestCanvasHistory::invertWithoutMemoryKeepsSelection()
 {
     Canvas canvas(filled_image(QSize(8000, 6000), 0xffffffff));
     QVERIFY(canvas.init());
-    QPainter painter(&canvas.mask());
-    painter.fillRect(QRect(10, 10, 300, 200), Qt::color1);
-    painter.end();
-    canvas.updateMaskStuff();
+    select_rect(&canvas, QRect(10, 10, 300, 200));
     const int selected = 300 * 200;
 
     if (!addresslimit::available())
@@ -295,7 +285,7 @@ void TestCanvasHistory::maskEmptiness()
     QVERIFY(canvas.isMaskEmpty());
     QVERIFY(canvas.maskRegion().isEmpty());
 
-    select(canvas, QRect(32, 4, 1, 1));
+    select_rect(&canvas, QRect(32, 4, 1, 1));
     QVERIFY(!canvas.isMaskEmpty());
     QCOMPARE(canvas.maskRegion(), QRegion(32, 4, 1, 1));
 
@@ -312,13 +302,13 @@ void TestCanvasHistory::maskEmptiness()
 void TestCanvasHistory::undoLeavesTheMaskAlone()
 {
     CanvasFixture f(QSize(100, 80), filled_image(QSize(40, 30), 0xff102030));
-    select(*f.canvas, QRect(5, 5, 10, 10));
+    select_rect(f.canvas, QRect(5, 5, 10, 10));
     f.canvas->grab();
     QVERIFY(!f.canvas->isEdgesDirty());
     const QImage selection = mask_image(*f.canvas);
     edit(*f.canvas, 1);
     f.canvas->clearMask();
-    select(*f.canvas, QRect(20, 20, 5, 5));
+    select_rect(f.canvas, QRect(20, 20, 5, 5));
     const QImage later = mask_image(*f.canvas);
     f.canvas->grab();
     f.canvas->undo();

@@ -1,4 +1,5 @@
 #include "canvasfixture.h"
+#include "selectrect.h"
 #include "testutil.h"
 #include "tool.h"
 
@@ -363,10 +364,7 @@ void TestCanvasView::toolOverlayUnderAnts()
     f.canvas->zoom(10);
     OverlayTool overlay;
     f.canvas->pushTool(&overlay);
-    QPainter painter(&f.canvas->mask());
-    painter.fillRect(QRect(0, 0, 4, 10), Qt::color1);
-    painter.end();
-    f.canvas->updateMaskStuff();
+    select_rect(f.canvas, QRect(0, 0, 4, 10));
     const QImage frame = f.canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QVERIFY(overlay.antialiased);
     QCOMPARE(overlay.window, QRect(0, 0, 10, 10));

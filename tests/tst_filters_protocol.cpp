@@ -5,6 +5,7 @@
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
+#include "selectrect.h"
 #include "testutil.h"
 
 #include <QPainter>
@@ -179,11 +180,7 @@ void TestFilterProtocol::selectionConfinesTheChange()
     QFETCH(QString, name);
     FilterCase c = filterCase(name, window.get());
     const QRect selection(30, 20, 70, 50);
-    {
-        QPainter painter(&canvas->mask());
-        painter.fillRect(selection, Qt::color1);
-    }
-    canvas->updateMaskStuff();
+    select_rect(canvas.get(), selection);
     std::srand(3);
     const QImage expected = composed(source, c.expected(source), selection);
     std::srand(3);

@@ -4,6 +4,7 @@
 #include "loadimage.h"
 #include "mainwindow.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -443,21 +444,21 @@ void TestCorpus::refusalThroughWindowLeavesDocument()
     QFETCH(QString, path);
     QFETCH(QString, reason);
 
-    MainWindow window;
-    window.resize(800, 500);
-    QVERIFY(windowdriver::showActive(&window));
+    WindowFixture fixture;
+    QVERIFY(fixture.isReady());
+    MainWindow* window = fixture.window();
     const QString basePath = dir.filePath("base.png");
     QVERIFY(corpus::write_file(basePath, corpus::encoded(corpus::busy_picture(50, 40), "png")));
     windowdriver::answerFileDialog(basePath);
-    windowdriver::press(&window, Qt::Key_O, Qt::ControlModifier);
-    Canvas* canvas = window.document();
+    windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
+    Canvas* canvas = window->document();
     QVERIFY(canvas);
-    QCOMPARE(window.fileName(), basePath);
+    QCOMPARE(window->fileName(), basePath);
     canvas->image().setPixel(3, 4, 0xff00ff00); // unsaved work
     canvas->setChanged(true);
     const QImage before = canvas->image().copy();
-    const QString title = window.windowTitle();
-    const bool modified = window.isWindowModified();
+    const QString title = window->windowTitle();
+    const bool modified = window->isWindowModified();
 
     // Discard at the prompt about the unsaved work, then the file, then the warning.
     Seen prompt;
@@ -469,7 +470,7 @@ void TestCorpus::refusalThroughWindowLeavesDocument()
     });
     QElapsedTimer timer;
     timer.start();
-    windowdriver::press(&window, Qt::Key_O, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(warning.shown, int(hangGuardMs));
     const qint64 ms = timer.elapsed();
     qInfo("%s: warning answered %lld ms after Ctrl+O", qPrintable(QFileInfo(path).fileName()), ms);
@@ -479,13 +480,12 @@ void TestCorpus::refusalThroughWindowLeavesDocument()
     QCOMPARE(warning.title, QString("Open Image"));
     QVERIFY2(warning.text.contains(QFileInfo(path).fileName()), qPrintable(warning.text));
     QVERIFY2(warning.text.contains(reason), qPrintable(warning.text));
-    QCOMPARE(window.document(), canvas);
+    QCOMPARE(window->document(), canvas);
     COMPARE_IMAGES(canvas->image(), before);
-    QCOMPARE(window.windowTitle(), title);
-    QCOMPARE(window.isWindowModified(), modified);
-    QCOMPARE(window.fileName(), basePath);
+    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(window->isWindowModified(), modified);
+    QCOMPARE(window->fileName(), basePath);
     QVERIFY(canvas->isChanged());
-    canvas->setChanged(false);
 }
 
 QTEST_MAIN(TestCorpus)

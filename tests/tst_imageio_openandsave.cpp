@@ -1,46 +1,25 @@
 #include "canvas.h"
 #include "loadimage.h"
 #include "mainwindow.h"
+#include "pngchunk.h"
 #include "saveimage.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 
 using windowdriver::Seen;
 
 namespace {
-
-quint32 crc32_of(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray png_chunk(const char* type, const QByteArray& data)
-{
-    QByteArray chunk;
-    chunk.append(char(data.size() >> 24)).append(char(data.size() >> 16));
-    chunk.append(char(data.size() >> 8)).append(char(data.size()));
-    QByteArray body = QByteArray(type, 4) + data;
-    chunk.append(body);
-    const quint32 crc = crc32_of(body);
-    chunk.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
-    return chunk;
-}
 
 // A few hundred bytes of PNG whose header claims width x height, 8-bit RGBA.
 QByteArray png_claiming(quint32 width, quint32 height)
@@ -52,8 +31,8 @@ QByteArray png_claiming(quint32 width, quint32 height)
     header[9] = 6; // RGBA
     // A zlib stream holding one stored byte (the first row's filter type).
     const QByteArray compressed("\x78\x01\x01\x01\x00\xfe\xff\x00\x00\x01\x00\x01", 12);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header)
-        + png_chunk("IDAT", compressed) + png_chunk("IEND", QByteArray());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngchunk::chunk("IHDR", header)
+        + pngchunk::chunk("IDAT", compressed) + pngchunk::chunk("IEND", QByteArray());
 }
 
 QByteArray file_bytes(const QString& path)
@@ -105,20 +84,20 @@ private slots:
     void orientationTagIsApplied();
 
 private:
+    std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
-    QTemporaryDir* dir = nullptr;
 };
 
 void TestMainWindowIo::init()
 {
-    QVERIFY(windowdriver::openWindow(&window, &dir));
-    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    QVERIFY(window->document());
+    fixture.emplace(WindowFixture::NewDocument);
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
 }
 
 void TestMainWindowIo::cleanup()
 {
-    windowdriver::closeWindow(&window, &dir);
+    fixture.reset();
 }
 
 void TestMainWindowIo::saveWritesAndRenames()
@@ -126,7 +105,7 @@ void TestMainWindowIo::saveWritesAndRenames()
     Canvas* canvas = window->document();
     canvas->image().fill(0xff804020);
     canvas->setChanged(true);
-    const QString path = dir->filePath("first.png");
+    const QString path = fixture->filePath("first.png");
 
     Seen dialog;
     windowdriver::answerFileDialog(path, &dialog);
@@ -139,18 +118,18 @@ void TestMainWindowIo::saveWritesAndRenames()
     const QImage written(path);
     QCOMPARE(written.size(), QSize(800, 600));
     QCOMPARE(written.pixel(799, 599), 0xff804020u);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList {"first.png"});
+    QCOMPARE(QDir(fixture->folderPath()).entryList(QDir::Files), QStringList {"first.png"});
 }
 
 void TestMainWindowIo::saveAlwaysShowsDialog()
 {
-    const QString path = dir->filePath("named.png");
+    const QString path = fixture->filePath("named.png");
     windowdriver::answerFileDialog(path);
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(windowdriver::shownTitle(window), QString("named.png"));
 
     // The document has a name now; saving again still asks, and the new name wins.
-    const QString other = dir->filePath("renamed.bmp");
+    const QString other = fixture->filePath("renamed.bmp");
     Seen dialog;
     windowdriver::answerFileDialog(other, &dialog);
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
@@ -170,7 +149,7 @@ void TestMainWindowIo::cancelledSaveKeepsTitleAndFlag()
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
     QVERIFY(window->fileName().isEmpty());
     QVERIFY(canvas->isChanged());
-    QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(fixture->folderPath()).entryList(QDir::Files).isEmpty());
 }
 
 void TestMainWindowIo::failedSaveKeepsOldFile_data()
@@ -196,14 +175,14 @@ void TestMainWindowIo::failedSaveKeepsOldFile()
     QFETCH(qint64, fileSizeLimit);
     QFETCH(bool, noisy);
 
-    const QString path = dir->filePath(name);
+    const QString path = fixture->filePath(name);
     const QByteArray oldBytes("the old file, which must survive byte for byte");
     if (QFileInfo(path).absoluteDir().exists()) {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(oldBytes);
     }
-    const QStringList filesBefore = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList filesBefore = QDir(fixture->folderPath()).entryList(QDir::Files | QDir::Hidden);
 
     Canvas* canvas = window->document();
     for (int y = 0; noisy && y < canvas->image().height(); ++y) {
@@ -234,7 +213,7 @@ void TestMainWindowIo::failedSaveKeepsOldFile()
         QCOMPARE(file_bytes(path), oldBytes);
     else
         QVERIFY(!QFileInfo::exists(path));
-    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    QCOMPARE(QDir(fixture->folderPath()).entryList(QDir::Files | QDir::Hidden), filesBefore);
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
     QVERIFY(window->fileName().isEmpty());
     QVERIFY(canvas->isChanged());
@@ -242,7 +221,7 @@ void TestMainWindowIo::failedSaveKeepsOldFile()
 
 void TestMainWindowIo::tooLargeImageIsRefused()
 {
-    const QString path = dir->filePath("huge.png");
+    const QString path = fixture->filePath("huge.png");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(png_claiming(40000, 40000));
@@ -271,7 +250,7 @@ void TestMainWindowIo::tooLargeImageIsRefused()
 // 6000 x 6000 at 32 bits is 144 MB.
 void TestMainWindowIo::imageAboveQtDefaultLimitOpens()
 {
-    const QString path = dir->filePath("big.png");
+    const QString path = fixture->filePath("big.png");
     {
         QImage big(6000, 6000, QImage::Format_RGB32);
         big.fill(0xff204060);
@@ -293,7 +272,7 @@ void TestMainWindowIo::orientationTagIsApplied()
     QImage stored(3, 2, QImage::Format_RGB32);
     stored.fill(0xff0000ff);
     stored.setPixel(0, 0, 0xffff0000);
-    const QString path = dir->filePath("rotated.tiff");
+    const QString path = fixture->filePath("rotated.tiff");
     QImageWriter writer(path);
     writer.setTransformation(QImageIOHandler::TransformationRotate90);
     QVERIFY2(writer.write(stored), qPrintable(writer.errorString()));

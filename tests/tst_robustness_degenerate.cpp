@@ -8,12 +8,13 @@
 #include "morlonimatefilter.h"
 #include "robustness.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <vector>
 
 // Every tool and every filter on images and selections at the edges of what
@@ -84,7 +85,8 @@ private:
     void click(const QPoint& pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void drag(const std::vector<QPoint>& path, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
-    std::unique_ptr<MainWindow> window;
+    std::optional<WindowFixture> fixture;
+    MainWindow* window = nullptr;
     Canvas* canvas = nullptr;
     Selection selection = Selection::Empty;
     QSize imageSize;
@@ -96,16 +98,14 @@ private:
 
 void TestDegenerate::initTestCase()
 {
-    window = std::make_unique<MainWindow>();
-    window->resize(800, 500);
-    QVERIFY(windowdriver::showActive(window.get()));
+    fixture.emplace();
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
 }
 
 void TestDegenerate::cleanupTestCase()
 {
-    if (window->document())
-        window->document()->setChanged(false);
-    window.reset();
+    fixture.reset();
 }
 
 void TestDegenerate::addRows()
@@ -165,7 +165,7 @@ bool TestDegenerate::install()
     this->selection = Selection(selection);
     restoreSelection();
     for (int i = 0; i < std::abs(zoomSteps); ++i)
-        windowdriver::press(window.get(), zoomSteps > 0 ? Qt::Key_Equal : Qt::Key_Minus,
+        windowdriver::press(window, zoomSteps > 0 ? Qt::Key_Equal : Qt::Key_Minus,
                             Qt::ControlModifier);
     const double width = canvas->viewRect().width();
     if (zoomSteps > 0 && !(width < 1)) {
@@ -208,7 +208,7 @@ QString TestDegenerate::check(int snapshots)
         return QString("%1 undo steps, expected %2").arg(canvas->undoCount()).arg(undoExpected);
     if (snapshots > 0 && canvas->redoCount() != 0)
         return QString("%1 redo steps after an edit").arg(canvas->redoCount());
-    const int depth = robustness::cursorPushes(window.get(), canvas->tool());
+    const int depth = robustness::cursorPushes(window, canvas->tool());
     if (canvas->cursorDepth() != depth)
         return QString("cursor stack %1 deep, expected %2").arg(canvas->cursorDepth()).arg(depth);
     const QRectF view = canvas->viewRect();
@@ -260,7 +260,7 @@ std::vector<QPoint> TestDegenerate::probePoints() const
 
 void TestDegenerate::chooseTool(Qt::Key letter)
 {
-    windowdriver::press(window.get(), letter);
+    windowdriver::press(window, letter);
 }
 
 void TestDegenerate::click(const QPoint& pos, Qt::KeyboardModifiers modifiers)
@@ -300,13 +300,13 @@ void TestDegenerate::tools()
         return;
     // The largest brush and a translucent dab.
     for (int i = 0; i < 30; ++i)
-        windowdriver::press(window.get(), Qt::Key_BracketRight);
-    windowdriver::press(window.get(), Qt::Key_3);
+        windowdriver::press(window, Qt::Key_BracketRight);
+    windowdriver::press(window, Qt::Key_3);
     if (!step("large translucent brush stroke", 1, [&] { drag(points); }))
         return;
     for (int i = 0; i < 30; ++i)
-        windowdriver::press(window.get(), Qt::Key_BracketLeft);
-    windowdriver::press(window.get(), Qt::Key_9);
+        windowdriver::press(window, Qt::Key_BracketLeft);
+    windowdriver::press(window, Qt::Key_9);
     if (!step("smallest brush dabs", clicks, [&] { for (const QPoint& p : points) click(p); }))
         return;
 
@@ -358,7 +358,7 @@ void TestDegenerate::tools()
             return;
     }
     for (int i = 0; i < 70; ++i)
-        windowdriver::press(window.get(), Qt::Key_BracketLeft);
+        windowdriver::press(window, Qt::Key_BracketLeft);
     if (!step("wand clicks at tolerance 0", 0, [&] { for (const QPoint& p : points) click(p); }))
         return;
     if (zoomSteps == 0)
@@ -366,9 +366,9 @@ void TestDegenerate::tools()
 
     // Panning with the space bar held, over the wand.
     if (!step("scroll drag", 0, [&] {
-            QTest::keyPress(window.get(), Qt::Key_Space);
+            QTest::keyPress(window, Qt::Key_Space);
             drag({points[0], points[0] + QPoint(10, 5), points[1], points[0]});
-            QTest::keyRelease(window.get(), Qt::Key_Space);
+            QTest::keyRelease(window, Qt::Key_Space);
         }))
         return;
     QCOMPARE(canvas->tool(), window->toolNamed("wand"));
@@ -377,8 +377,8 @@ void TestDegenerate::tools()
     QCOMPARE(canvas->tool(), window->toolNamed("move"));
     step("move tool", 0, [&] {
         drag(points);
-        windowdriver::press(window.get(), Qt::Key_Left);
-        windowdriver::press(window.get(), Qt::Key_Down);
+        windowdriver::press(window, Qt::Key_Left);
+        windowdriver::press(window, Qt::Key_Down);
     });
 }
 
@@ -391,15 +391,15 @@ void TestDegenerate::filters()
 {
     QVERIFY(install());
     // With the remembered parameters, as Filters > Last runs them.
-    MorlelateFilter morlelate(window.get());
-    MorlifyFilter morlify(window.get());
-    BumpFilter bump(window.get());
-    MorlonimateFilter morlonimate(window.get());
+    MorlelateFilter morlelate(window);
+    MorlifyFilter morlify(window);
+    BumpFilter bump(window);
+    MorlonimateFilter morlonimate(window);
 
-    if (!step("invert (Ctrl+I)", 1, [&] { windowdriver::press(window.get(), Qt::Key_I, Qt::ControlModifier); }))
+    if (!step("invert (Ctrl+I)", 1, [&] { windowdriver::press(window, Qt::Key_I, Qt::ControlModifier); }))
         return;
     if (!step("Last after invert (Ctrl+F)", 1,
-              [&] { windowdriver::press(window.get(), Qt::Key_F, Qt::ControlModifier); }))
+              [&] { windowdriver::press(window, Qt::Key_F, Qt::ControlModifier); }))
         return;
     if (!step("mosaic", 1, [&] { morlelate.run(canvas, true); }))
         return;
@@ -411,7 +411,7 @@ void TestDegenerate::filters()
         return;
     // Each filter once more over its own result, then the history back and forth.
     if (!step("all filters again", 5, [&] {
-            windowdriver::press(window.get(), Qt::Key_I, Qt::ControlModifier);
+            windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
             morlelate.run(canvas, true);
             morlify.run(canvas, true);
             bump.run(canvas, true);
@@ -420,12 +420,12 @@ void TestDegenerate::filters()
         return;
     const QImage edited = canvas->image().copy();
     for (int i = 0; i < 25; ++i)
-        windowdriver::press(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        windowdriver::press(window, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(canvas->undoCount(), 0);
     QCOMPARE(canvas->redoCount(), 12);
     QVERIFY(robustness::invalidPremultiplied(canvas->image()).isEmpty());
     for (int i = 0; i < 25; ++i)
-        windowdriver::press(window.get(), Qt::Key_R, Qt::ControlModifier);
+        windowdriver::press(window, Qt::Key_R, Qt::ControlModifier);
     COMPARE_IMAGES(canvas->image(), edited);
     QCOMPARE(canvas->undoCount(), 12);
 }

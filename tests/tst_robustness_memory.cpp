@@ -1,11 +1,12 @@
 #include "canvas.h"
 #include "canvasfixture.h"
 #include "mainwindow.h"
+#include "selectrect.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QFile>
-#include <QPainter>
 #include <QProcess>
 #include <QStatusBar>
 #include <QtTest>
@@ -255,25 +256,21 @@ struct DocumentState
 // all held, exitSkipped when the limit cannot be set.
 int run_limited_edit(const QString& edit)
 {
-    MainWindow window;
-    window.resize(800, 600);
-    if (!windowdriver::showActive(&window)) {
-        fprintf(stderr, "the main window did not become active\n");
+    WindowFixture fixture(WindowFixture::Empty, QSize(800, 600));
+    MainWindow* window = fixture.window();
+    if (!fixture.isReady()) {
+        fprintf(stderr, "the main window or its folder could not be had\n");
         return 1;
     }
-    window.setCanvas(new Canvas(large_picture()));
-    Canvas* canvas = window.document();
+    window->setCanvas(new Canvas(large_picture()));
+    Canvas* canvas = window->document();
     QTest::qWait(50); // the view reset that follows a new canvas
-    {
-        QPainter painter(&canvas->mask());
-        painter.fillRect(QRect(QPoint(1000, 500), largeImage / 2), Qt::color1);
-    }
-    canvas->updateMaskStuff();
+    select_rect(canvas, QRect(QPoint(1000, 500), largeImage / 2));
 
     const QPoint centre = canvas->rect().center();
     std::function<void()> perform;
     if (edit == "brush" || edit == "text") {
-        windowdriver::press(&window, edit == "brush" ? Qt::Key_B : Qt::Key_T);
+        windowdriver::press(window, edit == "brush" ? Qt::Key_B : Qt::Key_T);
         perform = [canvas, centre]() {
             send_mouse(canvas, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
             send_mouse(canvas, QEvent::MouseMove, centre + QPoint(40, 10), Qt::NoButton, Qt::LeftButton);
@@ -281,9 +278,9 @@ int run_limited_edit(const QString& edit)
                        Qt::NoButton);
         };
     } else if (edit.startsWith("invert")) {
-        perform = [&window]() { windowdriver::press(&window, Qt::Key_I, Qt::ControlModifier); };
+        perform = [window]() { windowdriver::press(window, Qt::Key_I, Qt::ControlModifier); };
     } else if (edit.startsWith("morlonimate")) {
-        QAction* action = windowdriver::menuAction(&window, "Morlonimate");
+        QAction* action = windowdriver::menuAction(window, "Morlonimate");
         if (!action) {
             fprintf(stderr, "no Morlonimate entry\n");
             return 1;
@@ -300,7 +297,7 @@ int run_limited_edit(const QString& edit)
 
     // A budget the memory at hand does not cover: the snapshot needs a fresh image.
     Canvas::setHistoryBudget(std::numeric_limits<qint64>::max());
-    window.setStatus(QString());
+    window->setStatus(QString());
     const DocumentState before(canvas);
 
     rlimit unlimited;
@@ -316,7 +313,7 @@ int run_limited_edit(const QString& edit)
     if (!imageKept)
         failures << "the image became null";
     failures << before.differences(DocumentState(canvas));
-    const QString status = window.statusBar()->currentMessage();
+    const QString status = window->statusBar()->currentMessage();
     if (status != "Not enough memory for this edit")
         failures << QString("status \"%1\"").arg(status);
 
@@ -336,10 +333,10 @@ int run_limited_edit(const QString& edit)
 // back.
 int run_limited_open()
 {
-    MainWindow window;
-    window.resize(800, 600);
-    if (!windowdriver::showActive(&window)) {
-        fprintf(stderr, "the main window did not become active\n");
+    WindowFixture fixture(WindowFixture::Empty, QSize(800, 600));
+    MainWindow* window = fixture.window();
+    if (!fixture.isReady()) {
+        fprintf(stderr, "the main window or its folder could not be had\n");
         return 1;
     }
     QImage picture = large_picture();
@@ -352,8 +349,8 @@ int run_limited_open()
         fprintf(stderr, "the address-space limit cannot be set\n");
         return exitSkipped;
     }
-    window.setCanvas(new Canvas(picture));
-    Canvas* canvas = window.document();
+    window->setCanvas(new Canvas(picture));
+    Canvas* canvas = window->document();
     const bool imageKept = !canvas->image().isNull();
     setrlimit(RLIMIT_AS, &unlimited);
     picture = QImage();
@@ -365,7 +362,7 @@ int run_limited_open()
     else if (canvas->image().size() != largeImage || image_digest(canvas->image()) != digest)
         failures << "the picture changed";
     const int undoCount = canvas->undoCount();
-    windowdriver::press(&window, Qt::Key_I, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
     if (canvas->undoCount() != undoCount + 1 || image_digest(canvas->image()) == digest)
         failures << "the document takes no edit once memory is back";
     canvas->undo();

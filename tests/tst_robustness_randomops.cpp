@@ -3,12 +3,13 @@
 #include "mainwindow.h"
 #include "robustness.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QSlider>
 #include <QtTest>
 
 #include <deque>
-#include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -143,7 +144,7 @@ private:
     Qt::KeyboardModifiers randomModifiers();
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        windowdriver::press(window.get(), key, modifiers);
+        windowdriver::press(window, key, modifiers);
     }
     void mouse(QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     {
@@ -155,7 +156,8 @@ private:
     void moveAlong(QPoint* at, int moves, Qt::KeyboardModifiers modifiers);
     QString filterFromMenu(bool* edits);
 
-    std::unique_ptr<MainWindow> window;
+    std::optional<WindowFixture> fixture;
+    MainWindow* window = nullptr;
     Canvas* canvas = nullptr;
     Model model;
     std::mt19937 rng;
@@ -165,16 +167,14 @@ private:
 
 void TestRandomOps::initTestCase()
 {
-    window = std::make_unique<MainWindow>();
-    window->resize(800, 500);
-    QVERIFY(windowdriver::showActive(window.get()));
+    fixture.emplace();
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
 }
 
 void TestRandomOps::cleanupTestCase()
 {
-    if (window->document())
-        window->document()->setChanged(false);
-    window.reset();
+    fixture.reset();
 }
 
 QPoint TestRandomOps::randomPoint()
@@ -238,10 +238,10 @@ void TestRandomOps::moveAlong(QPoint* at, int moves, Qt::KeyboardModifiers modif
 QString TestRandomOps::toggleSpace()
 {
     if (!spaceHeld) {
-        QTest::keyPress(window.get(), Qt::Key_Space);
+        QTest::keyPress(window, Qt::Key_Space);
         model.tools.push_back(Top::Scroll);
     } else {
-        QTest::keyRelease(window.get(), Qt::Key_Space);
+        QTest::keyRelease(window, Qt::Key_Space);
         if (model.top() == Top::Scroll)
             model.tools.pop_back();
     }
@@ -299,7 +299,7 @@ QString TestRandomOps::filterFromMenu(bool* edits)
             static_cast<QDialog*>(modal)->accept();
         });
     }
-    windowdriver::menuAction(window.get(), name)->trigger();
+    windowdriver::menuAction(window, name)->trigger();
     model.lastFilter = name;
     *edits = true;
     return QString("%1 from the menu, value %2").arg(name).arg(value);
@@ -427,7 +427,7 @@ QString TestRandomOps::check(bool painted, const QImage& before) const
                                                : actual == window->toolNamed(top_name(top));
     if (!expected)
         return QString("the active tool is not %1").arg(top_name(top));
-    const int depth = robustness::cursorPushes(window.get(), actual);
+    const int depth = robustness::cursorPushes(window, actual);
     if (canvas->cursorDepth() != depth)
         return QString("cursor stack %1 deep with %2 on top, expected %3")
             .arg(canvas->cursorDepth()).arg(top_name(top)).arg(depth);
@@ -493,7 +493,7 @@ void TestRandomOps::randomSequence()
         }
     }
     if (spaceHeld)
-        QTest::keyRelease(window.get(), Qt::Key_Space);
+        QTest::keyRelease(window, Qt::Key_Space);
     qInfo("seed %u: %d operations, %d edits, %d brush moves after a press elsewhere, "
           "%d visible undo/redo steps, %d steps with a selection",
           seed, stepCount, editCount, unrecordedCount, visibleSteps, selectedSteps);

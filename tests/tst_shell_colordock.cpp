@@ -1,11 +1,14 @@
 #include "colorwidget.h"
 #include "mainwindow.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QColorDialog>
 #include <QDockWidget>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -46,23 +49,23 @@ private slots:
     void neverLargerThan64();
 
 private:
+    std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
     ColorWidget* swatch = nullptr;
 };
 
 void TestColorWidget::init()
 {
-    window = new MainWindow;
-    window->resize(800, 500);
-    QVERIFY(windowdriver::showActive(window));
+    fixture.emplace();
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
     swatch = window->findChild<ColorWidget*>();
     QVERIFY(swatch);
 }
 
 void TestColorWidget::cleanup()
 {
-    delete window;
-    window = nullptr;
+    fixture.reset();
 }
 
 void TestColorWidget::startsDarkGreenInRightDock()

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "openstartupfile.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QStyle>
 #include <QTemporaryDir>
@@ -37,17 +38,17 @@ void TestDesktopStartup::toolkitOptionsReachApplication()
     QCOMPARE(QApplication::arguments().size(), 2);
     QCOMPARE(QApplication::arguments().at(1), file);
 
-    MainWindow window;
-    window.resize(800, 500);
-    QVERIFY(windowdriver::showActive(&window));
+    WindowFixture fixture;
+    QVERIFY(fixture.isReady());
+    MainWindow* window = fixture.window();
     windowdriver::Seen unexpected;
     windowdriver::watchForModal(&unexpected);
-    QVERIFY(open_startup_file(&window, QApplication::arguments()));
+    QVERIFY(open_startup_file(window, QApplication::arguments()));
     QVERIFY(!unexpected.shown);
-    QVERIFY(window.document());
-    QCOMPARE(window.fileName(), file);
-    COMPARE_IMAGES(window.document()->image(), image);
-    QCOMPARE(windowdriver::shownTitle(&window), QString("start.png"));
+    QVERIFY(window->document());
+    QCOMPARE(window->fileName(), file);
+    COMPARE_IMAGES(window->document()->image(), image);
+    QCOMPARE(windowdriver::shownTitle(window), QString("start.png"));
 }
 
 int main(int argc, char** argv)

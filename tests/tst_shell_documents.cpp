@@ -1,14 +1,17 @@
 #include "canvas.h"
 #include "mainwindow.h"
+#include "pictures.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QActionGroup>
 #include <QBuffer>
 #include <QPointer>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+
+#include <optional>
 
 using windowdriver::Seen;
 
@@ -47,18 +50,20 @@ private slots:
 private:
     void runCommand(const QString& command);
 
+    std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
-    QTemporaryDir* dir = nullptr;
 };
 
 void TestMainWindow::init()
 {
-    QVERIFY(windowdriver::openWindow(&window, &dir));
+    fixture.emplace();
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
 }
 
 void TestMainWindow::cleanup()
 {
-    windowdriver::closeWindow(&window, &dir);
+    fixture.reset();
 }
 
 // "new", "close" and "closewindow" as the user gives them.
@@ -156,7 +161,7 @@ void TestMainWindow::firstCanvasTakesPlaceholderSizeAndResetsLater()
 
 void TestMainWindow::openShowsFileNameAsTitle()
 {
-    const QString folder = dir->filePath("pictures");
+    const QString folder = fixture->filePath("pictures");
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + "/small.png";
     QImage picture(40, 30, QImage::Format_ARGB32);
@@ -184,11 +189,7 @@ void TestMainWindow::openFailureLeavesDocument_data()
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        QImage noise(64, 64, QImage::Format_RGB32);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                noise.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 255));
-        QVERIFY(noise.save(&buffer, "PNG"));
+        QVERIFY(pictures::photo(64, 64).save(&buffer, "PNG"));
     }
     QTest::newRow("text file") << QByteArray("just some words, not a picture\n")
                                << QString("not an image");
@@ -200,7 +201,7 @@ void TestMainWindow::openFailureLeavesDocument()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
-    const QString path = dir->filePath("broken.png");
+    const QString path = fixture->filePath("broken.png");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
@@ -265,7 +266,7 @@ void TestMainWindow::unsavedChangesPrompt()
     QPointer<Canvas> canvas(window->document());
     canvas->image().fill(0xff102030);
     canvas->setChanged(true);
-    const QString savePath = dir->filePath("kept.png");
+    const QString savePath = fixture->filePath("kept.png");
 
     Seen prompt;
     Seen saveDialog;

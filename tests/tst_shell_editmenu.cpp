@@ -1,11 +1,14 @@
 #include "canvas.h"
 #include "mainwindow.h"
+#include "selectrect.h"
 #include "sliderdialog.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QMenuBar>
-#include <QPainter>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -54,22 +57,20 @@ private:
         windowdriver::press(window, key, modifiers);
     }
 
+    std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
 };
 
 void TestEditMenu::init()
 {
-    window = new MainWindow;
-    window->resize(800, 500);
-    QVERIFY(windowdriver::showActive(window));
+    fixture.emplace();
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
 }
 
 void TestEditMenu::cleanup()
 {
-    if (window->document())
-        window->document()->setChanged(false);
-    delete window;
-    window = nullptr;
+    fixture.reset();
 }
 
 void TestEditMenu::menuTable()
@@ -131,11 +132,7 @@ void TestEditMenu::selectionCommands()
     QVERIFY(canvas->isMaskEmpty());
 
     // A 100 x 50 selection, inverted, leaves everything else selected.
-    {
-        QPainter painter(&canvas->mask());
-        painter.fillRect(10, 20, 100, 50, Qt::color1);
-    }
-    canvas->updateMaskStuff();
+    select_rect(canvas, QRect(10, 20, 100, 50));
     press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(selected_count(canvas->mask()), all - 100 * 50);
     QVERIFY((canvas->maskRegion() ^ (QRegion(0, 0, 800, 600) - QRegion(10, 20, 100, 50))).isEmpty());

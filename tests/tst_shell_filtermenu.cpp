@@ -4,9 +4,12 @@
 #include "morlifyfilter.h"
 #include "testutil.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QPushButton>
 #include <QtTest>
+
+#include <optional>
 
 using namespace filtertest;
 
@@ -24,22 +27,20 @@ private slots:
     void lastCarriesOverToANewDocument();
 
 private:
-    std::unique_ptr<MainWindow> window;
+    std::optional<WindowFixture> fixture;
+    MainWindow* window = nullptr;
 };
 
 void TestFilterMenu::init()
 {
-    window = std::make_unique<MainWindow>();
-    QVERIFY(windowdriver::showActive(window.get()));
-    windowdriver::press(window.get(), Qt::Key_N, Qt::ControlModifier);
-    QTRY_VERIFY(window->document());
+    fixture.emplace(WindowFixture::NewDocument, QSize());
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
 }
 
 void TestFilterMenu::cleanup()
 {
-    if (window && window->document())
-        window->document()->setChanged(false);
-    window.reset();
+    fixture.reset();
 }
 
 void TestFilterMenu::lastBeforeAnyFilterDoesNothing()
@@ -47,7 +48,7 @@ void TestFilterMenu::lastBeforeAnyFilterDoesNothing()
     const QImage before = window->document()->image();
     windowdriver::Seen seen;
     windowdriver::watchForModal(&seen);
-    windowdriver::press(window.get(), Qt::Key_F, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_F, Qt::ControlModifier);
     QCoreApplication::processEvents();
     QVERIFY(!seen.shown);
     QVERIFY(!window->previousFilter());
@@ -69,7 +70,7 @@ void TestFilterMenu::lastRepeatsACancelledFilterWithoutAsking()
             if (button->text() == "Cancel")
                 QTest::mouseClick(button, Qt::LeftButton);
     });
-    QAction* morlify = windowdriver::menuAction(window.get(), "Morlify");
+    QAction* morlify = windowdriver::menuAction(window, "Morlify");
     QVERIFY(morlify);
     morlify->trigger();
     QVERIFY(asked.shown);
@@ -80,7 +81,7 @@ void TestFilterMenu::lastRepeatsACancelledFilterWithoutAsking()
 
     windowdriver::Seen again;
     windowdriver::watchForModal(&again);
-    windowdriver::press(window.get(), Qt::Key_F, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_F, Qt::ControlModifier);
     QCoreApplication::processEvents();
     QVERIFY(!again.shown);
     QImage expected;
@@ -91,15 +92,15 @@ void TestFilterMenu::lastRepeatsACancelledFilterWithoutAsking()
 
 void TestFilterMenu::lastCarriesOverToANewDocument()
 {
-    windowdriver::press(window.get(), Qt::Key_I, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
     COMPARE_IMAGES(window->document()->image(), filled(800, 600, qRgb(0, 0, 0)));
 
     windowdriver::answerMessageBox(QMessageBox::Discard);
-    windowdriver::press(window.get(), Qt::Key_N, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
     QTRY_COMPARE(window->document()->undoCount(), 1);
     COMPARE_IMAGES(window->document()->image(), filled(800, 600, qRgb(255, 255, 255)));
 
-    windowdriver::press(window.get(), Qt::Key_F, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_F, Qt::ControlModifier);
     COMPARE_IMAGES(window->document()->image(), filled(800, 600, qRgb(0, 0, 0)));
     QCOMPARE(window->document()->undoCount(), 2);
 }

@@ -3,16 +3,17 @@
 #include "mainwindow.h"
 #include "openstartupfile.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using windowdriver::Seen;
 
@@ -90,21 +91,23 @@ private slots:
     void titleShowsUnsavedWork();
 
 private:
+    std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
-    QTemporaryDir* dir = nullptr;
     QString picture; // a readable image file in `dir`
 };
 
 void TestDesktopFiles::init()
 {
-    QVERIFY(windowdriver::openWindow(&window, &dir));
-    picture = dir->filePath("corners.png");
+    fixture.emplace();
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
+    picture = fixture->filePath("corners.png");
     QVERIFY(corner_picture().save(picture));
 }
 
 void TestDesktopFiles::cleanup()
 {
-    windowdriver::closeWindow(&window, &dir);
+    fixture.reset();
 }
 
 void TestDesktopFiles::startupOpensFirstFile_data()
@@ -124,11 +127,11 @@ void TestDesktopFiles::startupOpensFirstFile()
     QFETCH(QStringList, arguments);
     QFETCH(QString, opened);
 
-    QVERIFY(corner_picture().save(dir->filePath("other.png")));
-    QVERIFY(corner_picture().save(dir->filePath("-dash.png")));
+    QVERIFY(corner_picture().save(fixture->filePath("other.png")));
+    QVERIFY(corner_picture().save(fixture->filePath("-dash.png")));
     QStringList all {"pintamo"};
     for (const QString& argument : arguments)
-        all << (argument == "@" ? picture : argument.endsWith(".png") ? dir->filePath(argument) : argument);
+        all << (argument == "@" ? picture : argument.endsWith(".png") ? fixture->filePath(argument) : argument);
 
     Seen unexpected;
     windowdriver::watchForModal(&unexpected);
@@ -139,7 +142,7 @@ void TestDesktopFiles::startupOpensFirstFile()
         return;
     }
     QVERIFY(window->document());
-    QCOMPARE(window->fileName(), dir->filePath(opened));
+    QCOMPARE(window->fileName(), fixture->filePath(opened));
     QCOMPARE(windowdriver::shownTitle(window), opened);
     COMPARE_IMAGES(window->document()->image(), corner_picture());
     QTRY_COMPARE(window->document()->viewRect().size(), QSizeF(window->document()->size()));
@@ -147,7 +150,7 @@ void TestDesktopFiles::startupOpensFirstFile()
 
 void TestDesktopFiles::startupWithBadFileWarns()
 {
-    const QString bad = dir->filePath("notes.png");
+    const QString bad = fixture->filePath("notes.png");
     {
         QFile file(bad);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -217,7 +220,7 @@ void TestDesktopFiles::dropOfBadFileWarns()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
     Canvas* current = window->document();
-    const QString text = dir->filePath("readme.txt");
+    const QString text = fixture->filePath("readme.txt");
     {
         QFile file(text);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -326,7 +329,7 @@ void TestDesktopFiles::suffixRules()
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
     window->document()->image().fill(0xff336699);
     windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
-    const QString path = dir->filePath(typed);
+    const QString path = fixture->filePath(typed);
 
     Seen warning;
     windowdriver::answerNext("QFileDialog", [&](QWidget* modal) {
@@ -342,7 +345,7 @@ void TestDesktopFiles::suffixRules()
     });
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
 
-    const QStringList files = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList files = QDir(fixture->folderPath()).entryList(QDir::Files | QDir::Hidden);
     if (written.isEmpty()) {
         QVERIFY(warning.shown);
         QCOMPARE(warning.title, QString("Save Image"));
@@ -353,7 +356,7 @@ void TestDesktopFiles::suffixRules()
         return;
     }
     QVERIFY2(!warning.shown, qPrintable(warning.text));
-    const QString target = dir->filePath(written);
+    const QString target = fixture->filePath(written);
     QCOMPARE(window->fileName(), target);
     QCOMPARE(QImageReader(target).format(), format);
     QCOMPARE(QImage(target).pixel(5, 5), 0xffcc9966u);
@@ -373,20 +376,20 @@ void TestDesktopFiles::addedSuffixAsksBeforeReplacing_data()
 void TestDesktopFiles::addedSuffixAsksBeforeReplacing()
 {
     QFETCH(bool, replace);
-    const QString existing = dir->filePath("taken.png");
+    const QString existing = fixture->filePath("taken.png");
     QVERIFY(corner_picture().save(existing));
     const QByteArray oldBytes = file_bytes(existing);
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
     windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
 
     Seen question;
-    windowdriver::answerFileDialog(dir->filePath("taken"), nullptr, [&]() {
+    windowdriver::answerFileDialog(fixture->filePath("taken"), nullptr, [&]() {
         windowdriver::answerMessageBox(replace ? QMessageBox::Yes : QMessageBox::No, &question);
     });
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(question.shown);
     QVERIFY2(question.text.contains(QDir::toNativeSeparators(existing)), qPrintable(question.text));
-    QVERIFY(!QFileInfo::exists(dir->filePath("taken")));
+    QVERIFY(!QFileInfo::exists(fixture->filePath("taken")));
     if (replace) {
         QCOMPARE(window->fileName(), existing);
         QCOMPARE(QImage(existing).size(), QSize(800, 600));
@@ -408,7 +411,7 @@ void TestDesktopFiles::titleShowsUnsavedWork()
     QVERIFY(window->isWindowModified());
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
 
-    const QString path = dir->filePath("saved.png");
+    const QString path = fixture->filePath("saved.png");
     windowdriver::answerFileDialog(path);
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(window->fileName(), path);

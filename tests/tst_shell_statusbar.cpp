@@ -2,11 +2,13 @@
 #include "mainwindow.h"
 #include "statusfields.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QStatusBar>
 #include <QtTest>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -62,16 +64,16 @@ private slots:
 private:
     StatusFields* fields() const { return window->findChild<StatusFields*>(); }
 
+    std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
     Canvas* canvas = nullptr;
 };
 
 void TestDesktopView::init()
 {
-    window = new MainWindow;
-    window->resize(900, 700);
-    QVERIFY(windowdriver::showActive(window));
-    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    fixture.emplace(WindowFixture::NewDocument, QSize(900, 700));
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
     canvas = window->document();
     QVERIFY(canvas);
     QTRY_COMPARE(canvas->viewRect().size(), QSizeF(canvas->size()));
@@ -79,10 +81,7 @@ void TestDesktopView::init()
 
 void TestDesktopView::cleanup()
 {
-    if (window->document())
-        window->document()->setChanged(false);
-    delete window;
-    window = nullptr;
+    fixture.reset();
     canvas = nullptr;
 }
 

@@ -2,11 +2,14 @@
 #include "mainwindow.h"
 #include "tool.h"
 #include "windowdriver.h"
+#include "windowfixture.h"
 
 #include <QActionGroup>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <optional>
 
 // The tool bar on the left: its seven tools, their letters, and how they
 // take turns on the canvas.
@@ -28,20 +31,20 @@ private:
     QToolBar* toolBar() const { return window->findChild<QToolBar*>(); }
     QAction* toolAction(const QString& name) const;
 
+    std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
 };
 
 void TestToolBar::init()
 {
-    window = new MainWindow;
-    window->resize(800, 500);
-    QVERIFY(windowdriver::showActive(window));
+    fixture.emplace();
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
 }
 
 void TestToolBar::cleanup()
 {
-    delete window;
-    window = nullptr;
+    fixture.reset();
 }
 
 QAction* TestToolBar::toolAction(const QString& name) const

@@ -2,6 +2,7 @@
 #include "canvas.h"
 #include "canvasfixture.h"
 #include "mainwindow.h"
+#include "selectrect.h"
 #include "testutil.h"
 
 #include <QBitmap>
@@ -289,11 +290,7 @@ void TestBrushTool::dabClippedBySelection()
 {
     const QRect selected(300, 200, 100, 80);
     canvas->mask().fill(Qt::color0);
-    {
-        QPainter painter(&canvas->mask());
-        painter.fillRect(selected, Qt::color1);
-    }
-    canvas->updateMaskStuff();
+    select_rect(canvas, selected);
     QVERIFY(!canvas->isMaskEmpty());
 
     growTo(50);

@@ -1,9 +1,9 @@
 #include "canvas.h"
 #include "mainwindow.h"
 #include "movetool.h"
+#include "selectrect.h"
 #include "testutil.h"
 
-#include <QPainter>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -29,11 +29,7 @@ void TestMoveTool::inputChangesNothing()
     QVERIFY(canvas.init());
     canvas.resetView();
     canvas.mask().fill(Qt::color0);
-    {
-        QPainter painter(&canvas.mask());
-        painter.fillRect(QRect(100, 100, 50, 40), Qt::color1);
-    }
-    canvas.updateMaskStuff();
+    select_rect(&canvas, QRect(100, 100, 50, 40));
     canvas.pushTool(&tool);
     QCOMPARE(canvas.tool(), &tool);
 

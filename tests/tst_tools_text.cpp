@@ -1,6 +1,7 @@
 #include "canvas.h"
 #include "canvasfixture.h"
 #include "mainwindow.h"
+#include "selectrect.h"
 #include "testutil.h"
 #include "texttool.h"
 
@@ -249,11 +250,7 @@ void TestTextTool::stampClippedBySelection()
 {
     const QRect selected(100, 200, 120, 200);
     canvas->mask().fill(Qt::color0);
-    {
-        QPainter painter(&canvas->mask());
-        painter.fillRect(selected, Qt::color1);
-    }
-    canvas->updateMaskStuff();
+    select_rect(canvas, selected);
 
     const QImage before = canvas->image().copy();
     const QPoint at = canvas->imageToWidget(60, 300).toPoint();

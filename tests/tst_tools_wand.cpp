@@ -2,6 +2,7 @@
 #include "canvas.h"
 #include "magicwandtool.h"
 #include "mainwindow.h"
+#include "selectrect.h"
 #include "testutil.h"
 #include "wandreference.h"
 
@@ -232,11 +233,7 @@ void TestMagicWandFill::refusedPlainClickKeepsSelection()
     int refusals = 0;
     for (const qint64 headroom : {qint64(1) << 20, qint64(3) << 20, qint64(6) << 20}) {
         canvas.clearMask();
-        {
-            QPainter painter(&canvas.mask());
-            painter.fillRect(selected, Qt::color1);
-        }
-        canvas.updateMaskStuff();
+        select_rect(&canvas, selected);
         const QImage before = canvas.mask().toImage();
         window.setStatus(QString());
         QVERIFY(addresslimit::run_with_headroom(headroom, [&] {

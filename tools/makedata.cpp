@@ -10,6 +10,8 @@
 // header (1-bit grey, grey with alpha, RGB without alpha) that Qt's writer
 // does not always choose.
 
+#include "pngchunk.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
@@ -22,10 +24,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTransform>
-#include <QtEndian>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -63,46 +63,13 @@ private:
 
 enum PngColourType { PngGrey = 0, PngRgb = 2, PngGreyAlpha = 4, PngRgba = 6 };
 
-quint32 crc32_of(const QByteArray& bytes)
-{
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (char byte : bytes)
-        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
-void append_u32(QByteArray& out, quint32 value)
-{
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    out.append(bytes, 4);
-}
-
-void append_chunk(QByteArray& out, const char* type, const QByteArray& data)
-{
-    append_u32(out, quint32(data.size()));
-    const QByteArray typed = QByteArray(type, 4) + data;
-    out.append(typed);
-    append_u32(out, crc32_of(typed));
-}
-
 // `rows` holds the packed scan lines, top to bottom, without filter bytes.
 QByteArray encode_png(int width, int height, int bitDepth, PngColourType colourType,
                       const std::vector<QByteArray>& rows)
 {
     QByteArray header;
-    append_u32(header, quint32(width));
-    append_u32(header, quint32(height));
+    pngchunk::append_be32(&header, quint32(width));
+    pngchunk::append_be32(&header, quint32(height));
     header.append(char(bitDepth));
     header.append(char(colourType));
     header.append(char(0)); // deflate
@@ -118,9 +85,9 @@ QByteArray encode_png(int width, int height, int bitDepth, PngColourType colourT
     const QByteArray zlib = qCompress(raw, 9).mid(4);
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    append_chunk(png, "IHDR", header);
-    append_chunk(png, "IDAT", zlib);
-    append_chunk(png, "IEND", QByteArray());
+    png.append(pngchunk::chunk("IHDR", header));
+    png.append(pngchunk::chunk("IDAT", zlib));
+    png.append(pngchunk::chunk("IEND", QByteArray()));
     return png;
 }
 

@@ -5,6 +5,8 @@
 // writers (then cut, corrupted or rearranged), or byte by byte where Qt
 // cannot write the case (GIF, RLE BMP, CMYK JPEG, headers that lie).
 
+#include "pngchunk.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -21,13 +23,6 @@
 namespace corpus {
 
 // --- bytes ---------------------------------------------------------------
-
-inline void append_be32(QByteArray* out, quint32 value)
-{
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    out->append(bytes, 4);
-}
 
 inline void append_le16(QByteArray* out, quint16 value)
 {
@@ -104,40 +99,19 @@ inline QImage smooth_picture(int width, int height)
 
 // --- PNG -------------------------------------------------------------------
 
-inline quint32 crc32_of(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-inline QByteArray png_chunk(const char* type, const QByteArray& data)
-{
-    QByteArray chunk;
-    append_be32(&chunk, quint32(data.size()));
-    const QByteArray body = QByteArray(type, 4) + data;
-    chunk.append(body);
-    append_be32(&chunk, crc32_of(body));
-    return chunk;
-}
-
 // A PNG of the given IHDR fields whose image data is `rows` (each row its
 // filter byte and samples), zlib-compressed; `ancillary` chunks go before IDAT.
 inline QByteArray png_file(quint32 width, quint32 height, int bitDepth, int colourType,
                            const QByteArray& rows, const QByteArray& ancillary = QByteArray())
 {
     QByteArray header;
-    append_be32(&header, width);
-    append_be32(&header, height);
+    pngchunk::append_be32(&header, width);
+    pngchunk::append_be32(&header, height);
     header.append(char(bitDepth)).append(char(colourType)).append('\0').append('\0').append('\0');
     // qCompress puts the uncompressed size in front of a plain zlib stream.
     const QByteArray zlib = qCompress(rows, 9).mid(4);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + ancillary
-        + png_chunk("IDAT", zlib) + png_chunk("IEND", QByteArray());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngchunk::chunk("IHDR", header) + ancillary
+        + pngchunk::chunk("IDAT", zlib) + pngchunk::chunk("IEND", QByteArray());
 }
 
 // A PNG whose header claims width x height but holds almost no data.
@@ -191,7 +165,7 @@ inline QByteArray png_with_bad_crc(QByteArray png, const char* type)
 inline QByteArray png_with_text(const QByteArray& png)
 {
     const int afterHeader = 8 + 25;
-    return png.left(afterHeader) + png_chunk("tEXt", QByteArray("Comment\0corpus", 14))
+    return png.left(afterHeader) + pngchunk::chunk("tEXt", QByteArray("Comment\0corpus", 14))
         + png.mid(afterHeader);
 }
 

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -25,27 +24,6 @@ inline bool showActive(QWidget* window)
     window->show();
     QApplication::setActiveWindow(window);
     return QTest::qWaitForWindowActive(window);
-}
-
-// The per-test fixture of the window tests: a shown 800 x 500 main window
-// and a temporary folder for its files. False when either cannot be had.
-inline bool openWindow(MainWindow** window, QTemporaryDir** dir)
-{
-    *window = new MainWindow;
-    (*window)->resize(800, 500);
-    *dir = new QTemporaryDir;
-    return showActive(*window) && (*dir)->isValid();
-}
-
-// Ends the fixture without the unsaved-changes question.
-inline void closeWindow(MainWindow** window, QTemporaryDir** dir)
-{
-    if ((*window)->document())
-        (*window)->document()->setChanged(false);
-    delete *window;
-    *window = nullptr;
-    delete *dir;
-    *dir = nullptr;
 }
 
 // Presses a key on `window` after making it active again (a dialog that has
