@@ -20,12 +20,14 @@ using namespace filtertest;
 
 namespace {
 
-// One filter with its default parameter, and the same pixel work called
-// directly. Runs of the mosaic start from the same random seed.
+// One filter by its menu name, and its default parameter (0 for none).
+// Runs of the mosaic start from the same random seed.
 struct FilterCase
 {
     std::unique_ptr<Filter> filter;
-    std::function<QImage(const QImage&)> expected;
+    int value = 0;
+
+    QImage expected(const QImage& source) const { return applied(*filter, source, value); }
 };
 
 FilterCase filterCase(const QString& name, QWidget* parent)
@@ -33,42 +35,17 @@ FilterCase filterCase(const QString& name, QWidget* parent)
     FilterCase c;
     if (name == "Morlert") {
         c.filter = std::make_unique<InvertFilter>(parent);
-        c.expected = [](const QImage& source) {
-            QImage result;
-            InvertFilter::apply(source, result);
-            return result;
-        };
     } else if (name == "Morlelate") {
-        auto* mosaic = new MorlelateFilter(parent);
-        c.filter.reset(mosaic);
-        c.expected = [mosaic](const QImage& source) {
-            QImage result;
-            mosaic->apply(source, result, 16, everyStep);
-            return result;
-        };
+        c.filter = std::make_unique<MorlelateFilter>(parent);
+        c.value = 16;
     } else if (name == "Morlify") {
         c.filter = std::make_unique<MorlifyFilter>(parent);
-        c.expected = [](const QImage& source) {
-            QImage result;
-            MorlifyFilter::apply(source, result, 25, everyStep);
-            return result;
-        };
+        c.value = 25;
     } else if (name == "Morlelure") {
-        auto* bump = new BumpFilter(parent);
-        c.filter.reset(bump);
-        c.expected = [bump](const QImage& source) {
-            QImage result;
-            bump->apply(source, result, 50, everyStep);
-            return result;
-        };
+        c.filter = std::make_unique<BumpFilter>(parent);
+        c.value = 50;
     } else {
-        auto* tile = new MorlonimateFilter(parent);
-        c.filter.reset(tile);
-        c.expected = [tile](const QImage& source) {
-            QImage result;
-            tile->apply(source, result, everyStep);
-            return result;
-        };
+        c.filter = std::make_unique<MorlonimateFilter>(parent);
     }
     return c;
 }
@@ -241,18 +218,11 @@ void TestFilterProtocol::progressReportsEveryRow()
     FilterCase c = filterCase(name, window.get());
     std::vector<int> steps;
     QImage result;
-    bool finished = false;
     const FilterProgress record = [&steps](int step) {
         steps.push_back(step);
         return step < 6;
     };
-    if (name == "Morlify")
-        finished = MorlifyFilter::apply(source, result, 25, record);
-    else if (name == "Morlelure")
-        finished = static_cast<BumpFilter*>(c.filter.get())->apply(source, result, 50, record);
-    else
-        finished = static_cast<MorlonimateFilter*>(c.filter.get())->apply(source, result, record);
-    QVERIFY(!finished);
+    QVERIFY(!c.filter->apply(source, result, c.value, record));
     QCOMPARE(steps, std::vector<int>({0, 1, 2, 3, 4, 5, 6}));
 }
 
@@ -285,14 +255,11 @@ void TestFilterProtocol::acceptedParameterIsRemembered()
         clickButton(modal, "OK");
     });
     filter.run(canvas.get(), false);
-    QImage once;
-    MorlifyFilter::apply(source, once, 100, everyStep);
+    const QImage once = applied(filter, source, 100);
     COMPARE_IMAGES(canvas->image(), once);
 
     filter.run(canvas.get(), true);
-    QImage twice;
-    MorlifyFilter::apply(once, twice, 100, everyStep);
-    COMPARE_IMAGES(canvas->image(), twice);
+    COMPARE_IMAGES(canvas->image(), applied(filter, once, 100));
     QCOMPARE(canvas->undoCount(), 3);
 }
 
