@@ -1,3 +1,4 @@
+#include "addresslimit.h"
 #include "bumpfilter.h"
 #include "canvas.h"
 #include "filtertestutil.h"
@@ -88,6 +89,8 @@ private slots:
     void cancelledProgressKeepsImageAndOneUndoStep();
     void progressReportsEveryRow_data();
     void progressReportsEveryRow();
+    void workWithoutMemoryForTheResultFails_data();
+    void workWithoutMemoryForTheResultFails();
     void cancelledParameterDialogRecordsNothing_data();
     void cancelledParameterDialogRecordsNothing();
     void acceptedParameterIsRemembered();
@@ -224,6 +227,40 @@ void TestFilterProtocol::progressReportsEveryRow()
     };
     QVERIFY(!c.filter->apply(source, result, c.value, record));
     QCOMPARE(steps, std::vector<int>({0, 1, 2, 3, 4, 5, 6}));
+}
+
+void TestFilterProtocol::workWithoutMemoryForTheResultFails_data()
+{
+    runChangesTheWholeImage_data();
+}
+
+// Pixel work called directly, with too little address space left for the
+// result: it fails before its first step, the result null, and succeeds
+// once the memory is there again. The image is larger than any block the C
+// library keeps in its heap (32 MB), so that its buffer is always mapped
+// anew, never taken from memory freed earlier.
+void TestFilterProtocol::workWithoutMemoryForTheResultFails()
+{
+    if (!addresslimit::available())
+        QSKIP("the address space cannot be capped here");
+    QFETCH(QString, name);
+    const FilterCase c = filterCase(name, window.get());
+    const QImage large = filled(4000, 3000, qRgb(30, 140, 220));
+    int steps = 0;
+    const FilterProgress count = [&steps](int) {
+        ++steps;
+        return true;
+    };
+    QImage result;
+    bool finished = true;
+    QVERIFY(addresslimit::run_with_headroom(qint64(2) << 20,
+                                            [&] { finished = c.filter->apply(large, result, c.value, count); }));
+    QVERIFY(!finished);
+    QVERIFY(result.isNull());
+    QCOMPARE(steps, 0);
+
+    QVERIFY(c.filter->apply(large, result, c.value, count));
+    QCOMPARE(result.size(), large.size());
 }
 
 void TestFilterProtocol::cancelledParameterDialogRecordsNothing_data()
