@@ -81,6 +81,8 @@ class TestFilterProtocol : public QObject
 private slots:
     void init();
     void cleanup();
+    void nameIsTheMenuEntry_data();
+    void nameIsTheMenuEntry();
     void runChangesTheWholeImage_data();
     void runChangesTheWholeImage();
     void selectionConfinesTheChange_data();
@@ -130,6 +132,17 @@ static void addFilterRows(const QStringList& names)
 void TestFilterProtocol::runChangesTheWholeImage_data()
 {
     addFilterRows({"Morlert", "Morlelate", "Morlify", "Morlelure", "Morlonimate"});
+}
+
+void TestFilterProtocol::nameIsTheMenuEntry_data()
+{
+    runChangesTheWholeImage_data();
+}
+
+void TestFilterProtocol::nameIsTheMenuEntry()
+{
+    QFETCH(QString, name);
+    QCOMPARE(filterCase(name, window.get()).filter->name(), name);
 }
 
 // A repeated run: no dialog, one undo step that restores the starting image.
