@@ -53,14 +53,14 @@ void set_bytes(benchmark::State& state, const QImage& image)
     state.SetBytesProcessed(int64_t(state.iterations()) * image.sizeInBytes());
 }
 
-template<typename Work>
-void bench_work(benchmark::State& state, Work work)
+// The pixel work of `filter` for `value`, into one result image.
+void bench_work(benchmark::State& state, const Filter& filter, int value)
 {
     const QImage& source = photo_for(state, 0);
     QImage result;
-    work(source, result);
+    filter.apply(source, result, value, every_step);
     for (auto _ : state) {
-        work(source, result);
+        filter.apply(source, result, value, every_step);
         benchmark::DoNotOptimize(result.constBits());
         benchmark::ClobberMemory();
     }
@@ -94,37 +94,29 @@ void bench_command(benchmark::State& state, Filter& filter)
 
 void BM_Filter_Invert_Work(benchmark::State& state)
 {
-    bench_work(state, [](const QImage& source, QImage& result) { InvertFilter::apply(source, result); });
+    bench_work(state, InvertFilter(nullptr), 0);
 }
 
 void BM_Filter_Mosaic_Work(benchmark::State& state)
 {
     MorlelateFilter filter(nullptr);
     std::srand(1);
-    bench_work(state, [&filter](const QImage& source, QImage& result) {
-        filter.apply(source, result, 16, every_step);
-    });
+    bench_work(state, filter, 16);
 }
 
 void BM_Filter_Boost_Work(benchmark::State& state)
 {
-    bench_work(state, [](const QImage& source, QImage& result) {
-        MorlifyFilter::apply(source, result, 25, every_step);
-    });
+    bench_work(state, MorlifyFilter(nullptr), 25);
 }
 
 void BM_Filter_Relief_Work(benchmark::State& state)
 {
-    BumpFilter filter(nullptr);
-    bench_work(state, [&filter](const QImage& source, QImage& result) {
-        filter.apply(source, result, 50, every_step);
-    });
+    bench_work(state, BumpFilter(nullptr), 50);
 }
 
 void BM_Filter_Tile_Work(benchmark::State& state)
 {
-    MorlonimateFilter filter(nullptr);
-    bench_work(state, [&filter](const QImage& source, QImage& result) { filter.apply(source, result, every_step); });
+    bench_work(state, MorlonimateFilter(nullptr), 0);
 }
 
 // The process's peak resident memory so far (VmHWM), in MB.

@@ -21,10 +21,10 @@ private slots:
 // The first pixel where the two paths differ, empty when they agree.
 static QString path_difference(const QImage& source, int value)
 {
-    QImage fastest;
-    QImage portable;
-    MorlifyFilter::apply(source, fastest, value, everyStep, MorlifyFilter::Code::Fastest);
-    MorlifyFilter::apply(source, portable, value, everyStep, MorlifyFilter::Code::Portable);
+    MorlifyFilter filter(nullptr);
+    const QImage fastest = applied(filter, source, value);
+    filter.setCode(MorlifyFilter::Code::Portable);
+    const QImage portable = applied(filter, source, value);
     return testutil::imageDifference(fastest, portable);
 }
 

@@ -6,6 +6,15 @@
 
 using namespace filtertest;
 
+namespace {
+
+QImage inverted(const QImage& source)
+{
+    return applied(InvertFilter(nullptr), source);
+}
+
+} // namespace
+
 class TestInvertFilter : public QObject
 {
     Q_OBJECT
@@ -31,9 +40,7 @@ void TestInvertFilter::opaquePixelsAreComplemented()
 {
     QFETCH(QRgb, pixel);
     QFETCH(QRgb, expected);
-    QImage result;
-    InvertFilter::apply(filled(3, 2, pixel), result);
-    COMPARE_IMAGES(result, filled(3, 2, expected));
+    COMPARE_IMAGES(inverted(filled(3, 2, pixel)), filled(3, 2, expected));
 }
 
 // Every (alpha, colour byte) pair a premultiplied pixel can hold: the colour
@@ -45,8 +52,7 @@ void TestInvertFilter::translucentPixelsStayValid()
     for (int alpha = 0; alpha < 256; ++alpha)
         for (int c = 0; c <= alpha; ++c)
             reinterpret_cast<QRgb*>(source.scanLine(alpha))[c] = qRgba(c, alpha - c, c / 2, alpha);
-    QImage result;
-    InvertFilter::apply(source, result);
+    const QImage result = inverted(source);
     for (int alpha = 0; alpha < 256; ++alpha)
         for (int c = 0; c <= alpha; ++c) {
             const QRgb pixel = pixelAt(result, c, alpha);
@@ -57,11 +63,8 @@ void TestInvertFilter::translucentPixelsStayValid()
 void TestInvertFilter::invertingTwiceRestores()
 {
     const QImage source = noiseImage(67, 41, 5, true);
-    QImage once;
-    InvertFilter::apply(source, once);
-    QImage twice;
-    InvertFilter::apply(once, twice);
-    COMPARE_IMAGES(twice, source);
+    const QImage once = inverted(source);
+    COMPARE_IMAGES(inverted(once), source);
     QVERIFY(once != source);
 }
 

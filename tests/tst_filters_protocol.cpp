@@ -1,3 +1,4 @@
+#include "addresslimit.h"
 #include "bumpfilter.h"
 #include "canvas.h"
 #include "filtertestutil.h"
@@ -21,12 +22,14 @@ using namespace filtertest;
 
 namespace {
 
-// One filter with its default parameter, and the same pixel work called
-// directly. Runs of the mosaic start from the same random seed.
+// One filter by its menu name, and its default parameter (0 for none).
+// Runs of the mosaic start from the same random seed.
 struct FilterCase
 {
     std::unique_ptr<Filter> filter;
-    std::function<QImage(const QImage&)> expected;
+    int value = 0;
+
+    QImage expected(const QImage& source) const { return applied(*filter, source, value); }
 };
 
 FilterCase filterCase(const QString& name, QWidget* parent)
@@ -34,42 +37,17 @@ FilterCase filterCase(const QString& name, QWidget* parent)
     FilterCase c;
     if (name == "Morlert") {
         c.filter = std::make_unique<InvertFilter>(parent);
-        c.expected = [](const QImage& source) {
-            QImage result;
-            InvertFilter::apply(source, result);
-            return result;
-        };
     } else if (name == "Morlelate") {
-        auto* mosaic = new MorlelateFilter(parent);
-        c.filter.reset(mosaic);
-        c.expected = [mosaic](const QImage& source) {
-            QImage result;
-            mosaic->apply(source, result, 16, everyStep);
-            return result;
-        };
+        c.filter = std::make_unique<MorlelateFilter>(parent);
+        c.value = 16;
     } else if (name == "Morlify") {
         c.filter = std::make_unique<MorlifyFilter>(parent);
-        c.expected = [](const QImage& source) {
-            QImage result;
-            MorlifyFilter::apply(source, result, 25, everyStep);
-            return result;
-        };
+        c.value = 25;
     } else if (name == "Morlelure") {
-        auto* bump = new BumpFilter(parent);
-        c.filter.reset(bump);
-        c.expected = [bump](const QImage& source) {
-            QImage result;
-            bump->apply(source, result, 50, everyStep);
-            return result;
-        };
+        c.filter = std::make_unique<BumpFilter>(parent);
+        c.value = 50;
     } else {
-        auto* tile = new MorlonimateFilter(parent);
-        c.filter.reset(tile);
-        c.expected = [tile](const QImage& source) {
-            QImage result;
-            tile->apply(source, result, everyStep);
-            return result;
-        };
+        c.filter = std::make_unique<MorlonimateFilter>(parent);
     }
     return c;
 }
@@ -104,6 +82,8 @@ class TestFilterProtocol : public QObject
 private slots:
     void init();
     void cleanup();
+    void nameIsTheMenuEntry_data();
+    void nameIsTheMenuEntry();
     void runChangesTheWholeImage_data();
     void runChangesTheWholeImage();
     void selectionConfinesTheChange_data();
@@ -112,6 +92,8 @@ private slots:
     void cancelledProgressKeepsImageAndOneUndoStep();
     void progressReportsEveryRow_data();
     void progressReportsEveryRow();
+    void workWithoutMemoryForTheResultFails_data();
+    void workWithoutMemoryForTheResultFails();
     void cancelledParameterDialogRecordsNothing_data();
     void cancelledParameterDialogRecordsNothing();
     void acceptedParameterIsRemembered();
@@ -151,6 +133,17 @@ static void addFilterRows(const QStringList& names)
 void TestFilterProtocol::runChangesTheWholeImage_data()
 {
     addFilterRows({"Morlert", "Morlelate", "Morlify", "Morlelure", "Morlonimate"});
+}
+
+void TestFilterProtocol::nameIsTheMenuEntry_data()
+{
+    runChangesTheWholeImage_data();
+}
+
+void TestFilterProtocol::nameIsTheMenuEntry()
+{
+    QFETCH(QString, name);
+    QCOMPARE(filterCase(name, window.get()).filter->name(), name);
 }
 
 // A repeated run: no dialog, one undo step that restores the starting image.
@@ -238,19 +231,46 @@ void TestFilterProtocol::progressReportsEveryRow()
     FilterCase c = filterCase(name, window.get());
     std::vector<int> steps;
     QImage result;
-    bool finished = false;
     const FilterProgress record = [&steps](int step) {
         steps.push_back(step);
         return step < 6;
     };
-    if (name == "Morlify")
-        finished = MorlifyFilter::apply(source, result, 25, record);
-    else if (name == "Morlelure")
-        finished = static_cast<BumpFilter*>(c.filter.get())->apply(source, result, 50, record);
-    else
-        finished = static_cast<MorlonimateFilter*>(c.filter.get())->apply(source, result, record);
-    QVERIFY(!finished);
+    QVERIFY(!c.filter->apply(source, result, c.value, record));
     QCOMPARE(steps, std::vector<int>({0, 1, 2, 3, 4, 5, 6}));
+}
+
+void TestFilterProtocol::workWithoutMemoryForTheResultFails_data()
+{
+    runChangesTheWholeImage_data();
+}
+
+// Pixel work called directly, with too little address space left for the
+// result: it fails before its first step, the result null, and succeeds
+// once the memory is there again. The image is larger than any block the C
+// library keeps in its heap (32 MB), so that its buffer is always mapped
+// anew, never taken from memory freed earlier.
+void TestFilterProtocol::workWithoutMemoryForTheResultFails()
+{
+    if (!addresslimit::available())
+        QSKIP("the address space cannot be capped here");
+    QFETCH(QString, name);
+    const FilterCase c = filterCase(name, window.get());
+    const QImage large = filled(4000, 3000, qRgb(30, 140, 220));
+    int steps = 0;
+    const FilterProgress count = [&steps](int) {
+        ++steps;
+        return true;
+    };
+    QImage result;
+    bool finished = true;
+    QVERIFY(addresslimit::run_with_headroom(qint64(2) << 20,
+                                            [&] { finished = c.filter->apply(large, result, c.value, count); }));
+    QVERIFY(!finished);
+    QVERIFY(result.isNull());
+    QCOMPARE(steps, 0);
+
+    QVERIFY(c.filter->apply(large, result, c.value, count));
+    QCOMPARE(result.size(), large.size());
 }
 
 void TestFilterProtocol::cancelledParameterDialogRecordsNothing_data()
@@ -282,14 +302,11 @@ void TestFilterProtocol::acceptedParameterIsRemembered()
         clickButton(modal, "OK");
     });
     filter.run(canvas.get(), false);
-    QImage once;
-    MorlifyFilter::apply(source, once, 100, everyStep);
+    const QImage once = applied(filter, source, 100);
     COMPARE_IMAGES(canvas->image(), once);
 
     filter.run(canvas.get(), true);
-    QImage twice;
-    MorlifyFilter::apply(once, twice, 100, everyStep);
-    COMPARE_IMAGES(canvas->image(), twice);
+    COMPARE_IMAGES(canvas->image(), applied(filter, once, 100));
     QCOMPARE(canvas->undoCount(), 3);
 }
 

@@ -11,9 +11,7 @@ namespace {
 
 QImage tiled(const MorlonimateFilter& filter, const QImage& source)
 {
-    QImage result;
-    filter.apply(source, result, everyStep);
-    return result;
+    return applied(filter, source);
 }
 
 constexpr QRgb black = 0xff000000u;

@@ -84,9 +84,7 @@ void TestFilterMenu::lastRepeatsACancelledFilterWithoutAsking()
     windowdriver::press(window, Qt::Key_F, Qt::ControlModifier);
     QCoreApplication::processEvents();
     QVERIFY(!again.shown);
-    QImage expected;
-    MorlifyFilter::apply(before, expected, 25, everyStep);
-    COMPARE_IMAGES(canvas->image(), expected);
+    COMPARE_IMAGES(canvas->image(), applied(MorlifyFilter(nullptr), before, 25));
     QCOMPARE(canvas->undoCount(), 2);
 }
 

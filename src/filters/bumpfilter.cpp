@@ -1,6 +1,5 @@
 #include "bumpfilter.h"
 
-#include "canvas.h"
 #include "log.h"
 
 #include <QImage>
@@ -8,8 +7,15 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+const Filter::Description relief = {QT_TRANSLATE_NOOP("Filter", "Morlelure"), QT_TRANSLATE_NOOP("Filter", "Value"),
+                                    -100, 100, 50, QT_TRANSLATE_NOOP("Filter", "Morleluring...")};
+
+} // namespace
+
 BumpFilter::BumpFilter(QWidget* parent, const char* mapFileName)
-    : Filter(parent)
+    : Filter(relief, parent)
 {
     if (!loadBump(mapFileName))
         log("bump error\n");
@@ -49,22 +55,15 @@ bool BumpFilter::loadBump(const char* fileName)
     return true;
 }
 
-void BumpFilter::run(Canvas* canvas, bool repeat)
+bool BumpFilter::isReady() const
 {
-    if (gradients.empty())
-        return;
-    if (!askParameter(repeat, QStringLiteral("Morlelure"), QStringLiteral("Value"), -100, 100, &value))
-        return;
-    const int v = value;
-    runSteps(canvas, QStringLiteral("Morleluring..."), canvas->image().height() - 1,
-             [this, v](const QImage& source, QImage& result, const FilterProgress& progress) {
-                 return apply(source, result, v, progress);
-             });
+    return !gradients.empty();
 }
 
 bool BumpFilter::apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const
 {
-    prepareResult(source, result);
+    if (!prepareResult(source, result))
+        return false;
     const int width = source.width();
     const int height = source.height();
     if (gradients.empty()) {

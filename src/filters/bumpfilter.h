@@ -11,6 +11,8 @@ class QImage;
 // slopes of a small relief map, tiled over the image from its top-left corner.
 class BumpFilter : public Filter
 {
+    Q_OBJECT
+
 public:
     // Loads the relief map from `mapFileName`, by default the bundled one.
     explicit BumpFilter(QWidget* parent, const char* mapFileName = ":/data/bump5.png");
@@ -20,23 +22,23 @@ public:
     // picture cannot be read.
     bool loadBump(const char* fileName);
 
-    // Does nothing at all when no relief map has been loaded.
-    void run(Canvas* canvas, bool repeat) override;
-
     // The pixel work for `value` (-100 to 100): sx = floor(x + gx * k),
     // sy = floor(y + gy * k), k = value * 0.025, clamped to the image.
     // Reports each row to `progress`; false when cancelled. Without a relief
     // map `result` becomes a copy of `source`.
-    bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const;
+    bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const override;
 
     // Slopes of map position (x, y), horizontal then vertical.
     const std::vector<std::pair<float, float>>& slopes() const { return gradients; }
     int mapWidth() const { return bumpWidth; }
     int mapHeight() const { return bumpHeight; }
 
+protected:
+    // A run does nothing at all when no relief map has been loaded.
+    bool isReady() const override;
+
 private:
     std::vector<std::pair<float, float>> gradients;
     int bumpWidth = 0;
     int bumpHeight = 0;
-    int value = 50;
 };

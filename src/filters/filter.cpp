@@ -8,24 +8,47 @@
 #include <QProgressDialog>
 #include <QWidget>
 
+#include <memory>
 #include <new>
 
 namespace {
 
 int progressMinimumDuration = -1;
 
+bool every_step(int)
+{
+    return true;
+}
+
 } // namespace
 
-Filter::Filter(QWidget* parent)
+Filter::Filter(const Description& description, QWidget* parent)
     : QObject(parent)
+    , description(description)
+    , value(description.defaultValue)
 {
 }
 
 Filter::~Filter() = default;
 
+QString Filter::name() const
+{
+    return tr(description.name);
+}
+
 void Filter::setProgressMinimumDuration(int ms)
 {
     progressMinimumDuration = ms;
+}
+
+bool Filter::isReady() const
+{
+    return true;
+}
+
+int Filter::stepCount(const QSize& area, int) const
+{
+    return area.height() - 1;
 }
 
 QWidget* Filter::parentWidget() const
@@ -33,35 +56,43 @@ QWidget* Filter::parentWidget() const
     return qobject_cast<QWidget*>(parent());
 }
 
-bool Filter::askParameter(bool repeat, const QString& title, const QString& label, int minimum, int maximum,
-                          int* value) const
+bool Filter::askParameter()
 {
-    if (repeat)
+    if (!description.parameterLabel)
         return true;
-    SliderDialog dialog(title, label, *value, minimum, maximum, parentWidget());
+    SliderDialog dialog(name(), tr(description.parameterLabel), value, description.minimum, description.maximum,
+                        parentWidget());
     if (!dialog.exec())
         return false;
-    *value = dialog.value();
+    value = dialog.value();
     return true;
 }
 
-void Filter::runSteps(Canvas* canvas, const QString& label, int maximum, const Work& work) const
+void Filter::run(Canvas* canvas, bool repeat)
 {
+    if (!isReady() || (!repeat && !askParameter()))
+        return;
     QImage& result = workingImage();
     if (!beginEdit(canvas, result))
         return;
     const QImage& source = canvas->image();
 
-    QProgressDialog progress(label, QStringLiteral("Cancel"), 0, maximum, parentWidget());
-    progress.setWindowModality(Qt::WindowModal);
-    if (progressMinimumDuration >= 0)
-        progress.setMinimumDuration(progressMinimumDuration);
+    std::unique_ptr<QProgressDialog> dialog;
+    FilterProgress progress = every_step;
+    if (description.progressLabel) {
+        dialog = std::make_unique<QProgressDialog>(tr(description.progressLabel), tr("Cancel"), 0,
+                                                   stepCount(source.size(), value), parentWidget());
+        dialog->setWindowModality(Qt::WindowModal);
+        if (progressMinimumDuration >= 0)
+            dialog->setMinimumDuration(progressMinimumDuration);
+        progress = [shown = dialog.get()](int step) {
+            shown->setValue(step);
+            return !shown->wasCanceled();
+        };
+    }
     bool finished = false;
     try {
-        finished = work(source, result, [&progress](int step) {
-            progress.setValue(step);
-            return !progress.wasCanceled();
-        });
+        finished = apply(source, result, value, progress);
     } catch (const std::bad_alloc&) {
         // The work's own tables could not be had: handled like a cancel, the
         // image untouched and the snapshot kept.
@@ -69,7 +100,8 @@ void Filter::runSteps(Canvas* canvas, const QString& label, int maximum, const W
     }
     if (finished)
         canvas->applyImageWithMask(result);
-    progress.close();
+    if (dialog)
+        dialog->close();
 }
 
 bool Filter::beginEdit(Canvas* canvas, QImage& result) const

@@ -1,28 +1,24 @@
 #include "invertfilter.h"
 
-#include "canvas.h"
-
 #include <QImage>
 
+namespace {
+
+const Filter::Description invert = {QT_TRANSLATE_NOOP("Filter", "Morlert"), nullptr, 0, 0, 0, nullptr};
+
+} // namespace
+
 InvertFilter::InvertFilter(QWidget* parent)
-    : Filter(parent)
+    : Filter(invert, parent)
 {
 }
 
 InvertFilter::~InvertFilter() = default;
 
-void InvertFilter::run(Canvas* canvas, bool)
+bool InvertFilter::apply(const QImage& source, QImage& result, int, const FilterProgress&) const
 {
-    QImage& result = workingImage();
-    if (!beginEdit(canvas, result))
-        return;
-    apply(canvas->image(), result);
-    canvas->applyImageWithMask(result);
-}
-
-void InvertFilter::apply(const QImage& source, QImage& result)
-{
-    prepareResult(source, result);
+    if (!prepareResult(source, result))
+        return false;
     const int width = source.width();
     for (int y = 0; y < source.height(); ++y) {
         const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
@@ -35,4 +31,5 @@ void InvertFilter::apply(const QImage& source, QImage& result)
             out[x] = (pixel & 0xff000000u) | (alpha * 0x010101u - (pixel & 0x00ffffffu));
         }
     }
+    return true;
 }

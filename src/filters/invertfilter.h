@@ -8,15 +8,15 @@ class QImage;
 // progress dialog.
 class InvertFilter : public Filter
 {
+    Q_OBJECT
+
 public:
     explicit InvertFilter(QWidget* parent);
     ~InvertFilter() override;
 
-    void run(Canvas* canvas, bool repeat) override;
-
     // Writes the inverse of `source` to `result`. Each colour byte c becomes
     // alpha - c: opaque pixels get their bytes XORed with 0xFF, translucent
     // ones the inverse of their un-premultiplied colour (still a valid
-    // premultiplied pixel); alpha is kept.
-    static void apply(const QImage& source, QImage& result);
+    // premultiplied pixel); alpha is kept. Takes neither `value` nor steps.
+    bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const override;
 };

@@ -1,7 +1,6 @@
 #include "morlelatefilter.h"
 
 #include "brushtool.h"
-#include "canvas.h"
 
 #include <QColor>
 #include <QImage>
@@ -12,6 +11,9 @@
 #include <vector>
 
 namespace {
+
+const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"), QT_TRANSLATE_NOOP("Filter", "Size"),
+                                    4, 100, 16, QT_TRANSLATE_NOOP("Filter", "Morlelating...")};
 
 // A stamp centre for an image of `area`, reaching up to `size` pixels beyond
 // every edge: one rand() for x, then one for y.
@@ -119,23 +121,16 @@ int stamp_key(QRgb colour)
 } // namespace
 
 MorlelateFilter::MorlelateFilter(QWidget* parent)
-    : Filter(parent)
+    : Filter(mosaic, parent)
     , shape(QStringLiteral(":/data/morl_bitmap_small.png"))
 {
 }
 
 MorlelateFilter::~MorlelateFilter() = default;
 
-void MorlelateFilter::run(Canvas* canvas, bool repeat)
+int MorlelateFilter::stepCount(const QSize& area, int size) const
 {
-    if (!askParameter(repeat, QStringLiteral("Morlelate"), QStringLiteral("Size"), 4, 100, &size))
-        return;
-    const int s = size;
-    const qint64 count = stampCount(canvas->image().size(), s);
-    runSteps(canvas, QStringLiteral("Morlelating..."), int(std::min<qint64>(count, INT_MAX)),
-             [this, s](const QImage& source, QImage& result, const FilterProgress& progress) {
-                 return apply(source, result, s, progress);
-             });
+    return int(std::min<qint64>(stampCount(area, size), INT_MAX));
 }
 
 qint64 MorlelateFilter::stampCount(const QSize& area, int size)
@@ -145,7 +140,8 @@ qint64 MorlelateFilter::stampCount(const QSize& area, int size)
 
 bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, const FilterProgress& progress) const
 {
-    prepareResult(source, result);
+    if (!prepareResult(source, result))
+        return false;
     result.fill(0);
     const QSize area = source.size();
     const qint64 count = stampCount(area, size);

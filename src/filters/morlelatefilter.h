@@ -11,11 +11,11 @@ class QSize;
 // centres, each filled with the colour of the image under its centre.
 class MorlelateFilter : public Filter
 {
+    Q_OBJECT
+
 public:
     explicit MorlelateFilter(QWidget* parent);
     ~MorlelateFilter() override;
-
-    void run(Canvas* canvas, bool repeat) override;
 
     // Number of stamps for an image of `area` at half-size `size`:
     // width * height * 4 / (size * size), rounded down, without overflow.
@@ -24,9 +24,12 @@ public:
     // The pixel work: stamps of half-size `size` (4 to 100) on a transparent
     // `result`, colours sampled from `source`. Calls rand() twice per stamp
     // and reports every hundredth stamp to `progress`; false when cancelled.
-    bool apply(const QImage& source, QImage& result, int size, const FilterProgress& progress) const;
+    bool apply(const QImage& source, QImage& result, int size, const FilterProgress& progress) const override;
+
+protected:
+    // The stamp count, capped to INT_MAX.
+    int stepCount(const QSize& area, int size) const override;
 
 private:
-    int size = 16;
     QBitmap shape;
 };

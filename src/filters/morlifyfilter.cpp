@@ -1,6 +1,5 @@
 #include "morlifyfilter.h"
 
-#include "canvas.h"
 #include "roundhalfup.h"
 
 #include <QImage>
@@ -25,6 +24,9 @@
 // steps, the float steps unchanged), so both paths give the same bytes.
 
 namespace {
+
+const Filter::Description boost = {QT_TRANSLATE_NOOP("Filter", "Morlify"), QT_TRANSLATE_NOOP("Filter", "Value"), 1,
+                                   100, 25, QT_TRANSLATE_NOOP("Filter", "Morlifying...")};
 
 constexpr int FullTurn = 36000;  // hundredths of a degree
 constexpr int Sector = FullTurn / 6;
@@ -279,27 +281,21 @@ void boost_row(const quint32* in, quint32* out, int count, const BoostTables& ta
 } // namespace
 
 MorlifyFilter::MorlifyFilter(QWidget* parent)
-    : Filter(parent)
+    : Filter(boost, parent)
 {
 }
 
 MorlifyFilter::~MorlifyFilter() = default;
 
-void MorlifyFilter::run(Canvas* canvas, bool repeat)
+void MorlifyFilter::setCode(Code code)
 {
-    if (!askParameter(repeat, QStringLiteral("Morlify"), QStringLiteral("Value"), 1, 100, &value))
-        return;
-    const int v = value;
-    runSteps(canvas, QStringLiteral("Morlifying..."), canvas->image().height() - 1,
-             [v](const QImage& source, QImage& result, const FilterProgress& progress) {
-                 return apply(source, result, v, progress);
-             });
+    this->code = code;
 }
 
-bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const FilterProgress& progress,
-                          Code code)
+bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const
 {
-    prepareResult(source, result);
+    if (!prepareResult(source, result))
+        return false;
     const BoostTables tables(value);
     const int width = source.width();
     for (int y = 0; y < source.height(); ++y) {

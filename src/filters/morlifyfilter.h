@@ -9,21 +9,23 @@ class QImage;
 // HSV model; grey pixels keep their colour. Every result pixel is opaque.
 class MorlifyFilter : public Filter
 {
+    Q_OBJECT
+
 public:
     explicit MorlifyFilter(QWidget* parent);
     ~MorlifyFilter() override;
-
-    void run(Canvas* canvas, bool repeat) override;
 
     // Which code does the pixel work: the fastest the processor supports, or
     // the portable scalar code that the vector code must match byte for byte.
     enum class Code { Fastest, Portable };
 
+    // Applies to every later apply() and run(); Code::Fastest until then.
+    void setCode(Code code);
+
     // The pixel work for `value` (1 to 100). Reports each row to `progress`;
     // false when cancelled.
-    static bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress,
-                      Code code = Code::Fastest);
+    bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const override;
 
 private:
-    int value = 25;
+    Code code = Code::Fastest;
 };

@@ -1,6 +1,5 @@
 #include "morlonimatefilter.h"
 
-#include "canvas.h"
 #include "roundhalfup.h"
 
 #include <QImage>
@@ -8,6 +7,9 @@
 #include <algorithm>
 
 namespace {
+
+const Filter::Description tile = {QT_TRANSLATE_NOOP("Filter", "Morlonimate"), nullptr, 0, 0, 0,
+                                  QT_TRANSLATE_NOOP("Filter", "Morlonimating...")};
 
 // One table row of width n whose silhouette run spans first..last (-1, -1
 // when the row has none): the run is stretched onto the whole width. A run
@@ -32,7 +34,7 @@ std::vector<std::pair<int, bool>> calc_ofs(int n, int first, int last)
 } // namespace
 
 MorlonimateFilter::MorlonimateFilter(QWidget* parent, const QString& silhouetteFileName)
-    : Filter(parent)
+    : Filter(tile, parent)
 {
     loadTable(silhouetteFileName);
 }
@@ -64,19 +66,15 @@ bool MorlonimateFilter::loadTable(const QString& fileName)
     return true;
 }
 
-void MorlonimateFilter::run(Canvas* canvas, bool)
+bool MorlonimateFilter::isReady() const
 {
-    if (rowTable.empty())
-        return;
-    runSteps(canvas, QStringLiteral("Morlonimating..."), canvas->image().height() - 1,
-             [this](const QImage& source, QImage& result, const FilterProgress& progress) {
-                 return apply(source, result, progress);
-             });
+    return !rowTable.empty();
 }
 
-bool MorlonimateFilter::apply(const QImage& source, QImage& result, const FilterProgress& progress) const
+bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const FilterProgress& progress) const
 {
-    prepareResult(source, result);
+    if (!prepareResult(source, result))
+        return false;
     const int width = source.width();
     const int height = source.height();
     if (rowTable.empty()) {

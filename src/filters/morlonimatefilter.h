@@ -14,6 +14,8 @@ class QImage;
 // squeezed to the silhouette's width there, outside it is opaque black.
 class MorlonimateFilter : public Filter
 {
+    Q_OBJECT
+
 public:
     // Loads the silhouette from `silhouetteFileName`, by default the bundled one.
     explicit MorlonimateFilter(QWidget* parent,
@@ -24,16 +26,18 @@ public:
     // 0 are inside). False, table kept, when the picture cannot be read.
     bool loadTable(const QString& fileName = QStringLiteral(":/data/morl_bitmap_small.png"));
 
-    // Does nothing at all when no silhouette has been loaded.
-    void run(Canvas* canvas, bool repeat) override;
-
-    // The pixel work; reports each row to `progress`, false when cancelled.
-    // Without a silhouette `result` becomes a copy of `source`.
-    bool apply(const QImage& source, QImage& result, const FilterProgress& progress) const;
+    // The pixel work, without a parameter (`value` is ignored); reports each
+    // row to `progress`, false when cancelled. Without a silhouette `result`
+    // becomes a copy of `source`.
+    bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const override;
 
     // For tile-local (x, y): the tile-local source column and whether the
     // position lies on the silhouette.
     const std::vector<std::vector<std::pair<int, bool>>>& table() const { return rowTable; }
+
+protected:
+    // A run does nothing at all when no silhouette has been loaded.
+    bool isReady() const override;
 
 private:
     std::vector<std::vector<std::pair<int, bool>>> rowTable;

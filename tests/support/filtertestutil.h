@@ -30,6 +30,16 @@ inline QImage coordinateImage(int width, int height)
     return image;
 }
 
+// The pixel work of `filter` on `source` for `value`, every step accepted;
+// a null image when the work fails.
+inline QImage applied(const Filter& filter, const QImage& source, int value = 0)
+{
+    QImage result;
+    if (!filter.apply(source, result, value, everyStep))
+        return QImage();
+    return result;
+}
+
 inline QPoint positionOf(QRgb pixel)
 {
     return QPoint(qRed(pixel) | ((qBlue(pixel) & 0xf) << 8), qGreen(pixel) | ((qBlue(pixel) >> 4) << 8));
