@@ -418,16 +418,17 @@ void MainWindow::initMenu()
     QMenu* filters = bar->addMenu(tr("Filters"));
     addMenuItem(filters, tr("Last"), "Ctrl+F", &MainWindow::filterPrevious);
     filters->addSeparator();
+    // Each entry shows its filter's own name.
     invert = new InvertFilter(this);
-    addMenuItem(filters, tr("Morlert"), "Ctrl+I", &MainWindow::invertFilter);
+    addMenuItem(filters, invert->name(), "Ctrl+I", &MainWindow::invertFilter);
     morlelate = new MorlelateFilter(this);
-    addMenuItem(filters, tr("Morlelate"), nullptr, &MainWindow::morlelateFilter);
+    addMenuItem(filters, morlelate->name(), nullptr, &MainWindow::morlelateFilter);
     morlify = new MorlifyFilter(this);
-    addMenuItem(filters, tr("Morlify"), nullptr, &MainWindow::morlifyFilter);
+    addMenuItem(filters, morlify->name(), nullptr, &MainWindow::morlifyFilter);
     bump = new BumpFilter(this);
-    addMenuItem(filters, tr("Morlelure"), nullptr, &MainWindow::bumpFilter);
+    addMenuItem(filters, bump->name(), nullptr, &MainWindow::bumpFilter);
     morlonimate = new MorlonimateFilter(this);
-    addMenuItem(filters, tr("Morlonimate"), nullptr, &MainWindow::morlonimateFilter);
+    addMenuItem(filters, morlonimate->name(), nullptr, &MainWindow::morlonimateFilter);
 
     QMenu* help = bar->addMenu(tr("Help"));
     addMenuItem(help, tr("About"), nullptr, &MainWindow::helpAbout);
