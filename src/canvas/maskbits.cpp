@@ -5,12 +5,6 @@
 MaskBits::MaskBits(const QBitmap& mask)
     : rows(mask.toImage().convertToFormat(QImage::Format_MonoLSB))
 {
-    // QRegion's test: bit 0 selects only when colour 0 is strictly darker.
-    if (rows.isNull() || qGray(rows.color(0)) >= qGray(rows.color(1)))
-        return;
-    rows.invertPixels();
-    rows.setColor(0, QColor(Qt::color0).rgb());
-    rows.setColor(1, QColor(Qt::color1).rgb());
 }
 
 bool MaskBits::isEmpty() const

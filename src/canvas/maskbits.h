@@ -8,12 +8,11 @@
 // little-endian 32-bit word x / 32. The bits after the last pixel of a row are
 // undefined; tailBits() masks them out of the last word.
 //
-// Selected is the darker of the two colours of the bitmap's colour table (bit
-// value 1 when they are equally dark), the reading QRegion(QBitmap) and so
-// every clip to the selection uses. Qt's
-// QBitmap keeps color1 (black) at index 1 for every bitmap it makes, so the
-// rows are the bitmap's own pixels, shared without a copy; only a bitmap made
-// from a 1-bit image with other colours the other way round is inverted.
+// Bit value 1 is selected whatever the bitmap's colour table says: that is
+// how QRegion(QBitmap), and so every clip to the selection, reads a bitmap,
+// and Qt 6 gives color1 (black) index 1 in every bitmap it makes from a
+// black-and-white image. The rows are the bitmap's own pixels, shared
+// without a copy.
 class MaskBits
 {
 public:
@@ -23,8 +22,8 @@ public:
     bool isNull() const { return rows.isNull(); }
     int width() const { return rows.width(); }
     int height() const { return rows.height(); }
-    // The rows: Format_MonoLSB, colour 0 = color0, colour 1 = color1, so that
-    // QBitmap::fromImage() of it (or of a changed copy) gives the mask back.
+    // The rows, Format_MonoLSB; QBitmap::fromImage() of them (or of a changed
+    // copy) gives the mask back.
     const QImage& image() const { return rows; }
 
     bool isSelected(int x, int y) const { return (rows.constScanLine(y)[x >> 3] >> (x & 7)) & 1; }
@@ -34,7 +33,8 @@ public:
 
     // Bits of the last 32-bit word of a row of `width` pixels that lie inside the row.
     static quint32 tailBits(int width);
-    // An uninitialised mask image of `size` in the layout of image().
+    // An uninitialised 1-bit image of `size`, Format_MonoLSB with color0 at
+    // index 0 and color1 at index 1: a mask once QBitmap::fromImage() takes it.
     static QImage blankImage(const QSize& size);
 
 private:
