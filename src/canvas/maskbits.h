@@ -16,7 +16,6 @@
 class MaskBits
 {
 public:
-    MaskBits() = default;
     explicit MaskBits(const QBitmap& mask);
 
     bool isNull() const { return rows.isNull(); }
@@ -26,6 +25,7 @@ public:
     // copy) gives the mask back.
     const QImage& image() const { return rows; }
 
+    // (x, y) must lie inside the mask.
     bool isSelected(int x, int y) const { return (rows.constScanLine(y)[x >> 3] >> (x & 7)) & 1; }
     // No selected pixel (also true for a null mask); scans whole words.
     bool isEmpty() const;
