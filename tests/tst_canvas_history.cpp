@@ -28,7 +28,7 @@ void edit(Canvas& canvas, int n)
 
 QImage mask_image(const Canvas& canvas)
 {
-    return canvas.mask().toImage().convertToFormat(QImage::Format_MonoLSB);
+    return MaskBits(canvas.mask()).image();
 }
 
 } // namespace

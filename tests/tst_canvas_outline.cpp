@@ -1,6 +1,9 @@
 #include "canvasfixture.h"
 #include "edgedetect.h"
+#include "maskbits.h"
+#include "outlinereference.h"
 #include "testutil.h"
+#include "widgetoutline.h"
 
 #include <QBitmap>
 #include <QPainter>
@@ -14,9 +17,7 @@ namespace {
 
 QBitmap bitmap_from_rows(const QStringList& rows)
 {
-    QImage image(int(rows.first().size()), int(rows.size()), QImage::Format_MonoLSB);
-    image.setColor(0, QColor(Qt::color0).rgb());
-    image.setColor(1, QColor(Qt::color1).rgb());
+    QImage image = MaskBits::blankImage(QSize(int(rows.first().size()), int(rows.size())));
     image.fill(0);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -27,32 +28,25 @@ QBitmap bitmap_from_rows(const QStringList& rows)
 
 // The outline rule written out pixel by pixel: selected, and on the border or
 // next to an unselected pixel (diagonals included).
-QImage reference_edges(const QBitmap& bits)
+QBitmap reference_edges(const QBitmap& bits)
 {
-    const QImage in = bits.toImage().convertToFormat(QImage::Format_MonoLSB);
-    QImage out(in.size(), QImage::Format_MonoLSB);
-    out.setColor(0, QColor(Qt::color0).rgb());
-    out.setColor(1, QColor(Qt::color1).rgb());
+    const MaskBits in(bits);
+    QImage out = MaskBits::blankImage(bits.size());
     out.fill(0);
     const int w = in.width();
     const int h = in.height();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (!is_set(in, x, y))
+            if (!in.isSelected(x, y))
                 continue;
             bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
             for (int dy = -1; dy <= 1 && !edge; ++dy)
                 for (int dx = -1; dx <= 1 && !edge; ++dx)
-                    edge = !is_set(in, x + dx, y + dy);
+                    edge = !in.isSelected(x + dx, y + dy);
             if (edge)
                 out.scanLine(y)[x >> 3] |= uchar(1 << (x & 7));
         }
-    return out;
-}
-
-QImage mono(const QBitmap& bits)
-{
-    return bits.toImage().convertToFormat(QImage::Format_MonoLSB);
+    return QBitmap::fromImage(out);
 }
 
 // A selection with large areas and ragged edges: an ellipse, rectangles and
@@ -85,33 +79,22 @@ int round_half_up(double d)
     return int(std::floor(d + 0.5));
 }
 
-// The selection as the screen shows it, made the slow way: the mask drawn as
-// a 1-bit picture through a painter whose window is the rounded view. Like
-// the canvas it draws only the part inside the window: drawing the whole
-// bitmap rounds the last image column or row differently at some views.
+// The selection as the screen shows the canvas's mask, through the rounded
+// view and the image part inside it.
 QBitmap painted_selection(const Canvas& canvas)
 {
     const QRectF view = canvas.viewRect();
-    QImage shown(canvas.size(), QImage::Format_ARGB32_Premultiplied);
-    shown.fill(0xffffffff);
-    QPainter painter(&shown);
     const QRect window(round_half_up(view.x()), round_half_up(view.y()),
                        round_half_up(view.width()), round_half_up(view.height()));
-    painter.setWindow(window);
-    const QRect visible = canvas.mask().rect() & window;
-    if (!visible.isEmpty())
-        painter.drawPixmap(QRectF(visible), canvas.mask(), QRectF(visible));
-    painter.end();
-    return QBitmap::fromImage(shown, Qt::ThresholdDither);
+    return outlinereference::painted_selection(canvas.mask(), canvas.size(), window,
+                                               canvas.mask().rect() & window);
 }
 
 // Black pixels of a rendered frame as a bitmap.
 QBitmap black_pixels(const QImage& frame)
 {
     const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
-    QImage bits(rgb.size(), QImage::Format_MonoLSB);
-    bits.setColor(0, QColor(Qt::color0).rgb());
-    bits.setColor(1, QColor(Qt::color1).rgb());
+    QImage bits = MaskBits::blankImage(rgb.size());
     bits.fill(0);
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* line = reinterpret_cast<const quint32*>(rgb.constScanLine(y));
@@ -158,7 +141,29 @@ QImage picture_of(const QBitmap& selection)
     return picture;
 }
 
+enum class Selection { Irregular, Full, Empty, Pixel, CornerPixels };
+
+QBitmap selection_of(Selection kind, const QSize& size)
+{
+    if (kind == Selection::Irregular)
+        return irregular_mask(size, 3);
+    QBitmap mask(size);
+    mask.fill(kind == Selection::Full ? Qt::color1 : Qt::color0);
+    QPainter painter(&mask);
+    painter.setPen(Qt::color1);
+    if (kind == Selection::Pixel)
+        painter.drawPoint(size.width() / 2, size.height() / 3);
+    if (kind == Selection::CornerPixels) {
+        painter.drawPoint(0, 0);
+        painter.drawPoint(size.width() - 1, size.height() - 1);
+    }
+    painter.end();
+    return mask;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Selection)
 
 class TestCanvasOutline : public QObject
 {
@@ -170,6 +175,9 @@ private slots:
     void findEdgesMatchesRule_data();
     void findEdgesMatchesRule();
     void findEdgesNull();
+
+    void widgetOutlineMatchesPaintedMask_data();
+    void widgetOutlineMatchesPaintedMask();
 
     void outlineMatchesPaintedSelection_data();
     void outlineMatchesPaintedSelection();
@@ -213,7 +221,7 @@ void TestCanvasOutline::findEdgesShapes()
 {
     QFETCH(QStringList, rows);
     QFETCH(QStringList, expected);
-    COMPARE_IMAGES(mono(find_edges(bitmap_from_rows(rows))), mono(bitmap_from_rows(expected)));
+    COMPARE_IMAGES(mask_picture(find_edges(bitmap_from_rows(rows))), mask_picture(bitmap_from_rows(expected)));
 }
 
 void TestCanvasOutline::findEdgesMatchesRule_data()
@@ -232,14 +240,14 @@ void TestCanvasOutline::findEdgesMatchesRule()
 {
     QFETCH(QSize, size);
     for (quint32 seed = 1; seed <= 4; ++seed) {
-        QImage bits = mono(irregular_mask(size, seed));
+        QImage bits = MaskBits(irregular_mask(size, seed)).image();
         if (seed % 2)
             bits.invertPixels();
         const QBitmap bitmap = QBitmap::fromImage(bits);
-        const QImage expected = reference_edges(bitmap);
+        const QBitmap expected = reference_edges(bitmap);
         const QBitmap found = find_edges(bitmap);
         QVERIFY(!found.isNull());
-        COMPARE_IMAGES(mono(found), expected);
+        COMPARE_IMAGES(mask_picture(found), mask_picture(expected));
     }
 }
 
@@ -251,6 +259,98 @@ void TestCanvasOutline::findEdgesNull()
     QVERIFY(find_edges(nothing).isNull());
     QCOMPARE(count_set(find_edges(bitmap_from_rows({"......", "..#...", "......"}))), 1);
     QCOMPARE(count_set(find_edges(bitmap_from_rows({"......", "..###.", "..###.", "..###.", "......"}))), 8);
+}
+
+// Views of a 140 x 100 image: whole and fractional zooms in and out, panned,
+// the image partly or wholly outside the widget, selections on the image
+// border, none, and single pixels.
+void TestCanvasOutline::widgetOutlineMatchesPaintedMask_data()
+{
+    QTest::addColumn<Selection>("selection");
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QSize>("widget");
+    QTest::addColumn<QRect>("window");
+    const QSize image(140, 100);
+    const QSize widget(163, 121);
+    QTest::newRow("1:1")
+        << Selection::Irregular << image << widget << QRect(-11, -10, 163, 121);
+    QTest::newRow("1:1 panned")
+        << Selection::Irregular << image << widget << QRect(37, -45, 163, 121);
+    QTest::newRow("2x")
+        << Selection::Irregular << image << QSize(160, 120) << QRect(30, 20, 80, 60);
+    QTest::newRow("3x over a word edge")
+        << Selection::Irregular << image << widget << QRect(5, 7, 54, 40);
+    QTest::newRow("1.5x")
+        << Selection::Irregular << image << widget << QRect(20, 10, 109, 81);
+    QTest::newRow("7.5x")
+        << Selection::Irregular << image << QSize(300, 225) << QRect(91, 61, 40, 30);
+    QTest::newRow("2/3 zoomed out")
+        << Selection::Irregular << image << widget << QRect(-50, -40, 245, 182);
+    QTest::newRow("0.37 zoomed out")
+        << Selection::Irregular << image << widget << QRect(-150, -60, 441, 327);
+    QTest::newRow("1/16 zoomed out")
+        << Selection::Irregular << image << widget << QRect(-900, -700, 2608, 1936);
+    QTest::newRow("0.37, last column rounded past the image")
+        << Selection::Irregular << image << widget << QRect(-299, -60, 441, 327);
+    QTest::newRow("1/16, last column rounded past the image")
+        << Selection::Full << image << widget << QRect(-2459, -700, 2608, 1936);
+    QTest::newRow("image off the left-top")
+        << Selection::Irregular << image << widget << QRect(83, 61, 98, 73);
+    QTest::newRow("image off the right-bottom")
+        << Selection::Irregular << image << widget << QRect(-120, -90, 163, 121);
+    QTest::newRow("image out of the window")
+        << Selection::Irregular << image << widget << QRect(500, 0, 163, 121);
+    QTest::newRow("full: image border at 1:1")
+        << Selection::Full << image << widget << QRect(-11, -10, 163, 121);
+    QTest::newRow("full: image border at 3x")
+        << Selection::Full << image << widget << QRect(-7, -5, 54, 40);
+    QTest::newRow("full: covering the widget")
+        << Selection::Full << image << widget << QRect(30, 20, 81, 60);
+    QTest::newRow("full: 0.37")
+        << Selection::Full << image << widget << QRect(-150, -60, 441, 327);
+    QTest::newRow("empty")
+        << Selection::Empty << image << widget << QRect(-11, -10, 163, 121);
+    QTest::newRow("one pixel at 1:1")
+        << Selection::Pixel << image << widget << QRect(-11, -10, 163, 121);
+    QTest::newRow("one pixel at 3x")
+        << Selection::Pixel << image << widget << QRect(40, 10, 54, 40);
+    QTest::newRow("one pixel at 7.5x")
+        << Selection::Pixel << image << QSize(300, 225) << QRect(50, 20, 40, 30);
+    QTest::newRow("one pixel at 0.37")
+        << Selection::Pixel << image << widget << QRect(-150, -60, 441, 327);
+    QTest::newRow("corner pixels at 1:1")
+        << Selection::CornerPixels << image << widget << QRect(-11, -10, 163, 121);
+    QTest::newRow("corner pixels at 2.5x")
+        << Selection::CornerPixels << image << widget << QRect(-3, -2, 65, 48);
+    QTest::newRow("corner pixels at 3x, far corner")
+        << Selection::CornerPixels << image << widget << QRect(100, 70, 54, 40);
+    QTest::newRow("one-pixel image at 4x")
+        << Selection::Full << QSize(1, 1) << QSize(40, 30) << QRect(-4, -3, 10, 8);
+    QTest::newRow("widget without area")
+        << Selection::Irregular << image << QSize(0, 121) << QRect(-11, -10, 163, 121);
+    QTest::newRow("window without area")
+        << Selection::Irregular << image << widget << QRect(0, 0, 0, 121);
+}
+
+// The function on its own, against the mask painted through the same window
+// and source rectangle and outlined with find_edges.
+void TestCanvasOutline::widgetOutlineMatchesPaintedMask()
+{
+    QFETCH(Selection, selection);
+    QFETCH(QSize, image);
+    QFETCH(QSize, widget);
+    QFETCH(QRect, window);
+    const QBitmap mask = selection_of(selection, image);
+    const QRect source = mask.rect() & window;
+    const QBitmap outline = widget_outline(mask, widget, window, source);
+    if (widget.isEmpty() || window.isEmpty()) {
+        QVERIFY(outline.isNull());
+        return;
+    }
+    const QBitmap expected = find_edges(outlinereference::painted_selection(mask, widget, window, source));
+    QCOMPARE(outline.isNull(), expected.isNull());
+    if (!expected.isNull())
+        COMPARE_IMAGES(mask_picture(outline), mask_picture(expected));
 }
 
 void TestCanvasOutline::outlineMatchesPaintedSelection_data()
@@ -286,7 +386,7 @@ void TestCanvasOutline::outlineMatchesPaintedSelection()
     const QBitmap& outline = f.canvas->outline();
     QCOMPARE(outline.isNull(), expected.isNull());
     if (!expected.isNull())
-        COMPARE_IMAGES(mono(outline), mono(expected));
+        COMPARE_IMAGES(mask_picture(outline), mask_picture(expected));
 }
 
 // A sweep over many views with everything selected: edge cases of the screen
@@ -308,7 +408,7 @@ void TestCanvasOutline::outlineMatchesAcrossViews()
             const QBitmap& outline = f.canvas->outline();
             QCOMPARE(outline.isNull(), expected.isNull());
             if (!expected.isNull())
-                COMPARE_IMAGES(mono(outline), mono(expected));
+                COMPARE_IMAGES(mask_picture(outline), mask_picture(expected));
         }
     }
 }
@@ -336,7 +436,7 @@ void TestCanvasOutline::outlineFollowsPaintedImage()
     frame_of(f.canvas);
     QCOMPARE(f.canvas->edgeBitmap().isNull(), expected.isNull());
     if (!expected.isNull())
-        COMPARE_IMAGES(mono(f.canvas->edgeBitmap()), mono(expected));
+        COMPARE_IMAGES(mask_picture(f.canvas->edgeBitmap()), mask_picture(expected));
 }
 
 void TestCanvasOutline::outlineFollowsPaintedImageInWindow_data()
@@ -370,7 +470,7 @@ void TestCanvasOutline::outlineFollowsPaintedImageInWindow()
     window.grab();
     QCOMPARE(canvas->edgeBitmap().isNull(), expected.isNull());
     if (!expected.isNull())
-        COMPARE_IMAGES(mono(canvas->edgeBitmap()), mono(expected));
+        COMPARE_IMAGES(mask_picture(canvas->edgeBitmap()), mask_picture(expected));
 }
 
 void TestCanvasOutline::singleImagePixel_data()
@@ -389,12 +489,12 @@ void TestCanvasOutline::singleImagePixel()
     CanvasFixture f(QSize(300, 240), filled_image(QSize(100, 80), 0xffffffff));
     f.canvas->zoom(factor);
     select_rect(f.canvas, QRect(40, 30, 1, 1));
-    const QImage outline = mono(f.canvas->outline());
+    const MaskBits outline(f.canvas->outline());
     QCOMPARE(count_set(f.canvas->outline()), count);
     const QPoint corner = f.canvas->imageToWidget(40, 30).toPoint();
-    QVERIFY(is_set(outline, corner.x(), corner.y()));
+    QVERIFY(outline.isSelected(corner.x(), corner.y()));
     if (count == 8)
-        QVERIFY(!is_set(outline, corner.x() + 1, corner.y() + 1));
+        QVERIFY(!outline.isSelected(corner.x() + 1, corner.y() + 1));
 }
 
 void TestCanvasOutline::rectangleAtActualSize()
@@ -402,11 +502,11 @@ void TestCanvasOutline::rectangleAtActualSize()
     CanvasFixture f(QSize(200, 150), filled_image(QSize(100, 80), 0xffffffff));
     select_rect(f.canvas, QRect(20, 10, 10, 6));
     QCOMPARE(count_set(f.canvas->outline()), 28);
-    const QImage outline = mono(f.canvas->outline());
+    const MaskBits outline(f.canvas->outline());
     const QPoint topLeft = f.canvas->imageToWidget(20, 10).toPoint();
-    QVERIFY(is_set(outline, topLeft.x(), topLeft.y()));
-    QVERIFY(is_set(outline, topLeft.x() + 9, topLeft.y() + 5));
-    QVERIFY(!is_set(outline, topLeft.x() + 1, topLeft.y() + 1));
+    QVERIFY(outline.isSelected(topLeft.x(), topLeft.y()));
+    QVERIFY(outline.isSelected(topLeft.x() + 9, topLeft.y() + 5));
+    QVERIFY(!outline.isSelected(topLeft.x() + 1, topLeft.y() + 1));
 }
 
 void TestCanvasOutline::selectAllRunsAlongImage()
@@ -416,11 +516,11 @@ void TestCanvasOutline::selectAllRunsAlongImage()
     f.canvas->updateMaskStuff();
     // The image sits at (50, 35) - (149, 114): its outermost ring of pixels.
     QCOMPARE(count_set(f.canvas->outline()), 2 * 100 + 2 * 78);
-    const QImage outline = mono(f.canvas->outline());
-    QVERIFY(is_set(outline, 50, 35));
-    QVERIFY(is_set(outline, 149, 114));
-    QVERIFY(!is_set(outline, 49, 35));
-    QVERIFY(!is_set(outline, 51, 36));
+    const MaskBits outline(f.canvas->outline());
+    QVERIFY(outline.isSelected(50, 35));
+    QVERIFY(outline.isSelected(149, 114));
+    QVERIFY(!outline.isSelected(49, 35));
+    QVERIFY(!outline.isSelected(51, 36));
 
     // Zoomed in until the image covers the widget: along the widget's border.
     f.canvas->zoom(4);
@@ -461,15 +561,15 @@ void TestCanvasOutline::antsColourAndPhase()
     CanvasFixture f(QSize(200, 150), filled_image(QSize(100, 80), 0xff3366cc));
     select_rect(f.canvas, QRect(20, 10, 30, 25));
     QImage frame = frame_of(f.canvas);
-    const QImage outline = mono(f.canvas->edgeBitmap());
+    const MaskBits outline(f.canvas->edgeBitmap());
     const int start = f.canvas->antsPhase();
     for (int ticks = 0; ticks < 8; ++ticks) {
         const int p = (start + ticks) % 8;
         int checked = 0;
         for (int y = 0; y < outline.height(); ++y)
             for (int x = 0; x < outline.width(); ++x) {
-                const quint32 expected = is_set(outline, x, y) ? ants_colour(x, y, p) : 0xff3366ccu;
-                if (!is_set(outline, x, y) && (x < 50 || x >= 150 || y < 35 || y >= 115))
+                const quint32 expected = outline.isSelected(x, y) ? ants_colour(x, y, p) : 0xff3366ccu;
+                if (!outline.isSelected(x, y) && (x < 50 || x >= 150 || y < 35 || y >= 115))
                     continue; // grey margin
                 QCOMPARE(pixel_at(frame, x, y), expected);
                 ++checked;
@@ -526,11 +626,12 @@ void TestCanvasOutline::rebuildOnlyAfterMaskOrViewChange()
     frame_of(f.canvas);
     QCOMPARE(count_set(f.canvas->edgeBitmap()), 28 + 16);
 
-    const QImage before = mono(f.canvas->edgeBitmap());
+    const QImage before = MaskBits(f.canvas->edgeBitmap()).image();
     f.canvas->translate(3.0, 2.0);
     QVERIFY(f.canvas->isEdgesDirty());
     frame_of(f.canvas);
-    COMPARE_IMAGES(mono(f.canvas->edgeBitmap()), before.copy(3, 2, 200, 150));
+    COMPARE_IMAGES(mask_picture(f.canvas->edgeBitmap()),
+                   mask_picture(QBitmap::fromImage(before.copy(3, 2, 200, 150))));
 
     f.canvas->resize(150, 100);
     QVERIFY(f.canvas->isEdgesDirty());

@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "canvasfixture.h"
 #include "mainwindow.h"
 #include "selectrect.h"
 #include "sliderdialog.h"
@@ -11,19 +12,6 @@
 #include <optional>
 
 namespace {
-
-// Number of selected (color1) pixels of a 1-bit mask.
-int selected_count(const QBitmap& mask)
-{
-    const QImage bits = mask.toImage().convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < bits.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(bits.constScanLine(y));
-        for (int x = 0; x < bits.width(); ++x)
-            count += qGray(line[x]) < 128 ? 1 : 0; // color1 is black
-    }
-    return count;
-}
 
 QImage filled(QRgb pixel)
 {
@@ -120,21 +108,21 @@ void TestEditMenu::selectionCommands()
     press(Qt::Key_N);
     Canvas* canvas = window->document();
     const int all = 800 * 600;
-    QCOMPARE(selected_count(canvas->mask()), 0);
+    QCOMPARE(count_set(canvas->mask()), 0);
 
     press(Qt::Key_A);
-    QCOMPARE(selected_count(canvas->mask()), all);
+    QCOMPARE(count_set(canvas->mask()), all);
     QVERIFY(!canvas->isMaskEmpty());
     QVERIFY((canvas->maskRegion() ^ QRegion(0, 0, 800, 600)).isEmpty());
 
     press(Qt::Key_D);
-    QCOMPARE(selected_count(canvas->mask()), 0);
+    QCOMPARE(count_set(canvas->mask()), 0);
     QVERIFY(canvas->isMaskEmpty());
 
     // A 100 x 50 selection, inverted, leaves everything else selected.
     select_rect(canvas, QRect(10, 20, 100, 50));
     press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(selected_count(canvas->mask()), all - 100 * 50);
+    QCOMPARE(count_set(canvas->mask()), all - 100 * 50);
     QVERIFY((canvas->maskRegion() ^ (QRegion(0, 0, 800, 600) - QRegion(10, 20, 100, 50))).isEmpty());
     QCOMPARE(canvas->undoCount(), 1); // selection changes record no undo step
 }
@@ -146,7 +134,7 @@ void TestEditMenu::similarShortcutsStayApart()
     const int undoSteps = canvas->undoCount();
 
     press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(selected_count(canvas->mask()), 800 * 600);
+    QCOMPARE(count_set(canvas->mask()), 800 * 600);
     COMPARE_IMAGES(canvas->image(), filled(0xffffffff));
     QVERIFY(!window->previousFilter());
     QCOMPARE(canvas->undoCount(), undoSteps);
@@ -155,7 +143,7 @@ void TestEditMenu::similarShortcutsStayApart()
     press(Qt::Key_I);
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
     QVERIFY(window->previousFilter());
-    QCOMPARE(selected_count(canvas->mask()), 0);
+    QCOMPARE(count_set(canvas->mask()), 0);
     QVERIFY(!canvas->hasTool());
 
     windowdriver::press(window, Qt::Key_I);

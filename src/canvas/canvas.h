@@ -8,6 +8,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include "history.h"
+#include "marchingants.h"
 #include "scrolltool.h"
 
 class QPainter;
@@ -78,8 +80,9 @@ public:
     // selection; then repaints.
     void applyImageWithMask(const QImage& result);
 
-    // History: at most 20 snapshots in each list, and together no more bytes
-    // than historyBudget(), except that the newest snapshot is always kept.
+    // History: at most History::maxSnapshots snapshots in each list, and
+    // together no more bytes than historyBudget(), except that the newest
+    // snapshot is always kept.
     // undoSnapshot() drops the oldest snapshots that do not fit; it returns
     // false, and changes nothing, when the memory for the new snapshot cannot
     // be had: the caller then refuses its edit (see lowMemoryMessage()).
@@ -93,8 +96,8 @@ public:
     static qint64 historyBudget();
     // The status text of an edit refused for want of memory.
     static QString lowMemoryMessage();
-    int undoCount() const { return int(undoList.size()); }
-    int redoCount() const { return int(redoList.size()); }
+    int undoCount() const { return history.undoCount(); }
+    int redoCount() const { return history.redoCount(); }
 
     // Tool and cursor stacks. The canvas does not own the tools.
     void pushTool(Tool* tool);
@@ -113,7 +116,7 @@ public:
     // The outline for the current mask, view and size, rebuilt first if dirty.
     const QBitmap& outline();
     bool isEdgesDirty() const { return edgesDirty; }
-    int antsPhase() const { return wormPhase; }
+    int antsPhase() const { return ants.phase(); }
 
     // Called by the main window, which receives the keys (the canvas takes no focus).
     void keyPressEvent(QKeyEvent* e) override;
@@ -136,11 +139,17 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
-    // Ctrl: zoom about the pointer, 1.5 per notch; plain: vertical scroll,
-    // Shift: horizontal, by the arrow step per notch.
+    // Ctrl: zoom about the pointer, zoomStep per notch; plain: vertical
+    // scroll, Shift: horizontal, by the arrow step per notch.
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    // Widget pixels the view moves per arrow key press or wheel notch.
+    static constexpr int arrowStep = 16;
+    // Zoom factor of Ctrl+= and of a Ctrl+wheel notch forwards; Ctrl+- and a
+    // notch backwards divide by it.
+    static constexpr double zoomStep = 1.5;
+
     // The view rectangle rounded to whole image pixels: the painter's window.
     QRect viewWindow() const;
     // The image pixels inside `window`: the only part of the image drawn.
@@ -148,30 +157,22 @@ private:
     void viewChanged();
     void maskChanged();
     void rebuildEdges();
-    void drawAnts(QPainter& painter);
-    void colourAnts(int phase);
 
     QImage img;
     QBitmap maskBits;
     QBitmap edges;
-    QImage wormImage;
-    int wormPhase = 0;
+    MarchingAnts ants;
     QTimer* wormTimer = nullptr;
     QRectF view;
     QList<Tool*> toolStack;
     QPoint mousePos;
     ScrollTool scrollTool;
     QList<QCursor> cursorStack;
-    QList<QImage> undoList;
-    QList<QImage> redoList;
+    History history;
     bool changed = false;
     bool edgesDirty = true;
     // Wheel scrolling not yet applied: the view moves by whole image pixels.
     QPointF wheelRemainder;
-    // The ants as drawn: `edges` coloured with the pattern at antsImagePhase,
-    // transparent elsewhere; phase -1 after a rebuild.
-    QImage antsImage;
-    int antsImagePhase = -1;
 
     // Derived from the mask, refreshed lazily after maskChanged().
     mutable bool maskStateKnown = false;

@@ -1,5 +1,7 @@
 #include "edgedetect.h"
 
+#include "maskbits.h"
+
 #include <QImage>
 #include <QtEndian>
 
@@ -15,8 +17,7 @@ void load_row(const QImage& image, int y, std::vector<quint32>& row)
     const int words = int(row.size());
     for (int k = 0; k < words; ++k)
         row[size_t(k)] = qFromLittleEndian<quint32>(line + 4 * k);
-    if (image.width() % 32)
-        row[size_t(words - 1)] &= (quint32(1) << (image.width() % 32)) - 1;
+    row[size_t(words - 1)] &= MaskBits::tailBits(image.width());
 }
 
 // Pixels whose left and right neighbours and themselves are all set; pixels
@@ -41,14 +42,13 @@ QBitmap find_edges(const QBitmap& bits)
 {
     if (bits.isNull())
         return QBitmap();
-    const QImage in = bits.toImage().convertToFormat(QImage::Format_MonoLSB);
+    const MaskBits mask(bits);
+    const QImage& in = mask.image();
     const int width = in.width();
     const int height = in.height();
     const size_t words = size_t((width + 31) / 32);
 
-    QImage out(width, height, QImage::Format_MonoLSB);
-    out.setColor(0, QColor(Qt::color0).rgb());
-    out.setColor(1, QColor(Qt::color1).rgb());
+    QImage out = MaskBits::blankImage(QSize(width, height));
 
     // Rolling rows: the current one, and the across-ANDs of the rows above,
     // at and below it.

@@ -3,6 +3,7 @@
 #include "canvas.h"
 #include "log.h"
 #include "mainwindow.h"
+#include "maskbits.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -58,7 +59,7 @@ QImage create_brush(const QBitmap& shape, const QColor& colour, int size)
     // The shape's set pixels as bits (LSB first), the same reading a clip
     // region made from the bitmap uses. Filling row by row gives the pixels of
     // a clipped fill: the painted colour inside, 0 outside, hard edges.
-    const QImage bits = shape.toImage().convertToFormat(QImage::Format_MonoLSB);
+    const QImage bits = MaskBits(shape).image();
     QImage filled(bits.size(), QImage::Format_ARGB32_Premultiplied);
     if (bits.isNull() || filled.isNull())
         return QImage(); // out of memory

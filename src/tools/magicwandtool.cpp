@@ -3,6 +3,7 @@
 #include "canvas.h"
 #include "log.h"
 #include "mainwindow.h"
+#include "maskbits.h"
 #include "roundhalfup.h"
 
 #include <QtAlgorithms>
@@ -322,18 +323,16 @@ bool MagicWandTool::selectRegion(QBitmap& mask, const QImage& image, const QPoin
     if (box.isEmpty())
         return true;
 
-    QImage bits = mask.toImage().convertToFormat(QImage::Format_MonoLSB);
+    // Bit value 1 is a selected pixel; adding sets the region's bits, subtracting clears them.
+    QImage bits = MaskBits(mask).image();
     if (bits.isNull() || !bits.bits())
         return false;
-    // Which bit value stands for a selected (color1, black) pixel.
-    const bool oneSelects = qGray(bits.color(1)) < qGray(bits.color(0));
-    const bool setBits = oneSelects != subtract;
     const int firstByte = box.left() >> 3;
     const int byteCount = (box.right() >> 3) - firstByte + 1;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const uchar* from = region.constScanLine(y) + firstByte;
         uchar* to = bits.scanLine(y) + firstByte;
-        if (setBits)
+        if (!subtract)
             for (int i = 0; i < byteCount; ++i)
                 to[i] |= from[i];
         else

@@ -3,6 +3,7 @@
 // Shared set-up of the canvas tests.
 
 #include "canvas.h"
+#include "maskbits.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -49,22 +50,15 @@ inline void send_mouse(Canvas* canvas, QEvent::Type type, const QPoint& pos, Qt:
     QApplication::sendEvent(canvas, &event);
 }
 
-// The number of color1 pixels of `bits`.
+// The number of selected pixels of `bits`.
 inline int count_set(const QBitmap& bits)
 {
-    if (bits.isNull())
-        return 0;
-    const QImage image = bits.toImage().convertToFormat(QImage::Format_MonoLSB);
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* row = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            count += (row[x >> 3] >> (x & 7)) & 1;
-    }
-    return count;
+    return MaskBits(bits).count();
 }
 
-inline bool is_set(const QImage& mono, int x, int y)
+// `bits` as a picture, selected pixels black, so that COMPARE_IMAGES names
+// the first pixel where two masks differ.
+inline QImage mask_picture(const QBitmap& bits)
 {
-    return (mono.constScanLine(y)[x >> 3] >> (x & 7)) & 1;
+    return bits.toImage().convertToFormat(QImage::Format_RGB32);
 }

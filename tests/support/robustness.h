@@ -5,6 +5,7 @@
 // pointer shapes each tool keeps on the canvas's cursor stack.
 
 #include "mainwindow.h"
+#include "maskbits.h"
 
 #include <QBitmap>
 #include <QImage>
@@ -35,21 +36,17 @@ inline QString invalidPremultiplied(const QImage& image)
     return QString();
 }
 
-// One byte per pixel, row after row: 1 where `mask` is color1 (selected).
+// One byte per pixel, row after row: 1 where `mask` is selected.
 inline std::vector<uchar> maskBits(const QBitmap& mask)
 {
     std::vector<uchar> bits;
-    if (mask.isNull())
+    const MaskBits mono(mask);
+    if (mono.isNull())
         return bits;
-    const QImage mono = mask.toImage().convertToFormat(QImage::Format_MonoLSB);
-    // color1 is black; which index holds it depends on the conversion.
-    const uchar one = qGray(mono.color(1)) < qGray(mono.color(0)) ? 1 : 0;
     bits.reserve(size_t(mono.width()) * size_t(mono.height()));
-    for (int y = 0; y < mono.height(); ++y) {
-        const uchar* row = mono.constScanLine(y);
+    for (int y = 0; y < mono.height(); ++y)
         for (int x = 0; x < mono.width(); ++x)
-            bits.push_back(((row[x >> 3] >> (x & 7)) & 1) == one ? 1 : 0);
-    }
+            bits.push_back(mono.isSelected(x, y) ? 1 : 0);
     return bits;
 }
 
