@@ -141,19 +141,19 @@ QImage picture_of(const QBitmap& selection)
     return picture;
 }
 
-enum class Selection { Irregular, Full, Empty, Pixel, CornerPixels };
+enum class MaskShape { Irregular, Full, Empty, Pixel, CornerPixels };
 
-QBitmap selection_of(Selection kind, const QSize& size)
+QBitmap selection_of(MaskShape kind, const QSize& size)
 {
-    if (kind == Selection::Irregular)
+    if (kind == MaskShape::Irregular)
         return irregular_mask(size, 3);
     QBitmap mask(size);
-    mask.fill(kind == Selection::Full ? Qt::color1 : Qt::color0);
+    mask.fill(kind == MaskShape::Full ? Qt::color1 : Qt::color0);
     QPainter painter(&mask);
     painter.setPen(Qt::color1);
-    if (kind == Selection::Pixel)
+    if (kind == MaskShape::Pixel)
         painter.drawPoint(size.width() / 2, size.height() / 3);
-    if (kind == Selection::CornerPixels) {
+    if (kind == MaskShape::CornerPixels) {
         painter.drawPoint(0, 0);
         painter.drawPoint(size.width() - 1, size.height() - 1);
     }
@@ -163,7 +163,7 @@ QBitmap selection_of(Selection kind, const QSize& size)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Selection)
+Q_DECLARE_METATYPE(MaskShape)
 
 class TestCanvasOutline : public QObject
 {
@@ -266,77 +266,77 @@ void TestCanvasOutline::findEdgesNull()
 // border, none, and single pixels.
 void TestCanvasOutline::widgetOutlineMatchesPaintedMask_data()
 {
-    QTest::addColumn<Selection>("selection");
+    QTest::addColumn<MaskShape>("selection");
     QTest::addColumn<QSize>("image");
     QTest::addColumn<QSize>("widget");
     QTest::addColumn<QRect>("window");
     const QSize image(140, 100);
     const QSize widget(163, 121);
     QTest::newRow("1:1")
-        << Selection::Irregular << image << widget << QRect(-11, -10, 163, 121);
+        << MaskShape::Irregular << image << widget << QRect(-11, -10, 163, 121);
     QTest::newRow("1:1 panned")
-        << Selection::Irregular << image << widget << QRect(37, -45, 163, 121);
+        << MaskShape::Irregular << image << widget << QRect(37, -45, 163, 121);
     QTest::newRow("2x")
-        << Selection::Irregular << image << QSize(160, 120) << QRect(30, 20, 80, 60);
+        << MaskShape::Irregular << image << QSize(160, 120) << QRect(30, 20, 80, 60);
     QTest::newRow("3x over a word edge")
-        << Selection::Irregular << image << widget << QRect(5, 7, 54, 40);
+        << MaskShape::Irregular << image << widget << QRect(5, 7, 54, 40);
     QTest::newRow("1.5x")
-        << Selection::Irregular << image << widget << QRect(20, 10, 109, 81);
+        << MaskShape::Irregular << image << widget << QRect(20, 10, 109, 81);
     QTest::newRow("7.5x")
-        << Selection::Irregular << image << QSize(300, 225) << QRect(91, 61, 40, 30);
+        << MaskShape::Irregular << image << QSize(300, 225) << QRect(91, 61, 40, 30);
     QTest::newRow("2/3 zoomed out")
-        << Selection::Irregular << image << widget << QRect(-50, -40, 245, 182);
+        << MaskShape::Irregular << image << widget << QRect(-50, -40, 245, 182);
     QTest::newRow("0.37 zoomed out")
-        << Selection::Irregular << image << widget << QRect(-150, -60, 441, 327);
+        << MaskShape::Irregular << image << widget << QRect(-150, -60, 441, 327);
     QTest::newRow("1/16 zoomed out")
-        << Selection::Irregular << image << widget << QRect(-900, -700, 2608, 1936);
+        << MaskShape::Irregular << image << widget << QRect(-900, -700, 2608, 1936);
     QTest::newRow("0.37, last column rounded past the image")
-        << Selection::Irregular << image << widget << QRect(-299, -60, 441, 327);
+        << MaskShape::Irregular << image << widget << QRect(-299, -60, 441, 327);
     QTest::newRow("1/16, last column rounded past the image")
-        << Selection::Full << image << widget << QRect(-2459, -700, 2608, 1936);
+        << MaskShape::Full << image << widget << QRect(-2459, -700, 2608, 1936);
     QTest::newRow("image off the left-top")
-        << Selection::Irregular << image << widget << QRect(83, 61, 98, 73);
+        << MaskShape::Irregular << image << widget << QRect(83, 61, 98, 73);
     QTest::newRow("image off the right-bottom")
-        << Selection::Irregular << image << widget << QRect(-120, -90, 163, 121);
+        << MaskShape::Irregular << image << widget << QRect(-120, -90, 163, 121);
     QTest::newRow("image out of the window")
-        << Selection::Irregular << image << widget << QRect(500, 0, 163, 121);
+        << MaskShape::Irregular << image << widget << QRect(500, 0, 163, 121);
     QTest::newRow("full: image border at 1:1")
-        << Selection::Full << image << widget << QRect(-11, -10, 163, 121);
+        << MaskShape::Full << image << widget << QRect(-11, -10, 163, 121);
     QTest::newRow("full: image border at 3x")
-        << Selection::Full << image << widget << QRect(-7, -5, 54, 40);
+        << MaskShape::Full << image << widget << QRect(-7, -5, 54, 40);
     QTest::newRow("full: covering the widget")
-        << Selection::Full << image << widget << QRect(30, 20, 81, 60);
+        << MaskShape::Full << image << widget << QRect(30, 20, 81, 60);
     QTest::newRow("full: 0.37")
-        << Selection::Full << image << widget << QRect(-150, -60, 441, 327);
+        << MaskShape::Full << image << widget << QRect(-150, -60, 441, 327);
     QTest::newRow("empty")
-        << Selection::Empty << image << widget << QRect(-11, -10, 163, 121);
+        << MaskShape::Empty << image << widget << QRect(-11, -10, 163, 121);
     QTest::newRow("one pixel at 1:1")
-        << Selection::Pixel << image << widget << QRect(-11, -10, 163, 121);
+        << MaskShape::Pixel << image << widget << QRect(-11, -10, 163, 121);
     QTest::newRow("one pixel at 3x")
-        << Selection::Pixel << image << widget << QRect(40, 10, 54, 40);
+        << MaskShape::Pixel << image << widget << QRect(40, 10, 54, 40);
     QTest::newRow("one pixel at 7.5x")
-        << Selection::Pixel << image << QSize(300, 225) << QRect(50, 20, 40, 30);
+        << MaskShape::Pixel << image << QSize(300, 225) << QRect(50, 20, 40, 30);
     QTest::newRow("one pixel at 0.37")
-        << Selection::Pixel << image << widget << QRect(-150, -60, 441, 327);
+        << MaskShape::Pixel << image << widget << QRect(-150, -60, 441, 327);
     QTest::newRow("corner pixels at 1:1")
-        << Selection::CornerPixels << image << widget << QRect(-11, -10, 163, 121);
+        << MaskShape::CornerPixels << image << widget << QRect(-11, -10, 163, 121);
     QTest::newRow("corner pixels at 2.5x")
-        << Selection::CornerPixels << image << widget << QRect(-3, -2, 65, 48);
+        << MaskShape::CornerPixels << image << widget << QRect(-3, -2, 65, 48);
     QTest::newRow("corner pixels at 3x, far corner")
-        << Selection::CornerPixels << image << widget << QRect(100, 70, 54, 40);
+        << MaskShape::CornerPixels << image << widget << QRect(100, 70, 54, 40);
     QTest::newRow("one-pixel image at 4x")
-        << Selection::Full << QSize(1, 1) << QSize(40, 30) << QRect(-4, -3, 10, 8);
+        << MaskShape::Full << QSize(1, 1) << QSize(40, 30) << QRect(-4, -3, 10, 8);
     QTest::newRow("widget without area")
-        << Selection::Irregular << image << QSize(0, 121) << QRect(-11, -10, 163, 121);
+        << MaskShape::Irregular << image << QSize(0, 121) << QRect(-11, -10, 163, 121);
     QTest::newRow("window without area")
-        << Selection::Irregular << image << widget << QRect(0, 0, 0, 121);
+        << MaskShape::Irregular << image << widget << QRect(0, 0, 0, 121);
 }
 
 // The function on its own, against the mask painted through the same window
 // and source rectangle and outlined with find_edges.
 void TestCanvasOutline::widgetOutlineMatchesPaintedMask()
 {
-    QFETCH(Selection, selection);
+    QFETCH(MaskShape, selection);
     QFETCH(QSize, image);
     QFETCH(QSize, widget);
     QFETCH(QRect, window);

@@ -27,18 +27,18 @@
 
 namespace {
 
-enum class Selection { Empty, Full, OnePixel, Scattered };
+enum class MaskShape { Empty, Full, OnePixel, Scattered };
 
 // The selection as a MonoLSB picture of the image's size (bit 1 = color1).
-QImage selection_picture(const QSize& size, Selection kind)
+QImage selection_picture(const QSize& size, MaskShape kind)
 {
     QImage bits(size, QImage::Format_MonoLSB);
     bits.setColor(0, QColor(Qt::white).rgb());
     bits.setColor(1, QColor(Qt::black).rgb());
-    bits.fill(kind == Selection::Full ? 1 : 0);
-    if (kind == Selection::OnePixel)
+    bits.fill(kind == MaskShape::Full ? 1 : 0);
+    if (kind == MaskShape::OnePixel)
         bits.setPixel(size.width() / 2, size.height() / 2, 1);
-    if (kind == Selection::Scattered) {
+    if (kind == MaskShape::Scattered) {
         quint32 state = 12345;
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x) {
@@ -88,7 +88,7 @@ private:
     std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
     Canvas* canvas = nullptr;
-    Selection selection = Selection::Empty;
+    MaskShape selection = MaskShape::Empty;
     QSize imageSize;
     // The state before the running operation.
     QImage before;
@@ -122,12 +122,12 @@ void TestDegenerate::addRows()
         {"2x2", filtertest::noiseImage(2, 2, 10, true)},
         {"transparent 70x3", filtertest::filled(70, 3, 0)},
     };
-    struct Mask { const char* name; Selection kind; };
+    struct Mask { const char* name; MaskShape kind; };
     const Mask masks[] = {
-        {"empty selection", Selection::Empty},
-        {"full selection", Selection::Full},
-        {"one-pixel selection", Selection::OnePixel},
-        {"scattered selection", Selection::Scattered},
+        {"empty selection", MaskShape::Empty},
+        {"full selection", MaskShape::Full},
+        {"one-pixel selection", MaskShape::OnePixel},
+        {"scattered selection", MaskShape::Scattered},
     };
     // From a view some 650 pixels wide, Ctrl+= 17 times makes it 2/3 of an
     // image pixel wide (painted as one pixel stretched over the widget), 24
@@ -162,7 +162,7 @@ bool TestDegenerate::install()
     canvas = window->document();
     QCoreApplication::processEvents(); // the view reset queued by setCanvas
     imageSize = image.size();
-    this->selection = Selection(selection);
+    this->selection = MaskShape(selection);
     restoreSelection();
     for (int i = 0; i < std::abs(zoomSteps); ++i)
         windowdriver::press(window, zoomSteps > 0 ? Qt::Key_Equal : Qt::Key_Minus,

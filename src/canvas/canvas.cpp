@@ -81,8 +81,8 @@ bool Canvas::init()
 {
     if (!ants.init())
         return false;
-    maskBits = QBitmap(img.size());
-    clearMask();
+    selection.reset(img.size());
+    edgesDirty = true;
     undoSnapshot(); // without memory for it the history starts empty
     setChanged(false);
     wormTimer = new QTimer(this);
@@ -217,62 +217,41 @@ void Canvas::viewChanged()
 
 QBitmap& Canvas::mask()
 {
-    return maskBits;
+    return selection.bits();
 }
 
 const QBitmap& Canvas::mask() const
 {
-    return maskBits;
+    return selection.bits();
 }
 
-// Both derived values are computed on first use after a change of the mask
-// (one scan, one region build) and then kept: every repaint and every brush
-// dab asks for them.
 bool Canvas::isMaskEmpty() const
 {
-    if (!maskStateKnown) {
-        maskEmpty = MaskBits(maskBits).isEmpty();
-        maskStateKnown = true;
-    }
-    return maskEmpty;
+    return selection.isEmpty();
 }
 
 const QRegion& Canvas::maskRegion() const
 {
-    if (!maskRegionKnown) {
-        maskRegionCache = isMaskEmpty() ? QRegion() : QRegion(maskBits);
-        maskRegionKnown = true;
-    }
-    return maskRegionCache;
+    return selection.region();
 }
 
 void Canvas::maskChanged()
 {
-    maskStateKnown = false;
-    maskRegionKnown = false;
+    selection.changed();
     edgesDirty = true;
 }
 
 void Canvas::clearMask()
 {
-    maskBits.fill(Qt::color0);
-    maskChanged();
+    selection.clear();
+    edgesDirty = true;
     update();
 }
 
 void Canvas::invertMask()
 {
-    // Without memory for the copies the selection stays as it was.
-    if (!maskBits.isNull()) {
-        QImage bits = maskBits.toImage();
-        if (!bits.isNull()) {
-            bits.invertPixels();
-            const QBitmap inverted = QBitmap::fromImage(std::move(bits));
-            if (!inverted.isNull())
-                maskBits = inverted;
-        }
-    }
-    maskChanged();
+    selection.invert();
+    edgesDirty = true;
     update();
 }
 
@@ -284,8 +263,7 @@ void Canvas::updateMaskStuff()
 
 void Canvas::clipToSelection(QPainter* painter) const
 {
-    if (!isMaskEmpty())
-        painter->setClipRegion(maskRegion(), Qt::ReplaceClip);
+    selection.clip(painter);
 }
 
 void Canvas::applyImageWithMask(const QImage& result)
@@ -498,7 +476,7 @@ void Canvas::keyReleaseEvent(QKeyEvent* e)
 void Canvas::wormTimeout()
 {
     ants.step();
-    if (!maskBits.isNull())
+    if (!selection.bits().isNull())
         update();
 }
 
@@ -522,7 +500,7 @@ void Canvas::rebuildEdges()
         edges = QBitmap(size());
         edges.fill(Qt::color0);
     } else {
-        edges = widget_outline(maskBits, size(), window, visibleSource(window));
+        edges = widget_outline(selection.bits(), size(), window, visibleSource(window));
     }
     ants.outlineChanged(edges.isNull() || isMaskEmpty());
     edgesDirty = false;

@@ -11,6 +11,7 @@
 #include "history.h"
 #include "marchingants.h"
 #include "scrolltool.h"
+#include "selection.h"
 
 class QPainter;
 class QTimer;
@@ -159,7 +160,7 @@ private:
     void rebuildEdges();
 
     QImage img;
-    QBitmap maskBits;
+    Selection selection;
     QBitmap edges;
     MarchingAnts ants;
     QTimer* wormTimer = nullptr;
@@ -173,10 +174,4 @@ private:
     bool edgesDirty = true;
     // Wheel scrolling not yet applied: the view moves by whole image pixels.
     QPointF wheelRemainder;
-
-    // Derived from the mask, refreshed lazily after maskChanged().
-    mutable bool maskStateKnown = false;
-    mutable bool maskEmpty = true;
-    mutable bool maskRegionKnown = false;
-    mutable QRegion maskRegionCache;
 };
