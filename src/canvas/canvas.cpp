@@ -1,7 +1,6 @@
 #include "canvas.h"
 
 #include "maskbits.h"
-#include "roundhalfup.h"
 #include "tool.h"
 #include "widgetoutline.h"
 
@@ -13,32 +12,6 @@
 #include <QWheelEvent>
 
 #include <cmath>
-
-namespace {
-
-// round_half_up as an int bounded by +-2^29, so that a view zoomed out
-// without limit still gives an int, and a rectangle of such a position and
-// extent still has an int right edge.
-int bounded_round(double d)
-{
-    const double limit = 1 << 29;
-    return int(qBound(-limit, round_half_up(d), limit));
-}
-
-// `view` magnified by `f` about the widget point `pos`, which keeps showing
-// the same image point; the height follows the widget's aspect ratio as in
-// Canvas::zoom(). `widget` must have an area.
-QRectF zoomed_about(const QRectF& view, const QSize& widget, const QPointF& pos, double f)
-{
-    const double fx = pos.x() / widget.width();
-    const double fy = pos.y() / widget.height();
-    const QPointF anchor(view.x() + fx * view.width(), view.y() + fy * view.height());
-    const double nw = view.width() / f;
-    const double nh = nw * widget.height() / widget.width();
-    return QRectF(anchor.x() - fx * nw, anchor.y() - fy * nh, nw, nh);
-}
-
-} // namespace
 
 Canvas::Canvas(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
@@ -115,15 +88,9 @@ void Canvas::setChanged(bool value)
     emit changedFlagChanged(value);
 }
 
-// The conversions divide by the widget's size and the view's size; while one
-// of them is zero the position along that axis collapses to the view origin
-// (or the widget origin) instead of becoming infinite.
 QPointF Canvas::widgetToImage(const QPoint& p) const
 {
-    const double w = width();
-    const double h = height();
-    return QPointF(w > 0 ? p.x() / w * view.width() + view.x() : view.x(),
-                   h > 0 ? p.y() / h * view.height() + view.y() : view.y());
+    return view.toImage(p, size());
 }
 
 QPointF Canvas::widgetToImage(int x, int y) const
@@ -133,10 +100,7 @@ QPointF Canvas::widgetToImage(int x, int y) const
 
 QPointF Canvas::imageToWidget(const QPoint& p) const
 {
-    const double w = width();
-    const double h = height();
-    return QPointF(view.width() != 0 ? w * (p.x() - view.x()) / view.width() : 0.0,
-                   view.height() != 0 ? h * (p.y() - view.y()) / view.height() : 0.0);
+    return view.toWidget(p, size());
 }
 
 QPointF Canvas::imageToWidget(int x, int y) const
@@ -146,58 +110,48 @@ QPointF Canvas::imageToWidget(int x, int y) const
 
 double Canvas::screenToImage(double d) const
 {
-    return img.width() > 0 ? d * view.width() / img.width() : 0.0;
+    return img.width() > 0 ? d * view.rect().width() / img.width() : 0.0;
 }
 
 QPointF Canvas::center() const
 {
-    return QPointF(view.x() + view.width() / 2, view.y() + view.height() / 2);
+    const QRectF r = view.rect();
+    return QPointF(r.x() + r.width() / 2, r.y() + r.height() / 2);
 }
 
 QRect Canvas::inverseView() const
 {
-    const QPointF topLeft = imageToWidget(QPoint(0, 0));
-    const QPointF bottomRight = imageToWidget(QPoint(img.width(), img.height()));
-    return QRect(QPoint(bounded_round(topLeft.x()), bounded_round(topLeft.y())),
-                 QPoint(bounded_round(bottomRight.x()), bounded_round(bottomRight.y())));
+    return view.imageArea(img.size(), size());
 }
 
 void Canvas::zoom(double f)
 {
-    const double cx = view.x() + view.width() * 0.5;
-    const double cy = view.y() + view.height() * 0.5;
-    const double nw = view.width() / f;
-    // The height follows the widget's aspect ratio; a widget without area has
-    // none, and the view keeps its own.
-    const double nh = width() > 0 && height() > 0 ? nw / (double(width()) / height())
-                                                  : view.height() / f;
-    const double x = cx - 0.5 * nw;
-    const double y = cy - 0.5 * nh;
-    view = QRectF(x, y, (cx + 0.5 * nw) - x, (cy + 0.5 * nh) - y);
+    view.zoom(f, size());
     viewChanged();
 }
 
 void Canvas::translate(const QPointF& d)
 {
-    view.translate(d);
+    view.setRect(view.rect().translated(d));
     viewChanged();
 }
 
 void Canvas::translate(double dx, double dy)
 {
-    view.translate(std::trunc(dx), std::trunc(dy));
-    viewChanged();
+    translate(QPointF(std::trunc(dx), std::trunc(dy)));
 }
 
 void Canvas::setCenter(const QPointF& c)
 {
-    view.moveTo(c.x() - view.width() / 2, c.y() - view.height() / 2);
+    QRectF moved = view.rect();
+    moved.moveTo(c.x() - moved.width() / 2, c.y() - moved.height() / 2);
+    view.setRect(moved);
     viewChanged();
 }
 
 void Canvas::resetView()
 {
-    view = QRectF(img.width() / 2 - width() / 2, img.height() / 2 - height() / 2, width(), height());
+    view.reset(img.size(), size());
     viewChanged();
 }
 
@@ -397,9 +351,9 @@ void Canvas::wheelEvent(QWheelEvent* e)
     e->accept();
     const QPointF angle = QPointF(e->angleDelta()) / 120.0; // in notches
     if (e->modifiers() & Qt::ControlModifier) {
-        if (angle.y() == 0 || width() <= 0 || height() <= 0 || view.width() <= 0)
+        if (angle.y() == 0 || width() <= 0 || height() <= 0 || view.rect().width() <= 0)
             return;
-        view = zoomed_about(view, size(), e->position(), std::pow(zoomStep, angle.y()));
+        view.zoomAbout(e->position(), std::pow(zoomStep, angle.y()), size());
         viewChanged();
         return;
     }
@@ -409,7 +363,7 @@ void Canvas::wheelEvent(QWheelEvent* e)
     QPointF move;
     if (!e->pixelDelta().isNull() && width() > 0 && height() > 0) {
         const QPointF pixels = e->pixelDelta();
-        move = QPointF(-pixels.x() * view.width() / width(), -pixels.y() * view.height() / height());
+        move = QPointF(-pixels.x() * view.rect().width() / width(), -pixels.y() * view.rect().height() / height());
     } else {
         move = -angle * screenToImage(arrowStep);
     }
@@ -480,12 +434,6 @@ void Canvas::wormTimeout()
         update();
 }
 
-QRect Canvas::viewWindow() const
-{
-    return QRect(bounded_round(view.x()), bounded_round(view.y()), bounded_round(view.width()),
-                 bounded_round(view.height()));
-}
-
 QRect Canvas::visibleSource(const QRect& window) const
 {
     return img.rect() & window;
@@ -495,7 +443,7 @@ QRect Canvas::visibleSource(const QRect& window) const
 // source rectangle.
 void Canvas::rebuildEdges()
 {
-    const QRect window = viewWindow();
+    const QRect window = view.window();
     if (isMaskEmpty()) {
         edges = QBitmap(size());
         edges.fill(Qt::color0);
@@ -519,7 +467,7 @@ void Canvas::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), Qt::gray);
-    const QRect window = viewWindow();
+    const QRect window = view.window();
     if (width() <= 0 || height() <= 0 || window.width() <= 0 || window.height() <= 0)
         return;
     painter.setWindow(window);
@@ -537,16 +485,6 @@ void Canvas::paintEvent(QPaintEvent*)
 
 void Canvas::resizeEvent(QResizeEvent* e)
 {
-    // The first resize has no valid previous size; an axis without extent has
-    // no scale to keep.
-    const QSize before = e->oldSize();
-    const QSize after = e->size();
-    double vw = view.width();
-    double vh = view.height();
-    if (before.width() > 0 && after.width() > 0)
-        vw *= double(after.width()) / before.width();
-    if (before.height() > 0 && after.height() > 0)
-        vh *= double(after.height()) / before.height();
-    view.setSize(QSizeF(vw, vh));
+    view.resize(e->oldSize(), e->size());
     viewChanged();
 }

@@ -12,6 +12,7 @@
 #include "marchingants.h"
 #include "scrolltool.h"
 #include "selection.h"
+#include "viewtransform.h"
 
 class QPainter;
 class QTimer;
@@ -46,7 +47,7 @@ public:
     void setChanged(bool value);
 
     // View rectangle and conversions.
-    QRectF viewRect() const { return view; }
+    QRectF viewRect() const { return view.rect(); }
     QPointF widgetToImage(const QPoint& p) const;
     QPointF widgetToImage(int x, int y) const;
     QPointF imageToWidget(const QPoint& p) const;
@@ -151,8 +152,6 @@ private:
     // notch backwards divide by it.
     static constexpr double zoomStep = 1.5;
 
-    // The view rectangle rounded to whole image pixels: the painter's window.
-    QRect viewWindow() const;
     // The image pixels inside `window`: the only part of the image drawn.
     QRect visibleSource(const QRect& window) const;
     void viewChanged();
@@ -164,7 +163,7 @@ private:
     QBitmap edges;
     MarchingAnts ants;
     QTimer* wormTimer = nullptr;
-    QRectF view;
+    ViewTransform view;
     QList<Tool*> toolStack;
     QPoint mousePos;
     ScrollTool scrollTool;
