@@ -9,8 +9,9 @@
 // list, putting the current image on the other.
 //
 // Limits: at most maxSnapshots entries in each list, and no more bytes in the
-// undo list than budget(), except that the newest snapshot is always kept. Nothing here allocates pixels but snapshot(), and a
-// snapshot that cannot have its memory changes nothing.
+// undo list than budget(), except that the newest snapshot is always kept.
+// Nothing here allocates pixels but snapshot(), and a snapshot that cannot
+// have its memory changes nothing.
 class History
 {
 public:

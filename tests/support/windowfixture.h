@@ -14,8 +14,9 @@
 
 // A shown, active main window of `size` (an invalid size leaves the window
 // at its own) and a temporary folder for its files, with a new document
-// (File, New) when asked. isReady() tells whether all of that could be had. Going away asks nothing: the document's changed
-// flag is cleared, then the window is deleted, then the folder.
+// (File, New) when asked. isReady() tells whether all of that could be had.
+// Going away asks nothing: the document's changed flag is cleared, then the
+// window is deleted, then the folder.
 class WindowFixture
 {
 public:
