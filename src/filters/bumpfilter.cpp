@@ -67,8 +67,7 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     const int width = source.width();
     const int height = source.height();
     if (gradients.empty()) {
-        for (int y = 0; y < height; ++y)
-            std::copy_n(source.constScanLine(y), size_t(width) * 4, result.scanLine(y));
+        copyPixels(source, result);
         return true;
     }
 

@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -133,4 +134,11 @@ bool Filter::prepareResult(const QImage& source, QImage& result)
         result = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
     }
     return !result.isNull();
+}
+
+void Filter::copyPixels(const QImage& source, QImage& result)
+{
+    const size_t rowBytes = size_t(source.width()) * 4;
+    for (int y = 0; y < source.height(); ++y)
+        std::copy_n(source.constScanLine(y), rowBytes, result.scanLine(y));
 }

@@ -81,6 +81,10 @@ protected:
     // False (and `result` null) when the memory cannot be had.
     static bool prepareResult(const QImage& source, QImage& result);
 
+    // Copies the pixels of `source` into `result`, prepared for it: the work
+    // of a filter that has no picture to work from.
+    static void copyPixels(const QImage& source, QImage& result);
+
 private:
     QWidget* parentWidget() const;
 

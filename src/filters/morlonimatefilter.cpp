@@ -78,8 +78,7 @@ bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const F
     const int width = source.width();
     const int height = source.height();
     if (rowTable.empty()) {
-        for (int y = 0; y < height; ++y)
-            std::copy_n(source.constScanLine(y), size_t(width) * 4, result.scanLine(y));
+        copyPixels(source, result);
         return true;
     }
 
