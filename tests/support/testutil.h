@@ -3,17 +3,42 @@
 // Shared helpers of the test suite.
 
 #include <QApplication>
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstring>
 #include <functional>
 
 namespace testutil {
 
+// Whether the pixels of `format` are indexes into a colour table.
+inline bool isIndexed(QImage::Format format)
+{
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB
+        || format == QImage::Format_Indexed8;
+}
+
+// Pixel `x` of a row of `bytes`-byte pixels as hex: a 32-bit pixel as the
+// word it stores, other sizes as their bytes in memory order.
+inline QString storedPixel(const uchar* row, int x, int bytes)
+{
+    const uchar* pixel = row + qsizetype(x) * bytes;
+    if (bytes == 4) {
+        quint32 word;
+        memcpy(&word, pixel, sizeof word);
+        return QString("%1").arg(word, 8, 16, QChar('0'));
+    }
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(pixel), bytes).toHex());
+}
+
 // Empty when the two images have the same size, format and pixels; otherwise
-// a description of the first difference (size, format, or first pixel).
+// a description of the first difference (size, format, or first pixel). The
+// pixels of indexed images are the colours they show, so that two bitmaps with
+// swapped colour tables and inverted bits are equal; those of the other
+// formats are their stored bytes, so that nothing is lost to a conversion.
 inline QString imageDifference(const QImage& actual, const QImage& expected)
 {
     if (actual.size() != expected.size())
@@ -21,15 +46,29 @@ inline QString imageDifference(const QImage& actual, const QImage& expected)
             .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
     if (actual.format() != expected.format())
         return QString("format %1, expected %2").arg(int(actual.format())).arg(int(expected.format()));
-    if (actual.depth() != 32)
-        return actual == expected ? QString() : QString("images of depth %1 differ").arg(actual.depth());
+    const QString difference("pixel (%1, %2) is 0x%3, expected 0x%4");
+    if (isIndexed(actual.format())) {
+        for (int y = 0; y < actual.height(); ++y)
+            for (int x = 0; x < actual.width(); ++x) {
+                const QRgb a = actual.pixel(x, y);
+                const QRgb e = expected.pixel(x, y);
+                if (a != e)
+                    return difference.arg(x).arg(y)
+                        .arg(a, 8, 16, QChar('0')).arg(e, 8, 16, QChar('0'));
+            }
+        return QString();
+    }
+    const int bytes = actual.depth() / 8;
+    const size_t rowBytes = size_t(actual.width()) * size_t(bytes);
     for (int y = 0; y < actual.height(); ++y) {
-        const auto* a = reinterpret_cast<const quint32*>(actual.constScanLine(y));
-        const auto* e = reinterpret_cast<const quint32*>(expected.constScanLine(y));
+        const uchar* a = actual.constScanLine(y);
+        const uchar* e = expected.constScanLine(y);
+        if (memcmp(a, e, rowBytes) == 0)
+            continue;
         for (int x = 0; x < actual.width(); ++x)
-            if (a[x] != e[x])
-                return QString("pixel (%1, %2) is 0x%3, expected 0x%4")
-                    .arg(x).arg(y).arg(a[x], 8, 16, QChar('0')).arg(e[x], 8, 16, QChar('0'));
+            if (memcmp(a + qsizetype(x) * bytes, e + qsizetype(x) * bytes, size_t(bytes)) != 0)
+                return difference.arg(x).arg(y)
+                    .arg(storedPixel(a, x, bytes), storedPixel(e, x, bytes));
     }
     return QString();
 }
