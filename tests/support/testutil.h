@@ -21,6 +21,16 @@ inline bool isIndexed(QImage::Format format)
         || format == QImage::Format_Indexed8;
 }
 
+inline QString pixelDifference(int x, int y, const QString& actual, const QString& expected)
+{
+    return QString("pixel (%1, %2) is 0x%3, expected 0x%4").arg(x).arg(y).arg(actual, expected);
+}
+
+inline QString hex32(quint32 value)
+{
+    return QString("%1").arg(value, 8, 16, QChar('0'));
+}
+
 // Pixel `x` of a row of `bytes`-byte pixels as hex: a 32-bit pixel as the
 // word it stores, other sizes as their bytes in memory order.
 inline QString storedPixel(const uchar* row, int x, int bytes)
@@ -29,9 +39,48 @@ inline QString storedPixel(const uchar* row, int x, int bytes)
     if (bytes == 4) {
         quint32 word;
         memcpy(&word, pixel, sizeof word);
-        return QString("%1").arg(word, 8, 16, QChar('0'));
+        return hex32(word);
     }
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(pixel), bytes).toHex());
+}
+
+// The first pixel where two indexed images of one size and format show
+// different colours. With one colour table, equal whole bytes of a row are
+// equal pixels, which spares looking up the colours of most rows.
+inline QString shownPixelDifference(const QImage& actual, const QImage& expected)
+{
+    const bool sameTable = actual.colorTable() == expected.colorTable();
+    const size_t wholeBytes = size_t(actual.width()) * size_t(actual.depth()) / 8;
+    const int wholePixels = int(wholeBytes * 8 / size_t(actual.depth()));
+    for (int y = 0; y < actual.height(); ++y) {
+        const bool bytesEqual =
+            sameTable && memcmp(actual.constScanLine(y), expected.constScanLine(y), wholeBytes) == 0;
+        for (int x = bytesEqual ? wholePixels : 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y);
+            const QRgb e = expected.pixel(x, y);
+            if (a != e)
+                return pixelDifference(x, y, hex32(a), hex32(e));
+        }
+    }
+    return QString();
+}
+
+// The first pixel where two images of one size and format, of whole bytes
+// per pixel, store different bytes.
+inline QString storedPixelDifference(const QImage& actual, const QImage& expected)
+{
+    const int bytes = actual.depth() / 8;
+    const size_t rowBytes = size_t(actual.width()) * size_t(bytes);
+    for (int y = 0; y < actual.height(); ++y) {
+        const uchar* a = actual.constScanLine(y);
+        const uchar* e = expected.constScanLine(y);
+        if (memcmp(a, e, rowBytes) == 0)
+            continue;
+        for (int x = 0; x < actual.width(); ++x)
+            if (memcmp(a + qsizetype(x) * bytes, e + qsizetype(x) * bytes, size_t(bytes)) != 0)
+                return pixelDifference(x, y, storedPixel(a, x, bytes), storedPixel(e, x, bytes));
+    }
+    return QString();
 }
 
 // Empty when the two images have the same size, format and pixels; otherwise
@@ -46,31 +95,8 @@ inline QString imageDifference(const QImage& actual, const QImage& expected)
             .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
     if (actual.format() != expected.format())
         return QString("format %1, expected %2").arg(int(actual.format())).arg(int(expected.format()));
-    const QString difference("pixel (%1, %2) is 0x%3, expected 0x%4");
-    if (isIndexed(actual.format())) {
-        for (int y = 0; y < actual.height(); ++y)
-            for (int x = 0; x < actual.width(); ++x) {
-                const QRgb a = actual.pixel(x, y);
-                const QRgb e = expected.pixel(x, y);
-                if (a != e)
-                    return difference.arg(x).arg(y)
-                        .arg(a, 8, 16, QChar('0')).arg(e, 8, 16, QChar('0'));
-            }
-        return QString();
-    }
-    const int bytes = actual.depth() / 8;
-    const size_t rowBytes = size_t(actual.width()) * size_t(bytes);
-    for (int y = 0; y < actual.height(); ++y) {
-        const uchar* a = actual.constScanLine(y);
-        const uchar* e = expected.constScanLine(y);
-        if (memcmp(a, e, rowBytes) == 0)
-            continue;
-        for (int x = 0; x < actual.width(); ++x)
-            if (memcmp(a + qsizetype(x) * bytes, e + qsizetype(x) * bytes, size_t(bytes)) != 0)
-                return difference.arg(x).arg(y)
-                    .arg(storedPixel(a, x, bytes), storedPixel(e, x, bytes));
-    }
-    return QString();
+    return isIndexed(actual.format()) ? shownPixelDifference(actual, expected)
+                                      : storedPixelDifference(actual, expected);
 }
 
 } // namespace testutil
