@@ -1,5 +1,6 @@
 #include "brushreference.h"
 #include "brushtool.h"
+#include "maskbits.h"
 #include "testutil.h"
 
 #include <QBitmap>
@@ -169,14 +170,12 @@ void TestBrushStamp::hardEdgeAtShapeSize()
     const QImage stamp = create_brush(shape, colour, 256);
     QCOMPARE(stamp.size(), QSize(512, 512));
 
-    const QImage bits = shape.toImage().convertToFormat(QImage::Format_MonoLSB);
+    const MaskBits bits(shape);
     const quint32 inside = painted(colour);
     for (int y = 0; y < 512; ++y) {
-        const uchar* shapeRow = bits.constScanLine(y);
         const quint32* stampRow = row(stamp, y);
         for (int x = 0; x < 512; ++x) {
-            const bool set = (shapeRow[x >> 3] >> (x & 7)) & 1;
-            if (stampRow[x] != (set ? inside : 0u))
+            if (stampRow[x] != (bits.isSelected(x, y) ? inside : 0u))
                 QFAIL(qPrintable(QString("pixel (%1, %2) is 0x%3").arg(x).arg(y).arg(stampRow[x], 8, 16)));
         }
     }
@@ -208,7 +207,7 @@ void TestBrushStamp::translucentColourCarriesAlpha()
 void TestBrushStamp::outsideIsTransparent()
 {
     const QBitmap shape = brush_shape();
-    const QImage bits = shape.toImage().convertToFormat(QImage::Format_MonoLSB);
+    const MaskBits bits(shape);
     const int size = 15;
     const QImage stamp = create_brush(shape, QColor(255, 0, 0, 180), size);
     QVERIFY(!stamp.isNull());
@@ -222,11 +221,9 @@ void TestBrushStamp::outsideIsTransparent()
             const int y0 = qMax(0, int(y * scale) - margin);
             const int y1 = qMin(511, int((y + 1) * scale) + margin);
             bool anySet = false;
-            for (int sy = y0; sy <= y1 && !anySet; ++sy) {
-                const uchar* shapeRow = bits.constScanLine(sy);
+            for (int sy = y0; sy <= y1 && !anySet; ++sy)
                 for (int sx = x0; sx <= x1 && !anySet; ++sx)
-                    anySet = (shapeRow[sx >> 3] >> (sx & 7)) & 1;
-            }
+                    anySet = bits.isSelected(sx, sy);
             if (anySet)
                 continue;
             ++checked;

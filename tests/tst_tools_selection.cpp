@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "canvasfixture.h"
 #include "lassotool.h"
 #include "magicwandtool.h"
 #include "mainwindow.h"
@@ -214,7 +215,7 @@ void TestSelectionTools::typeKey(char key, int times)
 
 QImage TestSelectionTools::selection() const
 {
-    return canvas->mask().toImage().convertToFormat(QImage::Format_ARGB32);
+    return mask_picture(canvas->mask()).convertToFormat(QImage::Format_ARGB32);
 }
 
 void TestSelectionTools::shapes_data()

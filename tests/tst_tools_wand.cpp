@@ -1,5 +1,6 @@
 #include "addresslimit.h"
 #include "canvas.h"
+#include "canvasfixture.h"
 #include "magicwandtool.h"
 #include "mainwindow.h"
 #include "selectrect.h"
@@ -63,11 +64,6 @@ QImage marks_to_image(const std::vector<unsigned char>& marks, int width, int he
             if (marks[size_t(y) * size_t(width) + size_t(x)])
                 image.setPixel(x, y, 1);
     return image;
-}
-
-QImage as_rgb(const QImage& mono)
-{
-    return mono.convertToFormat(QImage::Format_ARGB32);
 }
 
 QBitmap starting_mask(int width, int height, quint32 seed)
@@ -139,7 +135,7 @@ void TestMagicWandFill::fillMatchesBreadthFirst()
     const QRect box = flood_fill(picture, start, tolerance, region);
 
     const QImage expected = marks_to_image(wandreference::regionMarks(picture, start, tolerance), width, height);
-    COMPARE_IMAGES(as_rgb(region), as_rgb(expected));
+    COMPARE_IMAGES(region, expected);
     QCOMPARE(box, QRegion(QBitmap::fromImage(expected)).boundingRect());
 }
 
@@ -167,16 +163,16 @@ void TestMagicWandFill::maskUpdateMatchesPainter()
     expected.detach();
     QVERIFY(MagicWandTool::selectRegion(mask, picture, seed, tolerance, subtract));
     wandreference::selectRegion(expected, picture, seed, tolerance, subtract);
-    COMPARE_IMAGES(as_rgb(mask.toImage()), as_rgb(expected.toImage()));
+    COMPARE_IMAGES(mask_picture(mask), mask_picture(expected));
 }
 
 void TestMagicWandFill::maskOfWrongSizeIsLeftAlone()
 {
     const QImage picture = random_picture(20, 10, 4);
     QBitmap mask = starting_mask(19, 10, 8);
-    const QImage before = mask.toImage();
+    const QImage before = mask_picture(mask);
     QVERIFY(!MagicWandTool::selectRegion(mask, picture, QPoint(3, 3), 765, false));
-    QCOMPARE(mask.toImage(), before);
+    COMPARE_IMAGES(mask_picture(mask), before);
 }
 
 // With the address space capped just above what the process uses, the click's
@@ -193,7 +189,7 @@ void TestMagicWandFill::maskIsLeftAloneWithoutMemory()
         QPainter painter(&mask);
         painter.fillRect(QRect(100, 100, 300, 200), Qt::color1);
     }
-    const QImage before = mask.toImage();
+    const QImage before = mask_picture(mask);
 
     if (!addresslimit::available())
         QSKIP("the address space cannot be capped here (no /proc, or a sanitizer build)");
@@ -205,7 +201,7 @@ void TestMagicWandFill::maskIsLeftAloneWithoutMemory()
         }));
         if (!done) {
             ++failures;
-            QCOMPARE(mask.toImage(), before);
+            COMPARE_IMAGES(mask_picture(mask), before);
         }
     }
     QVERIFY(failures > 0);
@@ -234,13 +230,13 @@ void TestMagicWandFill::refusedPlainClickKeepsSelection()
     for (const qint64 headroom : {qint64(1) << 20, qint64(3) << 20, qint64(6) << 20}) {
         canvas.clearMask();
         select_rect(&canvas, selected);
-        const QImage before = canvas.mask().toImage();
+        const QImage before = mask_picture(canvas.mask());
         window.setStatus(QString());
         QVERIFY(addresslimit::run_with_headroom(headroom, [&] {
             wand.mousePressEvent(QPoint(), QPointF(3000, 3000), Qt::LeftButton, Qt::LeftButton,
                                  Qt::NoModifier);
         }));
-        if (canvas.mask().toImage() == before) {
+        if (mask_picture(canvas.mask()) == before) {
             ++refusals;
             QCOMPARE(window.statusBar()->currentMessage(), Canvas::lowMemoryMessage());
         }

@@ -56,9 +56,13 @@ inline int count_set(const QBitmap& bits)
     return MaskBits(bits).count();
 }
 
-// `bits` as a picture, selected pixels black, so that COMPARE_IMAGES names
-// the first pixel where two masks differ.
+// `bits` as a 1-bit picture that shows its selected pixels black and the
+// others white, whatever colours the bitmap's own table gives them.
 inline QImage mask_picture(const QBitmap& bits)
 {
-    return bits.toImage().convertToFormat(QImage::Format_RGB32);
+    const QList<QRgb> blackOnWhite = {QColor(Qt::white).rgb(), QColor(Qt::black).rgb()};
+    QImage picture = MaskBits(bits).image();
+    if (picture.colorTable() != blackOnWhite) // setting a table copies the pixels
+        picture.setColorTable(blackOnWhite);
+    return picture;
 }
