@@ -4,11 +4,14 @@
 #include "mainwindow.h"
 #include "selectrect.h"
 #include "testutil.h"
+#include "toolfixture.h"
 
 #include <QBitmap>
 #include <QPainter>
 #include <QStatusBar>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -60,6 +63,8 @@ private:
     void pressKey(char key);
     void growTo(int size);
 
+    std::optional<ToolFixture<BrushTool>> fixture;
+    // The fixture's window, canvas and tool.
     MainWindow* window = nullptr;
     Canvas* canvas = nullptr;
     BrushTool* tool = nullptr;
@@ -67,22 +72,17 @@ private:
 
 void TestBrushTool::init()
 {
-    window = new MainWindow;
+    fixture.emplace(canvasSize);
+    QVERIFY(fixture->isReady());
+    window = fixture->window();
+    canvas = fixture->canvas();
+    tool = fixture->tool();
     window->setDrawColor(Qt::black);
-    canvas = new Canvas;
-    canvas->resize(canvasSize);
-    QVERIFY(canvas->init());
-    canvas->resetView();
-    tool = new BrushTool;
-    tool->setMainWindow(window);
-    canvas->pushTool(tool);
 }
 
 void TestBrushTool::cleanup()
 {
-    delete canvas;
-    delete tool;
-    delete window;
+    fixture.reset();
 }
 
 void TestBrushTool::pressKey(char key)

@@ -2,8 +2,11 @@
 #include "eyedroppertool.h"
 #include "mainwindow.h"
 #include "testutil.h"
+#include "toolfixture.h"
 
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -34,6 +37,8 @@ private slots:
     void otherButtonDoesNothing();
 
 private:
+    std::optional<ToolFixture<EyeDropperTool>> fixture;
+    // The fixture's window, canvas and tool.
     MainWindow* window = nullptr;
     Canvas* canvas = nullptr;
     EyeDropperTool* tool = nullptr;
@@ -41,22 +46,17 @@ private:
 
 void TestEyeDropper::init()
 {
-    window = new MainWindow;
+    fixture.emplace(QSize(1000, 800)); // a grey border around the 800 x 600 image
+    QVERIFY(fixture->isReady());
+    window = fixture->window();
+    canvas = fixture->canvas();
+    tool = fixture->tool();
     window->setDrawColor(startColour);
-    canvas = new Canvas;
-    canvas->resize(1000, 800); // a grey border around the 800 x 600 image
-    QVERIFY(canvas->init());
-    canvas->resetView();
-    tool = new EyeDropperTool;
-    tool->setMainWindow(window);
-    canvas->pushTool(tool);
 }
 
 void TestEyeDropper::cleanup()
 {
-    delete canvas;
-    delete tool;
-    delete window;
+    fixture.reset();
 }
 
 void TestEyeDropper::crossPointer()

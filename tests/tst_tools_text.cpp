@@ -4,11 +4,14 @@
 #include "selectrect.h"
 #include "testutil.h"
 #include "texttool.h"
+#include "toolfixture.h"
 
 #include <QFontDialog>
 #include <QPainter>
 #include <QStatusBar>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -61,6 +64,8 @@ private slots:
     void previewLeavesImageAlone();
 
 private:
+    std::optional<ToolFixture<TextTool>> fixture;
+    // The fixture's window, canvas and tool.
     MainWindow* window = nullptr;
     Canvas* canvas = nullptr;
     TextTool* tool = nullptr;
@@ -68,22 +73,17 @@ private:
 
 void TestTextTool::init()
 {
-    window = new MainWindow;
+    fixture.emplace(QSize(800, 600));
+    QVERIFY(fixture->isReady());
+    window = fixture->window();
+    canvas = fixture->canvas();
+    tool = fixture->tool();
     window->setDrawColor(Qt::black);
-    canvas = new Canvas;
-    canvas->resize(800, 600);
-    QVERIFY(canvas->init());
-    canvas->resetView();
-    tool = new TextTool;
-    tool->setMainWindow(window);
-    canvas->pushTool(tool);
 }
 
 void TestTextTool::cleanup()
 {
-    delete canvas;
-    delete tool;
-    delete window;
+    fixture.reset();
 }
 
 void TestTextTool::defaults()

@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "selectrect.h"
 #include "testutil.h"
+#include "toolfixture.h"
 #include "wandreference.h"
 
 #include <QBitmap>
@@ -212,16 +213,11 @@ void TestMagicWandFill::maskIsLeftAloneWithoutMemory()
 // selection comes back and the status bar says why.
 void TestMagicWandFill::refusedPlainClickKeepsSelection()
 {
-    // The tool outlives the canvas, which deactivates it when destroyed.
-    MagicWandTool wand;
-    MainWindow window;
-    Canvas canvas(QImage(QSize(6000, 6000), QImage::Format_ARGB32_Premultiplied));
-    canvas.image().fill(0xff336699);
-    canvas.resize(400, 300);
-    QVERIFY(canvas.init());
-    canvas.resetView();
-    wand.setMainWindow(&window);
-    canvas.pushTool(&wand);
+    ToolFixture<MagicWandTool> fixture(QSize(400, 300), filled_image(QSize(6000, 6000), 0xff336699));
+    QVERIFY(fixture.isReady());
+    Canvas& canvas = *fixture.canvas();
+    MagicWandTool& wand = *fixture.tool();
+    MainWindow& window = *fixture.window();
     const QRect selected(100, 100, 300, 200);
 
     if (!addresslimit::available())
