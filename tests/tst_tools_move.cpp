@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "canvasfixture.h"
 #include "mainwindow.h"
 #include "movetool.h"
 #include "selectrect.h"
@@ -34,7 +35,7 @@ void TestMoveTool::inputChangesNothing()
     QCOMPARE(canvas.tool(), &tool);
 
     const QImage image = canvas.image().copy();
-    const QImage mask = canvas.mask().toImage();
+    const QImage mask = mask_picture(canvas.mask());
     const int undos = canvas.undoCount();
 
     QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(120, 110));
@@ -46,7 +47,7 @@ void TestMoveTool::inputChangesNothing()
         QTest::keyClick(&canvas, key);
 
     COMPARE_IMAGES(canvas.image(), image);
-    COMPARE_IMAGES(canvas.mask().toImage(), mask);
+    COMPARE_IMAGES(mask_picture(canvas.mask()), mask);
     QCOMPARE(canvas.undoCount(), undos);
     QCOMPARE(canvas.cursorDepth(), 0);
     QCOMPARE(window.statusBar()->currentMessage(), QString("unchanged"));
