@@ -2,6 +2,7 @@
 #include "edgedetect.h"
 #include "maskbits.h"
 #include "outlinereference.h"
+#include "selectrect.h"
 #include "testutil.h"
 #include "widgetoutline.h"
 
@@ -119,15 +120,6 @@ quint32 pixel_at(const QImage& rgb, int x, int y)
 quint32 ants_colour(int x, int y, int p)
 {
     return ((((x - p + y + 1) % 8) + 8) % 8) < 4 ? 0xffffffffu : 0xff000000u;
-}
-
-void select_rect(Canvas* canvas, const QRect& rect)
-{
-    canvas->clearMask();
-    QPainter painter(&canvas->mask());
-    painter.fillRect(rect, Qt::color1);
-    painter.end();
-    canvas->updateMaskStuff();
 }
 
 // A white picture whose black pixels are the selected ones of `selection`.
