@@ -7,6 +7,7 @@
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
 #include "pictures.h"
+#include "procstatus.h"
 #include "selectrect.h"
 #include "sizes.h"
 
@@ -122,13 +123,7 @@ void BM_Filter_Tile_Work(benchmark::State& state)
 // The process's peak resident memory so far (VmHWM), in MB.
 double peak_megabytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
+    return process_status_bytes("VmHWM") / (1024 * 1024);
 }
 
 void send_mouse(QWidget* widget, QEvent::Type type, const QPoint& position, Qt::MouseButtons buttons)

@@ -213,6 +213,9 @@ bool limit_address_space(qint64 headroom, rlimit* previous)
 
 // Half the large picture: too little for a copy of it, plenty for the rest.
 const qint64 headroom = qint64(largeImage.width()) * largeImage.height() * 2;
+// Less than the smallest memory an undo step takes (one 2 MB pool mapping of
+// tiles) and than the working image of a filter; enough for the rest of an edit.
+const qint64 editHeadroom = qint64(1) << 20;
 
 // What a refused edit must leave as it was.
 struct DocumentState
@@ -250,7 +253,7 @@ struct DocumentState
 
 // The child's side: opens the large picture in a main window, makes a
 // selection, readies the edit's tool or working image, limits the address
-// space to what is in use plus half an image, tries the edit, lifts the limit
+// space to what is in use plus editHeadroom, tries the edit, lifts the limit
 // and checks that nothing changed and the status bar says why; then checks
 // that the same edit without the limit does change the image. Returns 0 when
 // all held, exitSkipped when the limit cannot be set.
@@ -290,18 +293,18 @@ int run_limited_edit(const QString& edit)
         fprintf(stderr, "unknown edit %s\n", qPrintable(edit));
         return 1;
     }
-    // "again": the filter has run once, so its working image is at hand and
-    // only the snapshot is missing.
+    // "again": the filter has run once, so its working image waits in the
+    // memory pool and only the undo step's tiles are missing.
     if (edit.endsWith(" again"))
         perform();
 
-    // A budget the memory at hand does not cover: the snapshot needs a fresh image.
+    // A budget the memory at hand does not cover: the step needs fresh memory.
     Canvas::setHistoryBudget(std::numeric_limits<qint64>::max());
     window->setStatus(QString());
     const DocumentState before(canvas);
 
     rlimit unlimited;
-    if (!limit_address_space(headroom, &unlimited)) {
+    if (!limit_address_space(editHeadroom, &unlimited)) {
         fprintf(stderr, "the address-space limit cannot be set\n");
         return exitSkipped;
     }

@@ -1,6 +1,8 @@
 #include "canvas.h"
 
+#include "copyimagemetadata.h"
 #include "maskbits.h"
+#include "memorypool.h"
 #include "tool.h"
 #include "widgetoutline.h"
 
@@ -48,6 +50,10 @@ Canvas::~Canvas()
     if (Tool* top = tool())
         top->setInactive();
     toolStack.clear();
+    // The document's pixel memory goes back to the system, not just to the pool.
+    history.clear();
+    img = QImage();
+    MemoryPool::instance().release();
 }
 
 bool Canvas::init()
@@ -56,7 +62,11 @@ bool Canvas::init()
         return false;
     selection.reset(img.size());
     edgesDirty = true;
-    undoSnapshot(); // without memory for it the history starts empty
+    // The first step saves nothing: the picture as opened is the state
+    // before it. A shared image is copied, so that it can be painted into;
+    // without memory for that the history starts empty.
+    if (history.snapshot(img, QRect()))
+        history.endStep();
     // The first snapshot is the picture as opened, like the image itself.
     history.markSaved(true);
     updateChangedFlag();
@@ -232,13 +242,39 @@ void Canvas::clipToSelection(QPainter* painter) const
     selection.clip(painter);
 }
 
-void Canvas::applyImageWithMask(const QImage& result)
+QRect Canvas::selectionBounds() const
 {
+    return isMaskEmpty() ? QRect() : maskRegion().boundingRect();
+}
+
+bool Canvas::applyImageWithMask(const QImage& result)
+{
+    const QRect area = isMaskEmpty() ? result.rect() : result.rect() & selectionBounds();
+    if (!aboutToChange(area))
+        return false;
     QPainter painter(&img);
     clipToSelection(&painter);
     painter.drawImage(0, 0, result);
     painter.end();
     update();
+    return true;
+}
+
+bool Canvas::applyImageWithMask(QImage&& result)
+{
+    if (!isMaskEmpty() || result.size() != img.size() || result.format() != img.format() || !result.isDetached()
+        || !history.canTakeWhole())
+        return applyImageWithMask(std::as_const(result));
+    // Source-over of the result on the image, worked out in the result:
+    // the same pixels as painting the result over the image.
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    painter.drawImage(0, 0, img);
+    painter.end();
+    copy_image_metadata(img, result);
+    history.takeWhole(img, std::move(result));
+    update();
+    return true;
 }
 
 void Canvas::setHistoryBudget(qint64 bytes)
@@ -264,20 +300,56 @@ bool Canvas::undoSnapshot()
     return true;
 }
 
+bool Canvas::undoSnapshot(const QRect& imageRect)
+{
+    if (!history.snapshot(img, imageRect))
+        return false;
+    updateChangedFlag();
+    return true;
+}
+
+bool Canvas::aboutToChange(const QRect& imageRect)
+{
+    if (!history.aboutToChange(img, imageRect))
+        return false;
+    updateChangedFlag();
+    return true;
+}
+
+void Canvas::replaceImage(QImage next)
+{
+    const QSize oldSize = img.size();
+    history.replace(img, std::move(next));
+    updateChangedFlag();
+    imageSwapped(oldSize);
+}
+
 void Canvas::undo()
 {
+    const QSize oldSize = img.size();
     if (!history.undo(img))
         return;
     updateChangedFlag();
-    update();
+    imageSwapped(oldSize);
 }
 
 void Canvas::redo()
 {
+    const QSize oldSize = img.size();
     if (!history.redo(img))
         return;
     updateChangedFlag();
-    update();
+    imageSwapped(oldSize);
+}
+
+void Canvas::imageSwapped(const QSize& oldSize)
+{
+    if (img.size() == oldSize) {
+        update();
+        return;
+    }
+    selection.reset(img.size());
+    updateAll();
 }
 
 void Canvas::pushTool(Tool* t)

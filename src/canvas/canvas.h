@@ -82,20 +82,44 @@ public:
     // Clips `painter`, open on image(), to the selected pixels unless the
     // selection is empty: how every edit keeps to the selection.
     void clipToSelection(QPainter* painter) const;
+    // The bounding box of the selected pixels; empty when nothing is
+    // selected (an edit then covers the whole image).
+    QRect selectionBounds() const;
     // Paints `result` at (0, 0) over the image, source-over, clipped to the
-    // selection; then repaints.
-    void applyImageWithMask(const QImage& result);
+    // selection; then repaints. The open undo step saves what this changes
+    // first; false, and nothing changed, when it cannot. Given a result of
+    // the image's size to keep, with nothing selected and nothing saved yet
+    // by the open step, the result becomes the image and the step keeps the
+    // old image whole: nothing is copied.
+    bool applyImageWithMask(const QImage& result);
+    bool applyImageWithMask(QImage&& result);
 
-    // History: at most History::maxSnapshots snapshots in each list, and
-    // together no more bytes than historyBudget(), except that the newest
-    // snapshot is always kept.
-    // undoSnapshot() drops the oldest snapshots that do not fit; it returns
-    // false, and changes nothing, when the memory for the new snapshot cannot
-    // be had: the caller then refuses its edit (see lowMemoryMessage()).
-    // Undo and redo move images between the lists and need no pixel memory.
+    // History: one undo step per edit, at most History::maxSnapshots in each
+    // list and together no more bytes than historyBudget(), except that the
+    // newest step is always kept. A step keeps only the tiles its edit
+    // declared (see History).
+    // undoSnapshot() opens the step of an edit, before the edit writes
+    // anything, and saves the whole image; undoSnapshot(imageRect) saves only
+    // the tiles of `imageRect` (image pixels; may be empty), and every later
+    // write of the same edit outside what was declared first calls
+    // aboutToChange() with the rectangle it is about to touch. Each returns
+    // false, and changes nothing, when the memory cannot be had: the caller
+    // then refuses its edit, or the write (see lowMemoryMessage()).
+    // aboutToChange() opens a step itself when none is open (after undo or
+    // redo). Undo and redo swap the step's tiles with the image's and need no
+    // memory.
     bool undoSnapshot();
+    bool undoSnapshot(const QRect& imageRect);
+    bool aboutToChange(const QRect& imageRect);
+    // One undo step that makes `next` (premultiplied ARGB) the image, of any
+    // size: the step keeps the old image whole, nothing is copied. A new size
+    // clears the selection to that size and ends in a view epilogue, as undo
+    // and redo across it do.
+    void replaceImage(QImage next);
     void undo();
     void redo();
+    // The pixel memory the undo and redo steps hold.
+    qint64 historyBytes() const { return history.bytes(); }
     // For tests and tuning: the byte budget of every canvas's history;
     // negative restores the default, default_history_budget().
     static void setHistoryBudget(qint64 bytes);
@@ -163,6 +187,9 @@ private:
     void maskChanged();
     // Sets `changed` from the history's saved point, signalling a change.
     void updateChangedFlag();
+    // After the image was swapped for another (undo, redo, replaceImage):
+    // the selection follows a new size; repaints.
+    void imageSwapped(const QSize& oldSize);
     void rebuildEdges();
 
     QImage img;

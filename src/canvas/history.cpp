@@ -1,8 +1,8 @@
 #include "history.h"
 
+#include "copyimagemetadata.h"
 #include "defaulthistorybudget.h"
-
-#include <QColorSpace>
+#include "memorypool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,49 +12,127 @@ namespace {
 // Negative: default_history_budget().
 qint64 budgetOverride = -1;
 
-qint64 history_bytes(const QList<QImage>& list)
+constexpr qsizetype tileRowBytes = History::tileEdge * 4;
+static_assert(History::tileEdge * tileRowBytes == MemoryPool::tileBytes, "a tile fills one pool buffer");
+
+int tiles_across(const QSize& size)
 {
-    qint64 bytes = 0;
-    for (const QImage& snapshot : list)
-        bytes += snapshot.sizeInBytes();
-    return bytes;
+    return (size.width() + History::tileEdge - 1) / History::tileEdge;
 }
 
-// Whether `old`, about to leave the history, can take a copy of `image`
-// in place: same geometry and text, and pixels nobody else holds.
-bool can_take_copy(const QImage& old, const QImage& image)
+int tile_count(const QSize& size)
 {
-    return old.size() == image.size() && old.format() == image.format()
-        && old.bytesPerLine() == image.bytesPerLine() && old.isDetached() && old.text() == image.text();
+    return tiles_across(size) * ((size.height() + History::tileEdge - 1) / History::tileEdge);
 }
 
-// `image` copied into the pixel buffer of `spare`, which must pass can_take_copy().
-QImage copy_into(QImage&& spare, const QImage& image)
+// The picture pixels of tile `index`, clipped to the picture.
+QRect tile_rect(int index, const QSize& size)
 {
-    QImage copy = std::move(spare);
-    std::memcpy(copy.bits(), image.constBits(), size_t(image.sizeInBytes()));
-    copy.setDotsPerMeterX(image.dotsPerMeterX());
-    copy.setDotsPerMeterY(image.dotsPerMeterY());
-    copy.setOffset(image.offset());
-    copy.setDevicePixelRatio(image.devicePixelRatio());
-    copy.setColorSpace(image.colorSpace());
+    const int across = tiles_across(size);
+    const QRect tile((index % across) * History::tileEdge, (index / across) * History::tileEdge, History::tileEdge,
+                     History::tileEdge);
+    return tile & QRect(QPoint(0, 0), size);
+}
+
+// Calls `visit(index)` for every tile that `rect` (clipped to the picture) reaches.
+template<typename Visit>
+void for_each_tile(const QRect& rect, const QSize& size, Visit visit)
+{
+    const QRect clipped = rect & QRect(QPoint(0, 0), size);
+    if (clipped.isEmpty())
+        return;
+    const int across = tiles_across(size);
+    for (int ty = clipped.top() / History::tileEdge; ty <= clipped.bottom() / History::tileEdge; ++ty)
+        for (int tx = clipped.left() / History::tileEdge; tx <= clipped.right() / History::tileEdge; ++tx)
+            visit(ty * across + tx);
+}
+
+// A copy of `image` on a pool buffer; null when the memory cannot be had.
+QImage pooled_copy(const QImage& image)
+{
+    QImage copy = MemoryPool::instance().takeImage(image.size(), image.format());
+    if (copy.isNull())
+        return copy;
+    const size_t rowBytes = size_t(image.bytesPerLine());
+    if (copy.bytesPerLine() == image.bytesPerLine()) {
+        std::memcpy(copy.bits(), image.constBits(), size_t(image.sizeInBytes()));
+    } else {
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(copy.scanLine(y), image.constScanLine(y), std::min(rowBytes, size_t(copy.bytesPerLine())));
+    }
+    copy_image_metadata(image, copy);
     return copy;
 }
 
-// `image` goes to `to` as a shared copy before the newest snapshot is taken
-// off `from`, so that a failure to grow `to` leaves both lists and the image
-// as they were; once the snapshot has replaced it, the entry holds its pixels
-// alone.
-bool swap_newest(QList<QImage>& from, QList<QImage>& to, QImage& image)
+// Gives `image` pixels nobody else holds, so that writing into it cannot
+// fail; false, and `image` as it was, when the copy cannot be had.
+bool make_unshared(QImage& image)
 {
-    if (from.isEmpty())
+    if (image.isDetached())
+        return true;
+    QImage copy = pooled_copy(image);
+    if (copy.isNull())
         return false;
-    to.append(image);
-    image = from.takeLast();
+    image = std::move(copy);
     return true;
 }
 
 } // namespace
+
+History::Step::Step(Step&& other) noexcept
+    : size(other.size)
+    , whole(std::move(other.whole))
+    , tiles(std::move(other.tiles))
+{
+    other.tiles.clear();
+}
+
+History::Step& History::Step::operator=(Step&& other) noexcept
+{
+    if (this != &other) {
+        for (const Tile& tile : tiles)
+            MemoryPool::instance().giveTile(tile.pixels);
+        size = other.size;
+        whole = std::move(other.whole);
+        tiles = std::move(other.tiles);
+        other.tiles.clear();
+    }
+    return *this;
+}
+
+History::Step::~Step()
+{
+    for (const Tile& tile : tiles)
+        MemoryPool::instance().giveTile(tile.pixels);
+}
+
+qint64 History::Step::bytes() const
+{
+    return (whole.isNull() ? 0 : whole.sizeInBytes()) + qint64(tiles.size()) * MemoryPool::tileBytes;
+}
+
+bool History::Step::swap(QImage& image)
+{
+    if (!whole.isNull()) {
+        std::swap(image, whole);
+        return true;
+    }
+    if (image.size() != size)
+        return false;
+    uchar row[tileRowBytes];
+    for (const Tile& tile : tiles) {
+        const QRect area = tile_rect(tile.index, size);
+        const size_t bytes = size_t(area.width()) * 4;
+        for (int y = 0; y < area.height(); ++y) {
+            uchar* pixels = image.scanLine(area.top() + y) + area.left() * 4;
+            uchar* saved = tile.pixels + y * tileRowBytes;
+            std::memcpy(row, pixels, bytes);
+            std::memcpy(pixels, saved, bytes);
+            std::memcpy(saved, row, bytes);
+        }
+    }
+    return true;
+}
 
 void History::setBudget(qint64 bytes)
 {
@@ -66,59 +144,178 @@ qint64 History::budget()
     return budgetOverride >= 0 ? budgetOverride : default_history_budget();
 }
 
-// Nothing is changed until the one allocation the snapshot may need has
-// succeeded, so a refused snapshot leaves the history and the image as they
-// were.
+qint64 History::bytes() const
+{
+    qint64 total = 0;
+    for (const auto* list : {&undoList, &redoList})
+        for (const Step& step : *list)
+            total += step.bytes();
+    return total;
+}
+
+qsizetype History::stepsToDrop(qint64 extra, bool opening) const
+{
+    const qint64 limit = budget();
+    qint64 total = extra;
+    for (const Step& step : undoList)
+        total += step.bytes();
+    const qsizetype count = qsizetype(undoList.size());
+    const qsizetype countLimit = opening ? maxSnapshots - 1 : maxSnapshots;
+    const qsizetype droppable = opening ? count : count - 1;
+    qsizetype dropped = 0;
+    while (dropped < droppable && (count - dropped > countLimit || total > limit))
+        total -= undoList[size_t(dropped++)].bytes();
+    return dropped;
+}
+
+void History::drop(qsizetype count, bool opening, const QImage& image)
+{
+    const bool freed = count > 0 || (opening && !redoList.empty());
+    if (opening) {
+        savedLast = std::min(savedLast, current());
+        redoList.clear();
+    }
+    undoList.erase(undoList.begin(), undoList.begin() + count);
+    savedFirst = std::max<qsizetype>(savedFirst - count, 0);
+    savedLast -= count;
+    // What the dropped steps gave back waits for the next edits, up to two
+    // pictures' worth; the rest goes back to the system.
+    if (freed)
+        MemoryPool::instance().release(2 * image.sizeInBytes());
+}
+
+bool History::saveTiles(Step& step, const QImage& image, const QRect& rect)
+{
+    std::vector<Tile> added;
+    bool complete = true;
+    for_each_tile(rect, image.size(), [&](int index) {
+        if (!complete || openSaved[size_t(index)])
+            return;
+        uchar* pixels = MemoryPool::instance().takeTile();
+        if (!pixels) {
+            complete = false;
+            return;
+        }
+        added.push_back({index, pixels});
+        const QRect area = tile_rect(index, image.size());
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(pixels + y * tileRowBytes, image.constScanLine(area.top() + y) + area.left() * 4,
+                        size_t(area.width()) * 4);
+    });
+    if (!complete) {
+        for (const Tile& tile : added)
+            MemoryPool::instance().giveTile(tile.pixels);
+        return false;
+    }
+    for (const Tile& tile : added)
+        openSaved[size_t(tile.index)] = true;
+    step.tiles.insert(step.tiles.end(), added.begin(), added.end());
+    return true;
+}
+
 bool History::snapshot(QImage& image)
 {
-    // The snapshot pushes out the whole redo list and, from the front of the
-    // undo list, what is beyond maxSnapshots - 1 entries or over the budget.
-    const qint64 limit = budget();
-    qint64 total = image.sizeInBytes() + history_bytes(undoList);
-    qsizetype dropped = 0;
-    while (dropped < undoList.size() && (undoList.size() - dropped > maxSnapshots - 1 || total > limit))
-        total -= undoList[dropped++].sizeInBytes();
-
-    // A snapshot that leaves the history gives its pixel buffer to the new
-    // copy when it can: one copy into memory already mapped instead of a
-    // fresh allocation of the image's size.
-    QImage* spare = nullptr;
-    for (qsizetype i = 0; i < dropped && !spare; ++i)
-        if (can_take_copy(undoList[i], image))
-            spare = &undoList[i];
-    for (qsizetype i = 0; i < redoList.size() && !spare; ++i)
-        if (can_take_copy(redoList[i], image))
-            spare = &redoList[i];
-
-    QImage copy;
-    if (spare) {
-        copy = copy_into(std::move(*spare), image);
-    } else {
-        copy = image.copy();
-        if (copy.isNull())
-            return false;
-    }
-
-    // The redo states go, then the oldest ones; the image's new state, the
-    // one about to be edited, follows the copy of its old one.
-    savedLast = std::min(savedLast, current());
-    undoList.remove(0, dropped);
-    redoList.clear();
-    savedFirst = std::max<qsizetype>(savedFirst - dropped, 0);
-    savedLast -= dropped;
+    QImage copy = pooled_copy(image);
+    if (copy.isNull())
+        return false;
+    drop(stepsToDrop(copy.sizeInBytes(), true), true, image);
+    Step step;
+    step.size = image.size();
     if (image.isDetached()) {
-        undoList.append(std::move(copy));
+        step.whole = std::move(copy);
     } else {
-        undoList.append(image);
+        step.whole = image;
         image = std::move(copy);
     }
+    undoList.push_back(std::move(step));
+    open = true;
     return true;
+}
+
+bool History::snapshot(QImage& image, const QRect& rect)
+{
+    // A shared image needs a whole copy before it can be written anyway.
+    if (!image.isDetached())
+        return snapshot(image);
+    std::vector<bool> previous(size_t(tile_count(image.size())), false);
+    openSaved.swap(previous);
+    Step step;
+    step.size = image.size();
+    if (!saveTiles(step, image, rect)) {
+        openSaved.swap(previous);
+        return false;
+    }
+    drop(stepsToDrop(step.bytes(), true), true, image);
+    undoList.push_back(std::move(step));
+    open = true;
+    return true;
+}
+
+bool History::aboutToChange(QImage& image, const QRect& rect)
+{
+    if (!open || undoList.back().size != image.size()) {
+        endStep();
+        return snapshot(image, rect);
+    }
+    Step& step = undoList.back();
+    if (!step.whole.isNull())
+        return true;
+    if (!make_unshared(image))
+        return false;
+    qint64 extra = 0;
+    for_each_tile(rect, image.size(), [&](int index) {
+        if (!openSaved[size_t(index)])
+            extra += MemoryPool::tileBytes;
+    });
+    if (extra == 0)
+        return true;
+    const qsizetype dropped = stepsToDrop(extra, false);
+    if (!saveTiles(step, image, rect))
+        return false;
+    drop(dropped, false, image);
+    return true;
+}
+
+bool History::canTakeWhole() const
+{
+    return open && undoList.back().whole.isNull() && undoList.back().tiles.empty();
+}
+
+void History::takeWhole(QImage& image, QImage&& next)
+{
+    Step& step = undoList.back();
+    step.size = image.size();
+    step.whole = std::move(image);
+    image = std::move(next);
+    drop(stepsToDrop(0, false), false, image);
+}
+
+void History::replace(QImage& image, QImage&& next)
+{
+    drop(stepsToDrop(image.sizeInBytes(), true), true, image);
+    undoList.emplace_back();
+    open = true;
+    takeWhole(image, std::move(next));
+    open = false;
+}
+
+void History::endStep()
+{
+    open = false;
+}
+
+void History::clear()
+{
+    undoList.clear();
+    redoList.clear();
+    open = false;
+    forgetSaved();
 }
 
 void History::markSaved(bool previousToo)
 {
     savedLast = current();
-    savedFirst = previousToo && !undoList.isEmpty() ? savedLast - 1 : savedLast;
+    savedFirst = previousToo && !undoList.empty() ? savedLast - 1 : savedLast;
 }
 
 void History::forgetSaved()
@@ -132,12 +329,27 @@ bool History::isAtSaved() const
     return savedFirst <= current() && current() <= savedLast;
 }
 
+// The step moves to the other list once its content has been swapped in, so
+// a refusal (no memory to unshare the image) leaves both lists as they were.
+bool History::swapNewest(std::vector<Step>& from, std::vector<Step>& to, QImage& image)
+{
+    if (from.empty())
+        return false;
+    endStep();
+    Step& step = from.back();
+    if ((step.whole.isNull() && !make_unshared(image)) || !step.swap(image))
+        return false;
+    to.push_back(std::move(step));
+    from.pop_back();
+    return true;
+}
+
 bool History::undo(QImage& image)
 {
-    return swap_newest(undoList, redoList, image);
+    return swapNewest(undoList, redoList, image);
 }
 
 bool History::redo(QImage& image)
 {
-    return swap_newest(redoList, undoList, image);
+    return swapNewest(redoList, undoList, image);
 }

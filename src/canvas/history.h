@@ -1,49 +1,88 @@
 #pragma once
 
 #include <QImage>
-#include <QList>
+#include <QRect>
 
-// The undo and redo lists of one canvas. A snapshot is a whole copy of the
-// image as it was before an edit (pixels, resolution, offset, colour space and
-// text); undo and redo swap the canvas's image with the newest entry of one
-// list, putting the current image on the other.
+#include <vector>
+
+// The undo and redo lists of one canvas. A step keeps only what its edit
+// changed: the 64 x 64 tiles of the picture it touched, as they were, or the
+// picture whole (for a change of size, or a result that replaces every
+// pixel). Undo and redo swap a step's content with the picture's, so the step
+// then holds the other side of the change; they allocate nothing.
 //
-// Limits: at most maxSnapshots entries in each list, and no more bytes in the
-// undo list than budget(), except that the newest snapshot is always kept.
-// Nothing here allocates pixels but snapshot(), and a snapshot that cannot
-// have its memory changes nothing.
+// Every edit opens its step with snapshot() before it writes and declares
+// each further write with aboutToChange() (copy-before-write): a step saves a
+// tile once, the first time a declared rectangle reaches it. snapshot()
+// without a rectangle saves the whole picture, so an edit that declares
+// nothing cannot lose pixels. The step stays open for declarations until the
+// next snapshot, undo or redo (or endStep()).
 //
-// States: the undo snapshots, oldest first, then the image, then the redo
-// snapshots, newest redo first; undo and redo move the image one state back or
-// forward. The saved point is the run of states that match the file as last
-// opened or saved; a state dropped from the lists takes its part of the run
-// with it.
+// Limits: at most maxSnapshots steps in each list, and no more bytes in the
+// undo list than budget(), except that the newest step is always kept.
+// Tile and picture buffers come from MemoryPool. A call that cannot have the
+// memory it needs returns false and changes neither the lists nor the image.
+//
+// States: the undo steps, oldest first, then the image, then the redo steps,
+// newest redo first; undo and redo move the image one state back or forward.
+// The saved point is the run of states that match the file as last opened or
+// saved; a state dropped from the lists takes its part of the run with it.
 class History
 {
 public:
-    // Snapshots kept in each list.
+    // Steps kept in each list.
     static constexpr int maxSnapshots = 20;
+    // The edge of a tile in pixels.
+    static constexpr int tileEdge = 64;
 
-    // Pushes a copy of `image` on the undo list, clears the redo list and drops
-    // the oldest snapshots beyond the limits. When `image` shares its pixels
-    // with another holder the list keeps those and `image` becomes the copy,
-    // so that painting into it has nothing left to detach. Returns false, and
-    // changes neither the lists nor `image`, when the copy's memory cannot be had.
+    History() = default;
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
+    // Opens a step holding a copy of the whole of `image`; clears the redo
+    // list and drops the oldest steps beyond the limits. When `image` shares
+    // its pixels with another holder the step keeps those and `image` becomes
+    // the copy, so that painting into it has nothing left to detach.
     bool snapshot(QImage& image);
-    // Swap `image` with the newest undo (redo) snapshot; false, and nothing
-    // changed, when that list is empty. They need no pixel memory.
+    // Opens a step that saves the tiles of `rect` (image pixels, clipped to
+    // the image; none for an empty one) now.
+    bool snapshot(QImage& image, const QRect& rect);
+    // Saves the tiles of `rect` the open step has not saved yet; opens a step
+    // first when none is open. Call before writing into `rect`; on false the
+    // write must not happen.
+    bool aboutToChange(QImage& image, const QRect& rect);
+    // Whether the open step has saved nothing yet, so that takeWhole() may
+    // complete it.
+    bool canTakeWhole() const;
+    // Completes the open step, which must pass canTakeWhole(), with `image`
+    // whole and makes `next` the image: no pixel is copied. `next` may have
+    // another size.
+    void takeWhole(QImage& image, QImage&& next);
+    // One closed step that keeps `image` whole and makes `next` (of any size)
+    // the image: no pixel is copied and no memory is needed.
+    void replace(QImage& image, QImage&& next);
+    // Closes the open step: later declarations open a new one.
+    void endStep();
+
+    // Swap `image` with the newest undo (redo) step; false, and nothing
+    // changed, when that list is empty.
     bool undo(QImage& image);
     bool redo(QImage& image);
     int undoCount() const { return int(undoList.size()); }
+    int redoCount() const { return int(redoList.size()); }
+    // The pixel memory the steps of both lists hold.
+    qint64 bytes() const;
+    // Drops every step (and the saved point), giving their memory back.
+    void clear();
+
     // The image's state is the saved point alone; with `previousToo`, so is
-    // the newest undo snapshot (one just taken of the image, nothing changed
+    // the newest undo step's older state (one just opened, nothing changed
     // since).
     void markSaved(bool previousToo = false);
     // No state matches the file.
     void forgetSaved();
     // Whether the image is at the saved point.
     bool isAtSaved() const;
-    int redoCount() const { return int(redoList.size()); }
 
     // The byte budget of every history; negative restores the default,
     // default_history_budget().
@@ -51,11 +90,50 @@ public:
     static qint64 budget();
 
 private:
-    // The image's state index; undo snapshot i is state i.
-    qsizetype current() const { return undoList.size(); }
+    // One saved tile: its index (row-major over the picture's tile grid) and
+    // its pixels, tileEdge rows of tileEdge pixels, from MemoryPool.
+    struct Tile
+    {
+        int index;
+        uchar* pixels;
+    };
+    struct Step
+    {
+        Step() = default;
+        Step(Step&& other) noexcept;
+        Step& operator=(Step&& other) noexcept;
+        ~Step();
 
-    QList<QImage> undoList;
-    QList<QImage> redoList;
+        qint64 bytes() const;
+        // Swaps the step's content with `image`'s; false when the picture's
+        // size is not the one the tiles were taken from.
+        bool swap(QImage& image);
+
+        // The size of the picture the tiles belong to.
+        QSize size;
+        // When not null: the picture on the other side of the step, whole.
+        QImage whole;
+        std::vector<Tile> tiles;
+    };
+
+    // The image's state index; undo step i is state i.
+    qsizetype current() const { return qsizetype(undoList.size()); }
+    // How many of the oldest undo steps must go for a new step of `extra`
+    // bytes (`opening`: not yet in the list); the newest step always stays.
+    qsizetype stepsToDrop(qint64 extra, bool opening) const;
+    // Drops the `count` oldest undo steps and, when opening, the redo list.
+    void drop(qsizetype count, bool opening, const QImage& image);
+    // Copies the tiles of `rect` missing from `step` out of `image`; false,
+    // and `step` as it was, when a tile buffer cannot be had.
+    bool saveTiles(Step& step, const QImage& image, const QRect& rect);
+    bool swapNewest(std::vector<Step>& from, std::vector<Step>& to, QImage& image);
+
+    std::vector<Step> undoList;
+    std::vector<Step> redoList;
+    // Which tiles the open step (the newest undo step) has saved; meaningful
+    // while `open` is set and its `whole` is null.
+    std::vector<bool> openSaved;
+    bool open = false;
     // The saved point, first and last state inclusive; empty when first > last.
     qsizetype savedFirst = 0;
     qsizetype savedLast = -1;

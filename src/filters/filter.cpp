@@ -2,6 +2,7 @@
 
 #include "canvas.h"
 #include "mainwindow.h"
+#include "memorypool.h"
 #include "sliderdialog.h"
 
 #include <QImage>
@@ -73,7 +74,7 @@ void Filter::run(Canvas* canvas, bool repeat)
 {
     if (!isReady() || (!repeat && !askParameter()))
         return;
-    QImage& result = workingImage();
+    QImage result;
     if (!beginEdit(canvas, result))
         return;
     const QImage& source = canvas->image();
@@ -99,15 +100,18 @@ void Filter::run(Canvas* canvas, bool repeat)
         // image untouched and the snapshot kept.
         showLowMemory();
     }
-    if (finished)
-        canvas->applyImageWithMask(result);
+    if (finished && !canvas->applyImageWithMask(std::move(result)))
+        showLowMemory();
     if (dialog)
         dialog->close();
 }
 
 bool Filter::beginEdit(Canvas* canvas, QImage& result) const
 {
-    if (prepareResult(canvas->image(), result) && canvas->undoSnapshot())
+    // Under a selection the step saves what the result can change before the
+    // work starts; with none, applyImageWithMask() hands the step the old
+    // image whole.
+    if (prepareResult(canvas->image(), result) && canvas->undoSnapshot(canvas->selectionBounds()))
         return true;
     showLowMemory();
     return false;
@@ -119,19 +123,13 @@ void Filter::showLowMemory() const
         window->showLowMemory();
 }
 
-QImage& Filter::workingImage()
-{
-    static QImage image;
-    return image;
-}
-
 bool Filter::prepareResult(const QImage& source, QImage& result)
 {
     if (result.size() != source.size() || result.format() != QImage::Format_ARGB32_Premultiplied
         || !result.isDetached()) {
         // The old buffer goes first, so that the two never need memory together.
         result = QImage();
-        result = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
+        result = MemoryPool::instance().takeImage(source.size(), QImage::Format_ARGB32_Premultiplied);
     }
     return !result.isNull();
 }

@@ -77,8 +77,10 @@ protected:
     virtual int stepCount(const QSize& area, int value) const;
 
     // Makes `result` a detached premultiplied ARGB image of the source's size,
-    // reusing its buffer when it already is one. Pixel contents are undefined.
-    // False (and `result` null) when the memory cannot be had.
+    // reusing its buffer when it already is one, else taking one from the
+    // MemoryPool (a buffer an earlier run or a dropped undo step gave back
+    // costs no page faults). Pixel contents are undefined. False (and
+    // `result` null) when the memory cannot be had.
     static bool prepareResult(const QImage& source, QImage& result);
 
     // Copies the pixels of `source` into `result`, prepared for it: the work
@@ -101,11 +103,6 @@ private:
     // Tells the user, through the main window's status bar, that the run was
     // refused for want of memory.
     void showLowMemory() const;
-
-    // The working image shared by all runs. It is kept between runs because a
-    // freshly allocated image-sized buffer costs several copies of the image
-    // in page faults; it is replaced when the image size changes.
-    static QImage& workingImage();
 
     const Description description;
     int value;

@@ -125,8 +125,21 @@ const QImage& BrushTool::stamp(Stamp& cache, const QColor& colour)
     return cache.image;
 }
 
+QRect BrushTool::dabRect(const QPointF& p) const
+{
+    // The stamp's square, and the pixel around it that an antialiased
+    // drawing at a fractional position may reach.
+    const QRectF stampRect(p - QPointF(brushSize, brushSize), QSizeF(2 * brushSize, 2 * brushSize));
+    return stampRect.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
 void BrushTool::draw(const QPointF& p)
 {
+    if (!canvas->aboutToChange(dabRect(p))) {
+        strokeRefused = true;
+        mainWindow->showLowMemory();
+        return;
+    }
     QPainter painter(&canvas->image());
     canvas->clipToSelection(&painter);
     paintDab(&painter, p, mainWindow->drawColor());
@@ -149,7 +162,7 @@ void BrushTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::Mous
     // bundled shape always gives a stamp unless memory runs out. A refused
     // press paints nothing until the next press.
     strokeRefused = (!shape.isNull() && stamp(dabStamp, mainWindow->drawColor()).isNull())
-        || !canvas->undoSnapshot();
+        || !canvas->undoSnapshot(dabRect(imagePos));
     if (strokeRefused) {
         mainWindow->showLowMemory();
         return;

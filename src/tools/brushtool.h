@@ -30,8 +30,12 @@ public:
     // clamped to 1..256, and repaints the canvas the tool is active on.
     void resize(int steps);
 
-    // One dab centred on `p` (image coordinates) into the active canvas.
+    // One dab centred on `p` (image coordinates) into the active canvas,
+    // declared to its undo step first; refused (status text, rest of the
+    // stroke too) when the step cannot save what it covers.
     void draw(const QPointF& p);
+    // The image pixels a dab centred on `p` can change.
+    QRect dabRect(const QPointF& p) const;
     // The same dab with an open painter, whose clip the caller has set: the
     // stamp of `colour` at opacity / 100, top-left at p - (size, size).
     void paintDab(QPainter* painter, const QPointF& p, const QColor& colour);

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include <QFontDialog>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -42,8 +43,26 @@ void TextTool::draw(QPainter* painter, const QPointF& p, double opacity, const Q
     painter->drawText(p, QStringLiteral("Morl"));
 }
 
+QRect TextTool::wordRect(const QPointF& p) const
+{
+    // The word's glyph box and its advance box, measured on the image (whose
+    // resolution sets the pixel size of the points), with room for
+    // antialiasing and for hinting, which may move glyph edges by a fraction
+    // of the font's height.
+    const QFontMetricsF metrics(textFont, &canvas->image());
+    const QString word = QStringLiteral("Morl");
+    const QRectF box = metrics.boundingRect(word).united(
+        QRectF(0, -metrics.ascent(), metrics.horizontalAdvance(word), metrics.height()));
+    const qreal margin = 2 + metrics.height() / 8;
+    return box.translated(p).adjusted(-margin, -margin, margin, margin).toAlignedRect();
+}
+
 void TextTool::draw(const QPointF& p)
 {
+    if (!canvas->aboutToChange(wordRect(p))) {
+        mainWindow->showLowMemory();
+        return;
+    }
     QPainter painter(&canvas->image());
     canvas->clipToSelection(&painter);
     draw(&painter, p, textOpacity / 100.0, mainWindow->drawColor());
@@ -55,7 +74,7 @@ void TextTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::Mouse
 {
     if (button != Qt::LeftButton)
         return;
-    if (!canvas->undoSnapshot()) {
+    if (!canvas->undoSnapshot(wordRect(imagePos))) {
         mainWindow->showLowMemory();
         return;
     }

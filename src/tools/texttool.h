@@ -26,8 +26,12 @@ public:
     // Writes the word with `painter` at `p` (left end of the baseline), painter
     // opacity `opacity` (0..1) and pen `colour`; the caller sets the clip.
     void draw(QPainter* painter, const QPointF& p, double opacity, const QColor& colour);
-    // Stamps the word into the active canvas's image at image position `p`.
+    // Stamps the word into the active canvas's image at image position `p`,
+    // declared to its undo step first; refused (status text) when the step
+    // cannot save what it covers.
     void draw(const QPointF& p);
+    // The image pixels the word written at `p` can change, on the active canvas.
+    QRect wordRect(const QPointF& p) const;
 
     void mousePressEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
                          Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;

@@ -1,0 +1,166 @@
+#include "memorypool.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <sys/mman.h>
+
+namespace {
+
+// The unit of every mapping: one huge page.
+constexpr size_t slabBytes = size_t(2) << 20;
+
+size_t round_to_slabs(size_t bytes)
+{
+    return (bytes + slabBytes - 1) / slabBytes * slabBytes;
+}
+
+// `bytes` (a multiple of slabBytes) of fresh memory aligned to slabBytes, so
+// that the kernel can back it with huge pages; null when it cannot be had.
+uchar* map_aligned(size_t bytes)
+{
+    void* mapping = mmap(nullptr, bytes + slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    auto* start = static_cast<uchar*>(mapping);
+    auto* aligned = reinterpret_cast<uchar*>((quintptr(start) + slabBytes - 1) & ~quintptr(slabBytes - 1));
+    if (aligned > start)
+        munmap(start, size_t(aligned - start));
+    const size_t tail = size_t(start + bytes + slabBytes - (aligned + bytes));
+    if (tail > 0)
+        munmap(aligned + bytes, tail);
+    madvise(aligned, bytes, MADV_HUGEPAGE);
+    return aligned;
+}
+
+quintptr slab_of(const uchar* tile)
+{
+    return quintptr(tile) & ~quintptr(slabBytes - 1);
+}
+
+} // namespace
+
+MemoryPool& MemoryPool::instance()
+{
+    // Never destroyed: images on pool buffers may outlive every static object.
+    static MemoryPool* pool = new MemoryPool;
+    return *pool;
+}
+
+uchar* MemoryPool::takeTile()
+{
+    QMutexLocker locker(&mutex);
+    if (freeTiles.empty()) {
+        uchar* slab = map_aligned(slabBytes);
+        if (!slab)
+            return nullptr;
+        slabs.insert(quintptr(slab), 0);
+        for (size_t offset = slabBytes; offset >= size_t(tileBytes); offset -= size_t(tileBytes))
+            freeTiles.push_back(slab + offset - size_t(tileBytes));
+        mapped += qint64(slabBytes);
+        freeTotal += qint64(slabBytes);
+    }
+    uchar* tile = freeTiles.back();
+    freeTiles.pop_back();
+    ++slabs[slab_of(tile)];
+    freeTotal -= tileBytes;
+    return tile;
+}
+
+void MemoryPool::giveTile(uchar* tile)
+{
+    QMutexLocker locker(&mutex);
+    freeTiles.push_back(tile);
+    --slabs[slab_of(tile)];
+    freeTotal += tileBytes;
+}
+
+QImage MemoryPool::takeImage(const QSize& size, QImage::Format format)
+{
+    if (size.isEmpty())
+        return QImage();
+    const qsizetype depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qsizetype bytesPerLine = (qsizetype(size.width()) * depth + 31) / 32 * 4;
+    const size_t bytes = round_to_slabs(size_t(bytesPerLine) * size_t(size.height()));
+    uchar* block = nullptr;
+    {
+        QMutexLocker locker(&mutex);
+        const auto found = freeBlocks.find(bytes);
+        if (found != freeBlocks.end()) {
+            block = found->second;
+            freeBlocks.erase(found);
+            freeTotal -= qint64(bytes);
+        } else {
+            block = map_aligned(bytes);
+            if (!block)
+                return QImage();
+            blockSizes.insert(block, bytes);
+            mapped += qint64(bytes);
+        }
+    }
+    QImage image(block, size.width(), size.height(), bytesPerLine, format, imageCleanup, block);
+    if (image.isNull())
+        giveBlock(block);
+    return image;
+}
+
+void MemoryPool::imageCleanup(void* block)
+{
+    instance().giveBlock(static_cast<uchar*>(block));
+}
+
+void MemoryPool::giveBlock(uchar* block)
+{
+    QMutexLocker locker(&mutex);
+    const size_t bytes = blockSizes.value(block);
+    freeBlocks.emplace(bytes, block);
+    freeTotal += qint64(bytes);
+}
+
+void MemoryPool::release(qint64 keepBytes)
+{
+    QMutexLocker locker(&mutex);
+    releaseLocked(keepBytes);
+}
+
+void MemoryPool::releaseLocked(qint64 keepBytes)
+{
+    while (freeTotal > keepBytes && !freeBlocks.empty()) {
+        const auto largest = std::prev(freeBlocks.end());
+        munmap(largest->second, largest->first);
+        blockSizes.remove(largest->second);
+        mapped -= qint64(largest->first);
+        freeTotal -= qint64(largest->first);
+        freeBlocks.erase(largest);
+    }
+    std::unordered_set<quintptr> unmapped;
+    for (auto slab = slabs.begin(); slab != slabs.end() && freeTotal > keepBytes;) {
+        if (slab.value() > 0) {
+            ++slab;
+            continue;
+        }
+        munmap(reinterpret_cast<void*>(slab.key()), slabBytes);
+        unmapped.insert(slab.key());
+        mapped -= qint64(slabBytes);
+        freeTotal -= qint64(slabBytes);
+        slab = slabs.erase(slab);
+    }
+    if (!unmapped.empty())
+        freeTiles.erase(std::remove_if(freeTiles.begin(), freeTiles.end(),
+                                       [&](const uchar* tile) { return unmapped.count(slab_of(tile)) > 0; }),
+                        freeTiles.end());
+}
+
+qint64 MemoryPool::freeBytes() const
+{
+    QMutexLocker locker(&mutex);
+    return freeTotal;
+}
+
+qint64 MemoryPool::mappedBytes() const
+{
+    QMutexLocker locker(&mutex);
+    return mapped;
+}
