@@ -98,8 +98,9 @@ void TestMemory::budgetKeepsNewestSnapshots()
         canvas->image().fill(edit_colour(i));
         QCOMPARE(canvas->redoCount(), 0);
         if (bytes >= 0)
-            QVERIFY2(canvas->undoCount() * smallImageBytes <= std::max(bytes, smallImageBytes),
-                     qPrintable(QString("%1 snapshots after edit %2").arg(canvas->undoCount()).arg(i)));
+            QVERIFY2(canvas->historyBytes() <= std::max(bytes, smallImageBytes),
+                     qPrintable(QString("%1 bytes in %2 steps after edit %3")
+                                    .arg(canvas->historyBytes()).arg(canvas->undoCount()).arg(i)));
     }
     QCOMPARE(canvas->undoCount(), kept);
 
@@ -149,8 +150,9 @@ void TestMemory::shrunkenBudgetTrimsAtNextSnapshot()
 }
 
 // A canvas made from an image the caller still holds (as the main window
-// opens a file) shares its pixels until the first snapshot; after it the
-// canvas image has its own, so painting needs no allocation that could fail.
+// opens a file) shares its pixels until init(), whose first step saves
+// nothing; after it the canvas image has its own, so painting needs no
+// allocation that could fail.
 void TestMemory::snapshotLeavesCanvasImageUnshared()
 {
     const QImage held = filled_image(smallImage, edit_colour(1));
@@ -159,7 +161,8 @@ void TestMemory::snapshotLeavesCanvasImageUnshared()
     QVERIFY(canvas->image().isDetached());
     QCOMPARE(canvas->undoCount(), 1);
 
-    canvas->image().fill(edit_colour(2));
+    QVERIFY(canvas->undoSnapshot(QRect(0, 0, 1, 1)));
+    canvas->image().setPixel(0, 0, edit_colour(2));
     QCOMPARE(held.pixel(0, 0), edit_colour(1));
     canvas->undo();
     COMPARE_IMAGES(canvas->image(), held);

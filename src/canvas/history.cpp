@@ -234,9 +234,8 @@ bool History::snapshot(QImage& image)
 
 bool History::snapshot(QImage& image, const QRect& rect)
 {
-    // A shared image needs a whole copy before it can be written anyway.
-    if (!image.isDetached())
-        return snapshot(image);
+    if (!make_unshared(image))
+        return false;
     std::vector<bool> previous(size_t(tile_count(image.size())), false);
     openSaved.swap(previous);
     Step step;
@@ -329,13 +328,15 @@ bool History::isAtSaved() const
     return savedFirst <= current() && current() <= savedLast;
 }
 
-// The step moves to the other list once its content has been swapped in, so
-// a refusal (no memory to unshare the image) leaves both lists as they were.
+// Closes the open step even when there is nothing to swap: what follows an
+// undo or redo is a new edit. The step moves to the other list once its
+// content has been swapped in, so a refusal (no memory to unshare the image)
+// leaves both lists as they were.
 bool History::swapNewest(std::vector<Step>& from, std::vector<Step>& to, QImage& image)
 {
+    endStep();
     if (from.empty())
         return false;
-    endStep();
     Step& step = from.back();
     if ((step.whole.isNull() && !make_unshared(image)) || !step.swap(image))
         return false;

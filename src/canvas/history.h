@@ -65,7 +65,7 @@ public:
     void endStep();
 
     // Swap `image` with the newest undo (redo) step; false, and nothing
-    // changed, when that list is empty.
+    // changed, when that list is empty. Either way the open step is closed.
     bool undo(QImage& image);
     bool redo(QImage& image);
     int undoCount() const { return int(undoList.size()); }

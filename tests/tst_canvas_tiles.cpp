@@ -1,0 +1,459 @@
+#include "canvas.h"
+#include "canvasfixture.h"
+#include "mainwindow.h"
+#include "memorypool.h"
+#include "selectrect.h"
+#include "testutil.h"
+#include "windowdriver.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QtTest>
+
+#include <random>
+#include <vector>
+
+// The tiled undo history: every state of a random session of real strokes,
+// words, filters under random selections, undos and redos against a model
+// that keeps each state whole; steps that change the picture's size; what a
+// step holds; the memory pool; the saved point across tiled steps.
+
+namespace {
+
+// Not a multiple of the tile edge either way, so that edge tiles are partial.
+const QSize pictureSize(520, 390);
+
+QImage start_picture()
+{
+    QImage image(pictureSize, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = qPremultiply(qRgba(x % 256, y % 256, (x * y) % 256, x < 100 && y < 80 ? 140 : 255));
+    }
+    return image;
+}
+
+// The history as the user sees it, kept as whole pictures: the states from
+// the oldest undoable one to the newest redoable one, and the current one.
+struct HistoryModel
+{
+    explicit HistoryModel(const QImage& start)
+        : states{start, start} // the first step saves the picture as opened
+        , current(1)
+    {
+    }
+
+    void edit(const QImage& after)
+    {
+        states.resize(size_t(current) + 1);
+        states.push_back(after);
+        ++current;
+        while (current > 20) {
+            states.erase(states.begin());
+            --current;
+        }
+    }
+    // The canvas dropped its oldest steps (the budget): so does the model.
+    void keepUndoable(int count)
+    {
+        while (current > count) {
+            states.erase(states.begin());
+            --current;
+        }
+    }
+    void undo() { current = std::max(current - 1, 0); }
+    void redo() { current = std::min(current + 1, int(states.size()) - 1); }
+    const QImage& now() const { return states[size_t(current)]; }
+    int undoCount() const { return current; }
+    int redoCount() const { return int(states.size()) - 1 - current; }
+
+    std::vector<QImage> states;
+    int current;
+};
+
+// One random session through the main window's keys, menus and mouse events.
+class Session
+{
+public:
+    Session(MainWindow* window, quint32 seed)
+        : window(window)
+        , canvas(window->document())
+        , random(seed)
+        , model(canvas->image().copy())
+    {
+    }
+
+    // Runs `steps` random operations, checking the canvas against the model
+    // after each; stops at the first difference.
+    void run(int steps)
+    {
+        for (int step = 0; step < steps; ++step) {
+            const QString name = operate();
+            done << name;
+            const QString where = QString("step %1 (%2, after %3)").arg(step).arg(name).arg(done.mid(std::max<qsizetype>(0, done.size() - 8)).join(", "));
+            QVERIFY2(canvas->undoCount() <= model.undoCount(), qPrintable(where));
+            model.keepUndoable(canvas->undoCount());
+            QVERIFY2(canvas->undoCount() == model.undoCount() && canvas->redoCount() == model.redoCount(),
+                     qPrintable(QString("%1: history %2 / %3, model %4 / %5")
+                                    .arg(where).arg(canvas->undoCount()).arg(canvas->redoCount())
+                                    .arg(model.undoCount()).arg(model.redoCount())));
+            const QString difference = testutil::imageDifference(canvas->image(), model.now());
+            QVERIFY2(difference.isEmpty(), qPrintable(where + ": " + difference));
+        }
+    }
+
+private:
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+    QPoint anywhere()
+    {
+        // Now and then a little outside the picture.
+        return QPoint(below(pictureSize.width() + 80) - 40, below(pictureSize.height() + 80) - 40);
+    }
+    QPoint widgetPos(const QPoint& imagePos) const { return canvas->imageToWidget(imagePos).toPoint(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { windowdriver::press(window, k, modifiers); }
+    void mouse(QEvent::Type type, const QPoint& imagePos, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        send_mouse(canvas, type, widgetPos(imagePos), button, buttons);
+    }
+    void edited() { model.edit(canvas->image().copy()); stepOpen = true; }
+
+    // A press, some moves and a release; without a press the stroke starts
+    // at its first move.
+    void drag(const QPoint& from, int moves, bool pressed)
+    {
+        QPoint at = from;
+        if (pressed)
+            mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 0; i < moves; ++i) {
+            at += QPoint(below(81) - 40, below(81) - 40);
+            mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        }
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+
+    void resizeTool()
+    {
+        for (int i = below(4); i > 0; --i)
+            key(below(2) ? Qt::Key_BracketRight : Qt::Key_BracketLeft);
+        if (below(3) == 0)
+            key(Qt::Key(Qt::Key_0 + below(10)));
+    }
+
+    QString stroke()
+    {
+        key(Qt::Key_B);
+        resizeTool();
+        // A stroke that starts without a press is one step of its own only
+        // where no step is open to take it; elsewhere the rules differ, so
+        // the session keeps to that case.
+        const bool pressed = stepOpen || below(3) > 0;
+        drag(anywhere(), pressed ? below(8) : 1 + below(7), pressed);
+        edited();
+        return pressed ? "stroke" : "stroke without press";
+    }
+
+    QString word()
+    {
+        key(Qt::Key_T);
+        resizeTool();
+        const QPoint at = anywhere();
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        edited();
+        return "word";
+    }
+
+    QString filter()
+    {
+        static const char* const names[] = {"Morlert", "Morlonimate", "Morlify", "Morlelate", "Morlelure"};
+        const char* name = names[below(5)];
+        QAction* action = windowdriver::menuAction(window, name);
+        if (!action)
+            return QString("no %1 entry").arg(name);
+        const bool asks = QByteArray(name) == "Morlify" || QByteArray(name) == "Morlelate"
+            || QByteArray(name) == "Morlelure";
+        const bool cancelled = asks && below(5) == 0;
+        if (asks)
+            windowdriver::answerNext("SliderDialog", [cancelled](QWidget* modal) {
+                if (cancelled)
+                    static_cast<QDialog*>(modal)->reject();
+                else
+                    static_cast<QDialog*>(modal)->accept();
+            });
+        action->trigger();
+        if (!cancelled)
+            edited();
+        return QString(name) + (cancelled ? " cancelled" : "");
+    }
+
+    QString select()
+    {
+        switch (below(6)) {
+        case 0: key(Qt::Key_A, Qt::ControlModifier); return "select all";
+        case 1: key(Qt::Key_D, Qt::ControlModifier); return "clear selection";
+        case 2: key(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier); return "invert selection";
+        case 3: key(Qt::Key_L); drag(anywhere(), 2 + below(5), true); return "lasso";
+        case 4:
+            key(Qt::Key_W);
+        {
+            const QPoint at = anywhere();
+            mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            return "wand";
+        }
+        default: key(Qt::Key_M); drag(anywhere(), 1 + below(3), true); return "marquee";
+        }
+    }
+
+    QString operate()
+    {
+        const int kind = below(20);
+        if (kind < 6)
+            return stroke();
+        if (kind < 8)
+            return word();
+        if (kind < 10)
+            return filter();
+        if (kind < 13)
+            return select();
+        stepOpen = false;
+        if (kind < 17) {
+            key(Qt::Key_Z, Qt::ControlModifier);
+            model.undo();
+            return "undo";
+        }
+        key(Qt::Key_R, Qt::ControlModifier);
+        model.redo();
+        return "redo";
+    }
+
+    MainWindow* window;
+    Canvas* canvas;
+    QStringList done;
+    std::mt19937 random;
+    HistoryModel model;
+    // Whether the newest step may still take declarations (none after undo,
+    // redo or the start).
+    bool stepOpen = false;
+};
+
+// A tile-sized edit as the painting tools make it: declared, then written.
+void fill_declared(Canvas& canvas, const QRect& rect, quint32 pixel, bool newStep)
+{
+    QVERIFY(newStep ? canvas.undoSnapshot(rect) : canvas.aboutToChange(rect));
+    QPainter painter(&canvas.image());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect, QColor::fromRgba(pixel));
+}
+
+} // namespace
+
+class TestTiledHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void randomSessionMatchesWholeCopies_data();
+    void randomSessionMatchesWholeCopies();
+    void sizeChangeRoundTrips();
+    void dabStepHoldsItsTiles();
+    void wholeResultIsTakenNotCopied();
+    void poolRecyclesAndReturnsOnClose();
+    void savedPointAcrossTiledSteps();
+};
+
+void TestTiledHistory::cleanup()
+{
+    Canvas::setHistoryBudget(-1);
+}
+
+void TestTiledHistory::randomSessionMatchesWholeCopies_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<qint64>("budget");
+    QTest::newRow("default budget, seed 1") << 1u << qint64(-1);
+    QTest::newRow("default budget, seed 2") << 2u << qint64(-1);
+    // About three whole pictures: whole steps push out older ones, and
+    // strokes that grow past it drop steps while they paint.
+    QTest::newRow("small budget, seed 3") << 3u << qint64(pictureSize.width()) * pictureSize.height() * 4 * 3;
+}
+
+void TestTiledHistory::randomSessionMatchesWholeCopies()
+{
+    QFETCH(quint32, seed);
+    QFETCH(qint64, budget);
+    Canvas::setHistoryBudget(budget);
+    WindowFixture fixture(WindowFixture::Empty, QSize(900, 640));
+    QVERIFY(fixture.isReady());
+    MainWindow* window = fixture.window();
+    window->setCanvas(new Canvas(start_picture()));
+    QTest::qWait(20); // the view reset that follows a new canvas
+    window->setDrawColor(QColor(30, 160, 220, 200));
+    Session session(window, seed);
+    session.run(300);
+}
+
+// A step that changes the size keeps the old picture whole; tiled steps on
+// either side of it keep their own size.
+void TestTiledHistory::sizeChangeRoundTrips()
+{
+    Canvas canvas(start_picture());
+    QVERIFY(canvas.init());
+    select_rect(&canvas, QRect(10, 10, 50, 50));
+    std::vector<QImage> states{canvas.image().copy()};
+
+    fill_declared(canvas, QRect(60, 70, 100, 30), 0xff0000ff, true);
+    states.push_back(canvas.image().copy());
+    QImage larger(700, 300, QImage::Format_ARGB32_Premultiplied);
+    larger.fill(0xff00ff00);
+    canvas.replaceImage(larger);
+    QCOMPARE(canvas.image().size(), QSize(700, 300));
+    QCOMPARE(canvas.mask().size(), QSize(700, 300));
+    QVERIFY(canvas.isMaskEmpty());
+    states.push_back(canvas.image().copy());
+    fill_declared(canvas, QRect(600, 250, 100, 50), 0xffff0000, true);
+    fill_declared(canvas, QRect(0, 0, 10, 10), 0xffff00ff, false);
+    states.push_back(canvas.image().copy());
+    QCOMPARE(canvas.undoCount(), 4);
+
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        canvas.undo();
+        COMPARE_IMAGES(canvas.image(), states[size_t(i)]);
+        QCOMPARE(canvas.mask().size(), states[size_t(i)].size());
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+        canvas.redo();
+        COMPARE_IMAGES(canvas.image(), states[i]);
+        QCOMPARE(canvas.mask().size(), states[i].size());
+    }
+}
+
+// A dab on a large picture: the step holds the few tiles it touched, and
+// undo and redo bring back exactly the two sides.
+void TestTiledHistory::dabStepHoldsItsTiles()
+{
+    CanvasFixture f(QSize(400, 300), filled_image(QSize(4000, 3000), 0xff808080));
+    const QImage before = f.canvas->image().copy();
+    QCOMPARE(f.canvas->historyBytes(), 0);
+    fill_declared(*f.canvas, QRect(1024, 1024, 30, 30), 0xff112233, true);
+    QCOMPARE(f.canvas->historyBytes(), MemoryPool::tileBytes); // one 64 x 64 tile
+    fill_declared(*f.canvas, QRect(1040, 1040, 60, 60), 0xff445566, false); // three more
+    QCOMPARE(f.canvas->historyBytes(), 4 * MemoryPool::tileBytes);
+    const QImage after = f.canvas->image().copy();
+    f.canvas->undo();
+    COMPARE_IMAGES(f.canvas->image(), before);
+    f.canvas->redo();
+    COMPARE_IMAGES(f.canvas->image(), after);
+    QCOMPARE(f.canvas->historyBytes(), 4 * MemoryPool::tileBytes);
+}
+
+// A filter with nothing selected hands its result over: the step keeps the
+// old picture's own pixels, and the result's are the image's now.
+void TestTiledHistory::wholeResultIsTakenNotCopied()
+{
+    Canvas canvas(start_picture());
+    QVERIFY(canvas.init());
+    const uchar* oldPixels = canvas.image().constBits();
+    const QImage before = canvas.image().copy();
+    QVERIFY(canvas.undoSnapshot(canvas.selectionBounds()));
+    QImage result = MemoryPool::instance().takeImage(pictureSize, QImage::Format_ARGB32_Premultiplied);
+    result.fill(0x80402010); // translucent: blended over the old picture
+    const uchar* resultPixels = result.constBits();
+    QVERIFY(canvas.applyImageWithMask(std::move(result)));
+    QCOMPARE(canvas.image().constBits(), resultPixels);
+    QImage expected = before.copy();
+    QPainter painter(&expected);
+    painter.drawImage(0, 0, filled_image(pictureSize, 0x80402010));
+    painter.end();
+    COMPARE_IMAGES(canvas.image(), expected);
+    canvas.undo();
+    QCOMPARE(canvas.image().constBits(), oldPixels);
+    COMPARE_IMAGES(canvas.image(), before);
+}
+
+// Filter commands once the history is full map no new memory; closing the
+// document gives all of it back to the system.
+void TestTiledHistory::poolRecyclesAndReturnsOnClose()
+{
+    MemoryPool::instance().release();
+    WindowFixture fixture(WindowFixture::Empty, QSize(800, 600));
+    QVERIFY(fixture.isReady());
+    MainWindow* window = fixture.window();
+    window->setCanvas(new Canvas(filled_image(QSize(1000, 800), 0xff336699)));
+    QTest::qWait(20);
+    Canvas* canvas = window->document();
+    std::vector<qint64> mapped;
+    for (int i = 0; i < 26; ++i) {
+        windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
+        mapped.push_back(MemoryPool::instance().mappedBytes());
+    }
+    QCOMPARE(canvas->undoCount(), 20);
+    QCOMPARE(mapped[25], mapped[22]);
+    QVERIFY(mapped[25] > 0);
+    canvas->setChanged(false);
+    windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!window->document());
+    QCOMPARE(MemoryPool::instance().mappedBytes(), 0);
+}
+
+// The title and the close prompt follow the saved picture through tiled
+// steps, undo, redo, new edits and steps the limit drops.
+void TestTiledHistory::savedPointAcrossTiledSteps()
+{
+    WindowFixture fixture(WindowFixture::NewDocument, QSize(800, 600));
+    QVERIFY(fixture.isReady());
+    MainWindow* window = fixture.window();
+    Canvas* canvas = window->document();
+    windowdriver::press(window, Qt::Key_B);
+    const QPoint centre = canvas->rect().center();
+    auto stroke = [&](int n) {
+        send_mouse(canvas, QEvent::MouseButtonPress, centre + QPoint(n, 0), Qt::LeftButton, Qt::LeftButton);
+        send_mouse(canvas, QEvent::MouseMove, centre + QPoint(n, 20), Qt::NoButton, Qt::LeftButton);
+        send_mouse(canvas, QEvent::MouseButtonRelease, centre + QPoint(n, 20), Qt::LeftButton, Qt::NoButton);
+    };
+    auto key = [&](Qt::Key k) { windowdriver::press(window, k, Qt::ControlModifier); };
+
+    stroke(0);
+    windowdriver::answerFileDialog(fixture.filePath("saved.png"));
+    key(Qt::Key_S);
+    QCOMPARE(windowdriver::shownTitle(window), QString("saved.png"));
+    stroke(10);
+    QCOMPARE(windowdriver::shownTitle(window), QString("saved.png*"));
+    key(Qt::Key_Z);
+    QCOMPARE(windowdriver::shownTitle(window), QString("saved.png"));
+    key(Qt::Key_Z);
+    QCOMPARE(windowdriver::shownTitle(window), QString("saved.png*"));
+    key(Qt::Key_R);
+    QCOMPARE(windowdriver::shownTitle(window), QString("saved.png"));
+
+    // Twenty strokes on: the saved picture is still the oldest state.
+    for (int n = 0; n < 19; ++n)
+        stroke(2 * n);
+    for (int n = 0; n < 19; ++n)
+        key(Qt::Key_Z);
+    QCOMPARE(windowdriver::shownTitle(window), QString("saved.png"));
+    for (int n = 0; n < 19; ++n)
+        key(Qt::Key_R);
+    // Two more drop it (the first pushes out the state before it): no undo
+    // reaches it, and closing asks.
+    stroke(50);
+    stroke(60);
+    for (int n = 0; n < 20; ++n)
+        key(Qt::Key_Z);
+    QCOMPARE(canvas->undoCount(), 0);
+    QCOMPARE(windowdriver::shownTitle(window), QString("saved.png*"));
+    windowdriver::Seen seen;
+    windowdriver::answerMessageBox(QMessageBox::Cancel, &seen);
+    key(Qt::Key_W);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.text, QString("Save changes to saved.png?"));
+    QCOMPARE(window->document(), canvas);
+}
+
+QTEST_MAIN(TestTiledHistory)
+#include "tst_canvas_tiles.moc"
