@@ -85,7 +85,7 @@ void BM_History_UndoRedo_Whole(benchmark::State& state)
 }
 BENCHMARK(BM_History_UndoRedo_Whole)
     ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}); })
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMicrosecond);
 
 void send_mouse(QWidget* widget, QEvent::Type type, const QPoint& position, Qt::MouseButtons buttons)
 {
@@ -137,6 +137,23 @@ void BM_History_DabPress(benchmark::State& state)
     }
 }
 BENCHMARK(BM_History_DabPress)
+    ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::large}); })
+    ->Unit(benchmark::kMicrosecond);
+
+// The step of a 30 x 30 dab alone (the rectangle a dab of size 15 declares),
+// the history full: each step also drops the oldest.
+void BM_History_DabSnapshot(benchmark::State& state)
+{
+    auto canvas = new_canvas(size_of(state));
+    int i = 0;
+    for (auto _ : state) {
+        const QRect dab(100 + (i * 37) % 4000, 100 + (i * 53) % 3000, 32, 32);
+        ++i;
+        canvas->undoSnapshot(dab);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_History_DabSnapshot)
     ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::large}); })
     ->Unit(benchmark::kMicrosecond);
 

@@ -9,8 +9,9 @@
 
 namespace {
 
-// The image size of a run, taken from its last two arguments ("BM_X/.../W/H");
-// empty when the name does not end in two numbers.
+// The image size of a run, taken from its last two arguments ("BM_X/.../W/H",
+// before any "iterations:N", "manual_time" or "real_time" the library adds);
+// empty when the arguments do not end in two numbers.
 std::string size_key(const std::string& name)
 {
     std::vector<std::string> parts;
@@ -20,6 +21,9 @@ std::string size_key(const std::string& name)
         start = slash + 1;
     }
     parts.push_back(name.substr(start));
+    while (!parts.empty()
+           && (parts.back().find(':') != std::string::npos || parts.back() == "manual_time" || parts.back() == "real_time"))
+        parts.pop_back();
     auto isNumber = [](const std::string& s) {
         return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
     };

@@ -309,9 +309,12 @@ void TestTiledHistory::sizeChangeRoundTrips()
 
     fill_declared(canvas, QRect(60, 70, 100, 30), 0xff0000ff, true);
     states.push_back(canvas.image().copy());
-    QImage larger(700, 300, QImage::Format_ARGB32_Premultiplied);
+    QImage larger(700, 300, QImage::Format_RGB32);
     larger.fill(0xff00ff00);
-    canvas.replaceImage(larger);
+    QVERIFY(!canvas.replaceImage(QImage()));
+    QCOMPARE(canvas.undoCount(), 2);
+    QVERIFY(canvas.replaceImage(larger));
+    QCOMPARE(canvas.image().format(), QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(canvas.image().size(), QSize(700, 300));
     QCOMPARE(canvas.mask().size(), QSize(700, 300));
     QVERIFY(canvas.isMaskEmpty());

@@ -316,12 +316,17 @@ bool Canvas::aboutToChange(const QRect& imageRect)
     return true;
 }
 
-void Canvas::replaceImage(QImage next)
+bool Canvas::replaceImage(QImage next)
 {
+    if (next.format() != QImage::Format_ARGB32_Premultiplied)
+        next = next.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (next.isNull())
+        return false;
     const QSize oldSize = img.size();
     history.replace(img, std::move(next));
     updateChangedFlag();
     imageSwapped(oldSize);
+    return true;
 }
 
 void Canvas::undo()

@@ -111,11 +111,12 @@ public:
     bool undoSnapshot();
     bool undoSnapshot(const QRect& imageRect);
     bool aboutToChange(const QRect& imageRect);
-    // One undo step that makes `next` (premultiplied ARGB) the image, of any
-    // size: the step keeps the old image whole, nothing is copied. A new size
-    // clears the selection to that size and ends in a view epilogue, as undo
-    // and redo across it do.
-    void replaceImage(QImage next);
+    // One undo step that makes `next` the image, of any size (converted to
+    // premultiplied ARGB first): the step keeps the old image whole, nothing
+    // is copied. A new size clears the selection to that size and ends in a
+    // view epilogue, as undo and redo across it do. False, and nothing
+    // changed, for a null `next` or when its conversion cannot be had.
+    bool replaceImage(QImage next);
     void undo();
     void redo();
     // The pixel memory the undo and redo steps hold.
