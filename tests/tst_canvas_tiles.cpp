@@ -262,6 +262,7 @@ private slots:
     void randomSessionMatchesWholeCopies();
     void sizeChangeRoundTrips();
     void dabStepHoldsItsTiles();
+    void wholeResultIsTakenNotCopied_data();
     void wholeResultIsTakenNotCopied();
     void poolRecyclesAndReturnsOnClose();
     void savedPointAcrossTiledSteps();
@@ -355,12 +356,30 @@ void TestTiledHistory::dabStepHoldsItsTiles()
     QCOMPARE(f.canvas->historyBytes(), 4 * MemoryPool::tileBytes);
 }
 
-// A filter with nothing selected hands its result over: the step keeps the
-// old picture's own pixels, and the result's are the image's now.
+// A filter whose edit covers the whole picture (nothing or everything
+// selected) hands its result over: the step keeps the old picture's own
+// pixels, and the result's are the image's now. Under a smaller selection
+// the result is painted in place.
+void TestTiledHistory::wholeResultIsTakenNotCopied_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::newRow("nothing selected") << "none";
+    QTest::newRow("everything selected") << "all";
+    QTest::newRow("a rectangle selected") << "rect";
+}
+
 void TestTiledHistory::wholeResultIsTakenNotCopied()
 {
+    QFETCH(QString, selection);
     Canvas canvas(start_picture());
     QVERIFY(canvas.init());
+    const QRect rect(70, 50, 200, 100);
+    if (selection == "all") {
+        canvas.mask().fill(Qt::color1);
+        canvas.updateMaskStuff();
+    } else if (selection == "rect") {
+        select_rect(&canvas, rect);
+    }
     const uchar* oldPixels = canvas.image().constBits();
     const QImage before = canvas.image().copy();
     QVERIFY(canvas.undoSnapshot(canvas.selectionBounds()));
@@ -368,9 +387,11 @@ void TestTiledHistory::wholeResultIsTakenNotCopied()
     result.fill(0x80402010); // translucent: blended over the old picture
     const uchar* resultPixels = result.constBits();
     QVERIFY(canvas.applyImageWithMask(std::move(result)));
-    QCOMPARE(canvas.image().constBits(), resultPixels);
+    QCOMPARE(canvas.image().constBits(), selection == "rect" ? oldPixels : resultPixels);
     QImage expected = before.copy();
     QPainter painter(&expected);
+    if (selection == "rect")
+        painter.setClipRect(rect);
     painter.drawImage(0, 0, filled_image(pictureSize, 0x80402010));
     painter.end();
     COMPARE_IMAGES(canvas.image(), expected);

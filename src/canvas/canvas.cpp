@@ -244,12 +244,16 @@ void Canvas::clipToSelection(QPainter* painter) const
 
 QRect Canvas::selectionBounds() const
 {
-    return isMaskEmpty() ? QRect() : maskRegion().boundingRect();
+    if (isMaskEmpty())
+        return QRect();
+    const QRect bounds = maskRegion().boundingRect();
+    return maskRegion() == QRegion(img.rect()) ? QRect() : bounds;
 }
 
 bool Canvas::applyImageWithMask(const QImage& result)
 {
-    const QRect area = isMaskEmpty() ? result.rect() : result.rect() & selectionBounds();
+    const QRect bounds = selectionBounds();
+    const QRect area = bounds.isEmpty() ? result.rect() : result.rect() & bounds;
     if (!aboutToChange(area))
         return false;
     QPainter painter(&img);
@@ -262,8 +266,8 @@ bool Canvas::applyImageWithMask(const QImage& result)
 
 bool Canvas::applyImageWithMask(QImage&& result)
 {
-    if (!isMaskEmpty() || result.size() != img.size() || result.format() != img.format() || !result.isDetached()
-        || !history.canTakeWhole())
+    if (!selectionBounds().isEmpty() || result.size() != img.size() || result.format() != img.format()
+        || !result.isDetached() || !history.canTakeWhole())
         return applyImageWithMask(std::as_const(result));
     // Source-over of the result on the image, worked out in the result:
     // the same pixels as painting the result over the image.

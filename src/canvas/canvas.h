@@ -82,15 +82,15 @@ public:
     // Clips `painter`, open on image(), to the selected pixels unless the
     // selection is empty: how every edit keeps to the selection.
     void clipToSelection(QPainter* painter) const;
-    // The bounding box of the selected pixels; empty when nothing is
-    // selected (an edit then covers the whole image).
+    // The bounding box of the selected pixels; empty when an edit covers the
+    // whole image: nothing selected, or everything.
     QRect selectionBounds() const;
     // Paints `result` at (0, 0) over the image, source-over, clipped to the
     // selection; then repaints. The open undo step saves what this changes
     // first; false, and nothing changed, when it cannot. Given a result of
-    // the image's size to keep, with nothing selected and nothing saved yet
-    // by the open step, the result becomes the image and the step keeps the
-    // old image whole: nothing is copied.
+    // the image's size to keep, with empty selectionBounds() and nothing
+    // saved yet by the open step, the result becomes the image and the step
+    // keeps the old image whole: nothing is copied.
     bool applyImageWithMask(const QImage& result);
     bool applyImageWithMask(QImage&& result);
 
