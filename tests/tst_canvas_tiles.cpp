@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "blendoverinplace.h"
 #include "canvasfixture.h"
 #include "mainwindow.h"
 #include "memorypool.h"
@@ -262,6 +263,7 @@ private slots:
     void randomSessionMatchesWholeCopies();
     void sizeChangeRoundTrips();
     void dabStepHoldsItsTiles();
+    void blendMatchesThePainter();
     void wholeResultIsTakenNotCopied_data();
     void wholeResultIsTakenNotCopied();
     void poolRecyclesAndReturnsOnClose();
@@ -354,6 +356,39 @@ void TestTiledHistory::dabStepHoldsItsTiles()
     f.canvas->redo();
     COMPARE_IMAGES(f.canvas->image(), after);
     QCOMPARE(f.canvas->historyBytes(), 4 * MemoryPool::tileBytes);
+}
+
+// Premultiplied pixels of every kind (transparent, opaque, in between), in
+// rows whose length is no multiple of any vector width.
+QImage random_premultiplied(const QSize& size, quint32 seed)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    std::mt19937 random(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const quint32 kind = random() % 4;
+            const quint32 alpha = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
+            quint32 pixel = alpha;
+            for (int c = 0; c < 3; ++c)
+                pixel = pixel << 8 | (alpha ? quint32(random() % (alpha + 1)) : 0u);
+            row[x] = pixel;
+        }
+    }
+    return image;
+}
+
+void TestTiledHistory::blendMatchesThePainter()
+{
+    const QSize size(203, 37);
+    const QImage bottom = random_premultiplied(size, 11);
+    QImage top = random_premultiplied(size, 12);
+    QImage expected = bottom.copy();
+    QPainter painter(&expected);
+    painter.drawImage(0, 0, top);
+    painter.end();
+    blend_over_in_place(top, bottom);
+    COMPARE_IMAGES(top, expected);
 }
 
 // A filter whose edit covers the whole picture (nothing or everything

@@ -1,5 +1,6 @@
 #include "canvas.h"
 
+#include "blendoverinplace.h"
 #include "copyimagemetadata.h"
 #include "maskbits.h"
 #include "memorypool.h"
@@ -269,12 +270,7 @@ bool Canvas::applyImageWithMask(QImage&& result)
     if (!selectionBounds().isEmpty() || result.size() != img.size() || result.format() != img.format()
         || !result.isDetached() || !history.canTakeWhole())
         return applyImageWithMask(std::as_const(result));
-    // Source-over of the result on the image, worked out in the result:
-    // the same pixels as painting the result over the image.
-    QPainter painter(&result);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-    painter.drawImage(0, 0, img);
-    painter.end();
+    blend_over_in_place(result, img);
     copy_image_metadata(img, result);
     history.takeWhole(img, std::move(result));
     update();
