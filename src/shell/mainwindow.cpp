@@ -100,8 +100,18 @@ void MainWindow::setCanvas(Canvas* newCanvas)
 void MainWindow::setFilename(const QString& f)
 {
     filename = f;
-    // "[*]" shows as "*" while the document has unsaved changes.
-    setWindowTitle(f.isNull() ? QString() : documentName() + QStringLiteral("[*]"));
+    // "[*]" shows as "*" while the document has unsaved changes; a "[*]" in
+    // the name itself is doubled, which the title shows as one literal "[*]".
+    QString name = documentName();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(f.isNull() ? QString() : name + QStringLiteral("[*]"));
+}
+
+QFileDialog::Options MainWindow::fileDialogOptions()
+{
+    // Only to pick a name: a stray drag in the dialog's own file list would
+    // otherwise move a folder, and its menu could rename or delete files.
+    return QFileDialog::ReadOnly;
 }
 
 QString MainWindow::documentName() const
@@ -116,7 +126,8 @@ bool MainWindow::save()
     const QStringList filters = ImageFormats::saveFilters();
     QString filter = filters.value(0);
     const QString typed = QFileDialog::getSaveFileName(this, tr("Save Image"), QString(),
-                                                       filters.join(QStringLiteral(";;")), &filter);
+                                                       filters.join(QStringLiteral(";;")), &filter,
+                                                       fileDialogOptions());
     if (typed.isEmpty())
         return false;
     // The dialog asked about replacing the name as typed, not the one with the
@@ -312,7 +323,8 @@ void MainWindow::fileOpen()
     if (!maybeSave())
         return;
     const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open Image"), QString(), ImageFormats::openFilters().join(QStringLiteral(";;")));
+        this, tr("Open Image"), QString(), ImageFormats::openFilters().join(QStringLiteral(";;")),
+        nullptr, fileDialogOptions());
     if (!path.isEmpty())
         openFile(path);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
@@ -103,6 +104,8 @@ private:
     // Before the document is discarded: true when it may go (unchanged,
     // saved, or the user chose Discard), false when the command must stop.
     bool maybeSave();
+    // The options of the open and save dialogs.
+    static QFileDialog::Options fileDialogOptions();
     // The document as the user knows it: "Untitled" or the file-name part.
     QString documentName() const;
 
