@@ -40,16 +40,12 @@ QString read_error_reason(const QImageReader& reader)
     }
 }
 
-// The file's layout, read through a mapping where the file allows one.
 FileLayout layout_of(const QString& path, const QByteArray& format)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return FileLayout();
-    if (const uchar* mapped = file.map(0, file.size()))
-        return inspect_file(format, mapped, file.size());
-    const QByteArray bytes = file.readAll();
-    return inspect_file(format, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+    return inspect_file(format, &file);
 }
 
 } // namespace
@@ -86,16 +82,22 @@ bool load_image(const QString& path, QImage* image, QString* reason)
         *reason = read_error_reason(reader);
         return false;
     }
+    // Qt's readers fill a cut-off JPEG, BMP or GIF with grey or black and
+    // report success: opening it would pass damage off as the picture. Walked
+    // before Qt reads the header, whose JPEG reader searches a file of zeros
+    // for the next marker to its end, however far that is. Only that refusal
+    // comes first: the others wait for the size check, whose reason is clearer.
+    const FileLayout layout = layout_of(path, reader.format());
+    if (layout.oversized) {
+        *reason = tr_load("the file is damaged: it is far larger than its picture can be");
+        return false;
+    }
     // Asking for the size reads only the header, so a huge image is refused at once.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
         *reason = tr_load("the image is too large: %1 x %2 pixels").arg(size.width()).arg(size.height());
         return false;
     }
-
-    // Qt's readers fill a cut-off JPEG, BMP or GIF with grey or black and
-    // report success: opening it would pass damage off as the picture.
-    const FileLayout layout = layout_of(path, reader.format());
     if (!layout.complete) {
         *reason = tr_load("the file is damaged or incomplete");
         return false;
