@@ -330,6 +330,15 @@ void TestCorpus::fileOpensOrIsRefused_data()
     QImage greyAlpha = filled(2, 1, 0x80808080);
     greyAlpha.setPixel(1, 0, 0x40202020);
     opens("png grey with alpha", "grey-alpha.png", corpus::png_grey_alpha(), greyAlpha);
+    // The transparent colour is matched at all 16 bits: the white that
+    // differs in its last bit stays opaque.
+    QImage keyed = filled(2, 2, 0);
+    keyed.setPixel(1, 0, 0xffffffff);
+    keyed.setPixel(0, 1, 0xff804020);
+    opens("png 16-bit RGB with a transparent colour", "keyed.png", corpus::png_rgb16_keyed(false),
+          keyed, 1);
+    opens("png 16-bit RGB with a transparent colour, interlaced", "keyed-interlaced.png",
+          corpus::png_rgb16_keyed(true), keyed, 1);
     const QImage clear = filled(32, 32, 0);
     opens("png fully transparent", "clear.png", corpus::encoded(clear, "png"), clear);
 

@@ -597,6 +597,44 @@ FileLayout inspect_gif(ByteWindow& bytes)
     return layout;
 }
 
+// --- PNG ---------------------------------------------------------------------
+
+quint32 be32_at(ByteWindow& bytes, qint64 pos)
+{
+    return (quint32(be16_at(bytes, pos)) << 16) | quint32(be16_at(bytes, pos + 2));
+}
+
+bool chunk_type_is(ByteWindow& bytes, qint64 pos, const char* type)
+{
+    for (int i = 0; i < 4; ++i)
+        if (bytes.at(pos + 4 + i) != uchar(type[i]))
+            return false;
+    return true;
+}
+
+// The chunks before the image data, for a 16-bit RGB file's colour key.
+FileLayout inspect_png(ByteWindow& bytes)
+{
+    FileLayout layout;
+    const qint64 header = 8; // after the signature
+    if (!chunk_type_is(bytes, header, "IHDR") || bytes.at(header + 16) != 16 || bytes.at(header + 17) != 2)
+        return layout;
+    for (qint64 pos = header; pos + 12 <= bytes.size();) {
+        const qint64 length = be32_at(bytes, pos);
+        if (chunk_type_is(bytes, pos, "IDAT") || chunk_type_is(bytes, pos, "IEND"))
+            break;
+        if (chunk_type_is(bytes, pos, "tRNS") && length == 6 && pos + 18 <= bytes.size()) {
+            layout.hasColourKey = true;
+            for (int i = 0; i < 3; ++i)
+                layout.colourKey[i] = quint16(be16_at(bytes, pos + 8 + 2 * i));
+            layout.keyStart = pos;
+            layout.keyEnd = pos + 12 + length;
+        }
+        pos += 12 + length;
+    }
+    return layout;
+}
+
 } // namespace
 
 FileLayout inspect_file(const QByteArray& format, QIODevice* device)
@@ -608,5 +646,7 @@ FileLayout inspect_file(const QByteArray& format, QIODevice* device)
         return inspect_bmp(bytes);
     if (format == "gif")
         return inspect_gif(bytes);
+    if (format == "png")
+        return inspect_png(bytes);
     return FileLayout();
 }

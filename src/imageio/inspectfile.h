@@ -17,6 +17,15 @@ struct FileLayout {
     // JPEG: the number of scans (passes over the picture). Decoding time
     // grows with the scans times the picture's size.
     int scans = 0;
+    // PNG of 16-bit RGB samples with a transparent colour (a tRNS chunk):
+    // the colour, and where its chunk lies in the file, [keyStart, keyEnd).
+    // Qt's reader misreads these files (it lays out the pixels as if libpng
+    // added the alpha), so the loader reads them without the chunk and
+    // applies the colour itself.
+    bool hasColourKey = false;
+    quint16 colourKey[3] = {0, 0, 0};
+    qint64 keyStart = 0;
+    qint64 keyEnd = 0;
 };
 
 // Walks the structure of a file of `format` (Qt's format name, such as
@@ -25,6 +34,7 @@ struct FileLayout {
 // never the whole file: a huge file costs no more memory than a small one,
 // and no more time than its picture data. Formats other than JPEG, BMP and
 // GIF are reported complete: their readers detect missing data themselves.
+// PNG files are walked up to their image data, for the colour key.
 // A JPEG whose last scan holds all of its picture but lacks the end marker
 // is complete (baseline and extended, Huffman-coded ones; progressive and
 // arithmetic-coded ones need the marker).

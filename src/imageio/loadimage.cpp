@@ -1,6 +1,7 @@
 #include "loadimage.h"
 
 #include "inspectfile.h"
+#include "omittedrangedevice.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -38,6 +39,38 @@ QString read_error_reason(const QImageReader& reader)
     default:
         return tr_load("the image cannot be decoded (%1)").arg(reader.errorString());
     }
+}
+
+// The PNG at `path` read without its colour-key chunk, at 16 bits, with the
+// key's colour made transparent; null, and `reason` set, on failure.
+QImage read_keyed_png(const QString& path, const FileLayout& layout, QString* reason)
+{
+    QFile file(path);
+    OmittedRangeDevice withoutKey(&file, layout.keyStart, layout.keyEnd);
+    if (!file.open(QIODevice::ReadOnly) || !withoutKey.open(QIODevice::ReadOnly)) {
+        *reason = tr_load("the file cannot be read");
+        return QImage();
+    }
+    QImageReader reader(&withoutKey, "png");
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        *reason = read_error_reason(reader);
+        return QImage();
+    }
+    image = std::move(image).convertToFormat(QImage::Format_RGBA64);
+    if (image.isNull()) {
+        *reason = tr_load("there is not enough memory to open it");
+        return QImage();
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixel = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x, ++pixel)
+            if (pixel->red() == layout.colourKey[0] && pixel->green() == layout.colourKey[1]
+                && pixel->blue() == layout.colourKey[2])
+                pixel->setAlpha(0);
+    }
+    return image;
 }
 
 FileLayout layout_of(const QString& path, const QByteArray& format)
@@ -110,10 +143,17 @@ bool load_image(const QString& path, QImage* image, QString* reason)
         return false;
     }
 
-    QImage decoded = reader.read();
-    if (decoded.isNull()) {
-        *reason = read_error_reason(reader);
-        return false;
+    QImage decoded;
+    if (layout.hasColourKey) {
+        decoded = read_keyed_png(path, layout, reason);
+        if (decoded.isNull())
+            return false;
+    } else {
+        decoded = reader.read();
+        if (decoded.isNull()) {
+            *reason = read_error_reason(reader);
+            return false;
+        }
     }
     // Converted in place where Qt can (same or smaller depth): a picture
     // near the limit then needs no second gigabyte.
