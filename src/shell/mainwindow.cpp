@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "autosaver.h"
 #include "brushtool.h"
 #include "bumpfilter.h"
 #include "canvas.h"
@@ -52,6 +53,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , bump(nullptr)
     , morlonimate(nullptr)
     , lastFilter(nullptr)
+    , autoSave(new AutoSaver(this))
 {
     setCentralWidget(new QWidget);
     setStatusBar(new QStatusBar);
@@ -60,6 +62,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     initToolBar();
     initMenu();
     initColorDock();
+    connect(autoSave, &AutoSaver::failed, this, &MainWindow::setStatus);
 }
 
 MainWindow::~MainWindow()
@@ -94,12 +97,14 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         toolGroup->setEnabled(true);
     }
     statusFields->setCanvas(canvas);
+    autoSave->setDocument(canvas);
     delete old;
 }
 
 void MainWindow::setFilename(const QString& f)
 {
     filename = f;
+    autoSave->setFileName(f);
     // "[*]" shows as "*" while the document has unsaved changes; a "[*]" in
     // the name itself is doubled, which the title shows as one literal "[*]".
     QString name = documentName();
