@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "commandline.h"
 #include "mainwindow.h"
 #include "openstartupfile.h"
 #include "windowdriver.h"
@@ -43,7 +44,7 @@ void TestDesktopStartup::toolkitOptionsReachApplication()
     MainWindow* window = fixture.window();
     windowdriver::Seen unexpected;
     windowdriver::watchForModal(&unexpected);
-    QVERIFY(open_startup_file(window, QApplication::arguments()));
+    QVERIFY(open_startup_file(window, CommandLine(QApplication::arguments()).file()));
     QVERIFY(!unexpected.shown);
     QVERIFY(window->document());
     QCOMPARE(window->fileName(), file);
