@@ -115,8 +115,10 @@ QString ImageFormats::saveFilterFor(const QString& path)
 QString ImageFormats::qualityFormat(const QString& path)
 {
     const QString format = format_of(QFileInfo(path).suffix().toLower());
-    if (format == QLatin1String("jpeg") || format == QLatin1String("webp"))
-        return format.toUpper();
+    if (format == QLatin1String("jpeg"))
+        return QStringLiteral("JPEG");
+    if (format == QLatin1String("webp"))
+        return QStringLiteral("WebP");
     return QString();
 }
 

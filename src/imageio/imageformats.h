@@ -18,7 +18,7 @@ public:
     // The save filter that lists the suffix of `path`; the first filter when
     // none does.
     static QString saveFilterFor(const QString& path);
-    // The name of the format written for `path` ("JPEG", "WEBP") when it
+    // The name of the format written for `path` ("JPEG", "WebP") when it
     // takes a quality from 0 to 100; empty for the others.
     static QString qualityFormat(const QString& path);
     // `path` with the first suffix of `filter` appended when the file name has
