@@ -7,10 +7,14 @@ namespace {
 // The parser with the program's options; the caller parses with it.
 struct Options
 {
+    // The parser's own help option would add --help-all, whose text lists
+    // toolkit options that are not given through this parser.
     Options()
-        : help(parser.addHelpOption())
+        : help({QStringLiteral("h"), QStringLiteral("?"), QStringLiteral("help")},
+               CommandLine::tr("Displays help on commandline options."))
         , version(parser.addVersionOption())
     {
+        parser.addOption(help);
         parser.setApplicationDescription(
             CommandLine::tr("A small raster-image editor with a mushroom theme."));
         parser.addPositionalArgument(QStringLiteral("picture"),
@@ -38,13 +42,9 @@ CommandLine::CommandLine(const QStringList& arguments)
 {
     Options options;
     QCommandLineParser& parser = options.parser;
-    if (!parser.parse(arguments)) {
-        ending = true;
-        status = usageError;
-        err = tr("%1: %2\nTry \"%1 --help\" for more information.\n")
-                  .arg(QCoreApplication::applicationName(), parser.errorText());
-        return;
-    }
+    const bool understood = parser.parse(arguments);
+    // Help and version are answered whatever else is there: before the
+    // toolkit has taken its options out, they are unknown here.
     if (parser.isSet(options.help)) {
         ending = true;
         out = parser.helpText();
@@ -54,6 +54,13 @@ CommandLine::CommandLine(const QStringList& arguments)
         ending = true;
         out = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
                                             QCoreApplication::applicationVersion());
+        return;
+    }
+    if (!understood) {
+        ending = true;
+        status = usageError;
+        err = tr("%1: %2\nTry \"%1 --help\" for more information.\n")
+                  .arg(QCoreApplication::applicationName(), parser.errorText());
         return;
     }
     const QStringList files = parser.positionalArguments();
