@@ -156,8 +156,18 @@ void MainWindow::updateDocumentActions()
 void MainWindow::setFilename(const QString& f)
 {
     filename = f;
-    // "[*]" shows as "*" while the document has unsaved changes.
-    setWindowTitle(f.isNull() ? QString() : documentName() + QStringLiteral("[*]"));
+    // "[*]" shows as "*" while the document has unsaved changes; a "[*]" in
+    // the name itself is doubled, which the title shows as one literal "[*]".
+    QString name = documentName();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(f.isNull() ? QString() : name + QStringLiteral("[*]"));
+}
+
+QFileDialog::Options MainWindow::fileDialogOptions()
+{
+    // Only to pick a name: a stray drag in the dialog's own file list would
+    // otherwise move a folder, and its menu could rename or delete files.
+    return QFileDialog::ReadOnly;
 }
 
 QString MainWindow::documentName() const
@@ -177,7 +187,8 @@ bool MainWindow::save()
         : filename;
     QString filter = ImageFormats::saveFilterFor(start);
     const QString typed = QFileDialog::getSaveFileName(this, tr("Save Image"), start,
-                                                       filters.join(QStringLiteral(";;")), &filter);
+                                                       filters.join(QStringLiteral(";;")), &filter,
+                                                       fileDialogOptions());
     if (typed.isEmpty())
         return false;
     // The dialog asked about replacing the name as typed, not the one with the
@@ -414,7 +425,8 @@ void MainWindow::fileOpen()
         return;
     const QString path = QFileDialog::getOpenFileName(this, tr("Open Image"),
                                                       start_folder(Settings().string(openFolderKey)),
-                                                      ImageFormats::openFilters().join(QStringLiteral(";;")));
+                                                      ImageFormats::openFilters().join(QStringLiteral(";;")),
+                                                      nullptr, fileDialogOptions());
     if (path.isEmpty())
         return;
     Settings().setString(openFolderKey, QFileInfo(path).absolutePath());

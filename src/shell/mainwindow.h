@@ -3,6 +3,7 @@
 #include "recentfiles.h"
 
 #include <QColor>
+#include <QFileDialog>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -131,6 +132,8 @@ private:
     // Before the document is discarded: true when it may go (unchanged,
     // saved, or the user chose Discard), false when the command must stop.
     bool maybeSave();
+    // The options of the open and save dialogs.
+    static QFileDialog::Options fileDialogOptions();
     // The document as the user knows it: "Untitled" or the file-name part.
     QString documentName() const;
 
