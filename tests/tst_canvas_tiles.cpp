@@ -359,15 +359,16 @@ void TestTiledHistory::dabStepHoldsItsTiles()
 }
 
 // Premultiplied pixels of every kind (transparent, opaque, in between), in
-// rows whose length is no multiple of any vector width.
-QImage random_premultiplied(const QSize& size, quint32 seed)
+// rows whose length is no multiple of any vector width; with `opaqueRuns`,
+// every other run of 13 pixels is opaque.
+QImage random_premultiplied(const QSize& size, quint32 seed, bool opaqueRuns = false)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     std::mt19937 random(seed);
     for (int y = 0; y < size.height(); ++y) {
         auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
-            const quint32 kind = random() % 4;
+            const quint32 kind = opaqueRuns && (x / 13) % 2 == 0 ? 1 : random() % 4;
             const quint32 alpha = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
             quint32 pixel = alpha;
             for (int c = 0; c < 3; ++c)
@@ -382,7 +383,7 @@ void TestTiledHistory::blendMatchesThePainter()
 {
     const QSize size(203, 37);
     const QImage bottom = random_premultiplied(size, 11);
-    QImage top = random_premultiplied(size, 12);
+    QImage top = random_premultiplied(size, 12, true);
     QImage expected = bottom.copy();
     QPainter painter(&expected);
     painter.drawImage(0, 0, top);
