@@ -6,6 +6,7 @@
 #include "windowdriver.h"
 #include "windowfixture.h"
 
+#include <QClipboard>
 #include <QMenuBar>
 #include <QtTest>
 
@@ -63,12 +64,20 @@ void TestEditMenu::cleanup()
 
 void TestEditMenu::menuTable()
 {
-    // "-" is a separator; the shortcut follows a tab.
+    // "-" is a separator; the shortcut follows a tab; "(off)" marks an entry
+    // disabled with no document open and an empty clipboard.
+    QApplication::clipboard()->clear();
     const QStringList expected = {
         "File: New...\tCtrl+N", "File: Open...\tCtrl+O", "File: Save...\tCtrl+S",
         "File: Close\tCtrl+W", "File: -", "File: Quit\tCtrl+Q",
-        "Edit: Undo\tCtrl+Z", "Edit: Redo\tCtrl+R", "Edit: -", "Edit: Select All\tCtrl+A",
+        "Edit: Undo\tCtrl+Z", "Edit: Redo\tCtrl+R", "Edit: -",
+        "Edit: Cut\tCtrl+X (off)", "Edit: Copy\tCtrl+C (off)", "Edit: Paste\tCtrl+V (off)",
+        "Edit: Paste as New Image\tCtrl+Shift+V (off)", "Edit: -", "Edit: Select All\tCtrl+A",
         "Edit: Clear Selection\tCtrl+D", "Edit: Invert Selection\tCtrl+Shift+I",
+        "Image: Crop to Selection\tCtrl+Shift+X (off)", "Image: Resize Image... (off)",
+        "Image: Canvas Size... (off)", "Image: -", "Image: Rotate 90\u00b0 Clockwise (off)",
+        "Image: Rotate 90\u00b0 Counter-clockwise (off)", "Image: Rotate 180\u00b0 (off)", "Image: -",
+        "Image: Flip Horizontal (off)", "Image: Flip Vertical (off)",
         "Filters: Last\tCtrl+F", "Filters: -", "Filters: Morlert\tCtrl+I", "Filters: Morlelate",
         "Filters: Morlify", "Filters: Morlelure", "Filters: Morlonimate",
         "Help: About",
@@ -79,8 +88,9 @@ void TestEditMenu::menuTable()
             QString row = menuEntry->text() + ": " + (action->isSeparator() ? "-" : action->text());
             if (!action->shortcut().isEmpty())
                 row += "\t" + action->shortcut().toString(QKeySequence::PortableText);
+            if (!action->isEnabled())
+                row += " (off)";
             actual << row;
-            QVERIFY(action->isEnabled());
             QVERIFY(!action->actionGroup());
         }
     }
