@@ -40,6 +40,8 @@ private slots:
     void unchangedDocumentIsNotAsked_data();
     void unchangedDocumentIsNotAsked();
     void openAsksBeforeItsDialog();
+    void undoAfterSaveAsks_data();
+    void undoAfterSaveAsks();
     void quitAsksAndCanBeCalledOff_data();
     void quitAsksAndCanBeCalledOff();
     void keysWithoutDocumentDoNothing();
@@ -49,6 +51,9 @@ private slots:
 
 private:
     void runCommand(const QString& command);
+    // A new document edited, saved as "saved.png", then undone (and redone
+    // when `redo`), all through the keys.
+    void editSaveUndo(bool redo);
 
     std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
@@ -66,13 +71,15 @@ void TestMainWindow::cleanup()
     fixture.reset();
 }
 
-// "new", "close" and "closewindow" as the user gives them.
+// "new", "open", "close" and "closewindow" as the user gives them.
 void TestMainWindow::runCommand(const QString& command)
 {
     if (command == "new")
         windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
     else if (command == "close")
         windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
+    else if (command == "open")
+        windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
     else if (command == "closewindow")
         window->close();
     else
@@ -373,22 +380,91 @@ void TestMainWindow::openAsksBeforeItsDialog()
     QCOMPARE(window->document(), canvas);
 }
 
+void TestMainWindow::editSaveUndo(bool redo)
+{
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    QVERIFY(canvas->undoSnapshot());
+    canvas->image().fill(0xff102030);
+    windowdriver::answerFileDialog(fixture->filePath("saved.png"));
+    windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!canvas->isChanged());
+    windowdriver::press(window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(canvas->image().pixel(5, 5), 0xffffffffu);
+    if (redo)
+        windowdriver::press(window, Qt::Key_R, Qt::ControlModifier);
+}
+
+void TestMainWindow::undoAfterSaveAsks_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("redo");
+    for (const char* command : {"new", "open", "close", "closewindow"}) {
+        QTest::addRow("%s after undo", command) << QString(command) << false;
+        QTest::addRow("%s after undo and redo", command) << QString(command) << true;
+    }
+}
+
+// The picture after an undo differs from the file just saved; redo brings
+// back the saved one.
+void TestMainWindow::undoAfterSaveAsks()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, redo);
+    editSaveUndo(redo);
+    QPointer<Canvas> canvas(window->document());
+    QCOMPARE(canvas->isChanged(), !redo);
+    QCOMPARE(windowdriver::shownTitle(window), redo ? QString("saved.png") : QString("saved.png*"));
+
+    Seen seen;
+    if (!redo) {
+        windowdriver::answerMessageBox(QMessageBox::Cancel, &seen);
+        runCommand(command);
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QString("Save changes to saved.png?"));
+        QCOMPARE(window->document(), canvas.data());
+        QVERIFY(window->isVisible());
+        return;
+    }
+    if (command == "open")
+        windowdriver::cancelFileDialog(&seen);
+    else
+        windowdriver::watchForModal(&seen);
+    runCommand(command);
+    QTest::qWait(20);
+    if (command == "open") {
+        QCOMPARE(seen.className, QString("QFileDialog"));
+        QCOMPARE(window->document(), canvas.data());
+    } else {
+        QVERIFY2(!seen.shown, qPrintable(seen.className));
+        QVERIFY(command == "closewindow" ? !window->isVisible() : canvas.isNull());
+    }
+}
+
 void TestMainWindow::quitAsksAndCanBeCalledOff_data()
 {
+    QTest::addColumn<bool>("undoAfterSave");
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("exitCode");
     // 7 is the fallback exit code: the quit was called off and the loop went on.
-    QTest::newRow("discard") << int(QMessageBox::Discard) << 0;
-    QTest::newRow("cancel") << int(QMessageBox::Cancel) << 7;
+    QTest::newRow("discard") << false << int(QMessageBox::Discard) << 0;
+    QTest::newRow("cancel") << false << int(QMessageBox::Cancel) << 7;
+    QTest::newRow("undo after save, cancel") << true << int(QMessageBox::Cancel) << 7;
 }
 
 void TestMainWindow::quitAsksAndCanBeCalledOff()
 {
+    QFETCH(bool, undoAfterSave);
     QFETCH(int, answer);
     QFETCH(int, exitCode);
-    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    if (undoAfterSave) {
+        editSaveUndo(false);
+    } else {
+        windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+        window->document()->setChanged(true);
+    }
     Canvas* canvas = window->document();
-    canvas->setChanged(true);
+    const QString name = undoAfterSave ? QString("saved.png") : QString("Untitled");
 
     Seen prompt;
     QTimer::singleShot(0, qApp, [&]() {
@@ -405,7 +481,7 @@ void TestMainWindow::quitAsksAndCanBeCalledOff()
     QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
 
     QVERIFY(prompt.shown);
-    QCOMPARE(prompt.text, QString("Save changes to Untitled?"));
+    QCOMPARE(prompt.text, QString("Save changes to %1?").arg(name));
     QCOMPARE(result, exitCode);
     QCOMPARE(window->isVisible(), exitCode != 0);
     QCOMPARE(window->document(), canvas);

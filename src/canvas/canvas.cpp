@@ -57,7 +57,9 @@ bool Canvas::init()
     selection.reset(img.size());
     edgesDirty = true;
     undoSnapshot(); // without memory for it the history starts empty
-    setChanged(false);
+    // The first snapshot is the picture as opened, like the image itself.
+    history.markSaved(true);
+    updateChangedFlag();
     wormTimer = new QTimer(this);
     connect(wormTimer, &QTimer::timeout, this, &Canvas::wormTimeout);
     wormTimer->setInterval(MarchingAnts::stepInterval);
@@ -82,6 +84,16 @@ bool Canvas::isChanged() const
 
 void Canvas::setChanged(bool value)
 {
+    if (value)
+        history.forgetSaved();
+    else
+        history.markSaved();
+    updateChangedFlag();
+}
+
+void Canvas::updateChangedFlag()
+{
+    const bool value = !history.isAtSaved();
     if (changed == value)
         return;
     changed = value;
@@ -249,7 +261,7 @@ bool Canvas::undoSnapshot()
 {
     if (!history.snapshot(img))
         return false;
-    setChanged(true);
+    updateChangedFlag();
     return true;
 }
 
@@ -260,15 +272,19 @@ void Canvas::undo()
         return;
     }
     const QSize before = img.size();
-    if (history.undo(img))
-        imageSwapped(before);
+    if (!history.undo(img))
+        return;
+    updateChangedFlag();
+    imageSwapped(before);
 }
 
 void Canvas::redo()
 {
     const QSize before = img.size();
-    if (history.redo(img))
-        imageSwapped(before);
+    if (!history.redo(img))
+        return;
+    updateChangedFlag();
+    imageSwapped(before);
 }
 
 void Canvas::imageSwapped(const QSize& before)

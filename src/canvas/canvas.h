@@ -45,6 +45,10 @@ public:
 
     QImage& image();
     const QImage& image() const;
+    // Whether the picture differs from the file as last opened or saved: the
+    // history's saved point, followed through snapshots, undo and redo.
+    // setChanged(false) makes the current picture the saved point (after a
+    // save); setChanged(true) says no state matches the file any more.
     bool isChanged() const;
     void setChanged(bool value);
     // Tells this document apart from every other one, also from a later one
@@ -168,7 +172,8 @@ signals:
     void viewRectChanged();
     // Every pointer move over the canvas, with or without a tool; image coordinates.
     void pointerMoved(const QPointF& imagePos);
-    // The document-changed flag took `value` (snapshots, init(), setChanged()).
+    // The document-changed flag took `value` (snapshots, undo, redo, init(),
+    // setChanged()).
     void changedFlagChanged(bool value);
     // The selection may have changed (any mask operation, a floating piece,
     // a change of the picture's size).
@@ -195,6 +200,8 @@ private:
     QRect visibleSource(const QRect& window) const;
     void viewChanged();
     void maskChanged();
+    // Sets `changed` from the history's saved point, signalling a change.
+    void updateChangedFlag();
     // After the image was swapped by undo or redo.
     void imageSwapped(const QSize& before);
     // The selection becomes the floating piece's rectangle, inside the image.
