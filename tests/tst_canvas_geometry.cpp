@@ -1,4 +1,6 @@
+#include "canvasfixture.h"
 #include "croptoselection.h"
+#include "handmadepictures.h"
 #include "maskbits.h"
 #include "reorientimage.h"
 #include "resizecanvas.h"
@@ -10,37 +12,9 @@
 #include <QPolygon>
 #include <QtTest>
 
-#include <initializer_list>
-
 Q_DECLARE_METATYPE(Reorientation)
 
 namespace {
-
-// A premultiplied image whose rows are `rows`, top to bottom.
-QImage from_rows(std::initializer_list<std::initializer_list<quint32>> rows)
-{
-    const int width = int(rows.begin()->size());
-    QImage image(width, int(rows.size()), QImage::Format_ARGB32_Premultiplied);
-    int y = 0;
-    for (const auto& row : rows) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y++));
-        for (const quint32 pixel : row)
-            *line++ = pixel;
-    }
-    return image;
-}
-
-// Opaque pixels that are all different: 0xff000000 + 1 + x + 1000 y.
-QImage numbered(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xff000000u + 1u + quint32(x) + 1000u * quint32(y);
-    }
-    return image;
-}
 
 // Where source pixel (x, y) of a w x h picture lands, written out the plain way.
 QPoint landing(Reorientation how, int x, int y, int w, int h)
@@ -149,18 +123,18 @@ void TestGeometry::reorientSmall_data()
     QTest::addColumn<Reorientation>("how");
     QTest::addColumn<QImage>("expected");
     // The source is 3 x 2: 1 2 3 / 4 5 6.
-    QTest::newRow("clockwise") << Reorientation::RotateClockwise << from_rows({{4, 1}, {5, 2}, {6, 3}});
-    QTest::newRow("counter-clockwise") << Reorientation::RotateCounterClockwise << from_rows({{3, 6}, {2, 5}, {1, 4}});
-    QTest::newRow("180") << Reorientation::Rotate180 << from_rows({{6, 5, 4}, {3, 2, 1}});
-    QTest::newRow("flip horizontal") << Reorientation::FlipHorizontal << from_rows({{3, 2, 1}, {6, 5, 4}});
-    QTest::newRow("flip vertical") << Reorientation::FlipVertical << from_rows({{4, 5, 6}, {1, 2, 3}});
+    QTest::newRow("clockwise") << Reorientation::RotateClockwise << pixel_rows({{4, 1}, {5, 2}, {6, 3}});
+    QTest::newRow("counter-clockwise") << Reorientation::RotateCounterClockwise << pixel_rows({{3, 6}, {2, 5}, {1, 4}});
+    QTest::newRow("180") << Reorientation::Rotate180 << pixel_rows({{6, 5, 4}, {3, 2, 1}});
+    QTest::newRow("flip horizontal") << Reorientation::FlipHorizontal << pixel_rows({{3, 2, 1}, {6, 5, 4}});
+    QTest::newRow("flip vertical") << Reorientation::FlipVertical << pixel_rows({{4, 5, 6}, {1, 2, 3}});
 }
 
 void TestGeometry::reorientSmall()
 {
     QFETCH(Reorientation, how);
     QFETCH(QImage, expected);
-    COMPARE_IMAGES(reorient_image(from_rows({{1, 2, 3}, {4, 5, 6}}), how), expected);
+    COMPARE_IMAGES(reorient_image(pixel_rows({{1, 2, 3}, {4, 5, 6}}), how), expected);
 }
 
 // Odd sizes that cross the 64-pixel tiles, at every depth the program moves:
@@ -180,8 +154,8 @@ void TestGeometry::reorientEveryDepth_data()
         {"flip vertical", Reorientation::FlipVertical},
     };
     for (const auto& move : moves) {
-        QTest::addRow("%s, 32-bit 131 x 67", move.name) << move.how << numbered(131, 67);
-        QTest::addRow("%s, 32-bit 1 x 5", move.name) << move.how << numbered(1, 5);
+        QTest::addRow("%s, 32-bit 131 x 67", move.name) << move.how << numbered_picture(131, 67);
+        QTest::addRow("%s, 32-bit 1 x 5", move.name) << move.how << numbered_picture(1, 5);
         QTest::addRow("%s, 8-bit 77 x 130", move.name) << move.how << ragged_bytes(77, 130);
         QTest::addRow("%s, 1-bit LSB 101 x 35", move.name) << move.how << ragged_bits(101, 35, QImage::Format_MonoLSB);
         QTest::addRow("%s, 1-bit MSB 33 x 70", move.name) << move.how << ragged_bits(33, 70, QImage::Format_Mono);
@@ -197,7 +171,7 @@ void TestGeometry::reorientEveryDepth()
 
 void TestGeometry::reorientRoundTrips()
 {
-    const QImage source = numbered(97, 41);
+    const QImage source = numbered_picture(97, 41);
     COMPARE_IMAGES(reorient_image(reorient_image(source, Reorientation::RotateClockwise),
                                   Reorientation::RotateCounterClockwise),
                    source);
@@ -211,7 +185,7 @@ void TestGeometry::reorientRoundTrips()
 
 void TestGeometry::reorientKeepsResolution()
 {
-    QImage source = numbered(4, 3);
+    QImage source = numbered_picture(4, 3);
     source.setDotsPerMeterX(1000);
     source.setDotsPerMeterY(3000);
     const QImage turned = reorient_image(source, Reorientation::RotateClockwise);
@@ -225,7 +199,7 @@ void TestGeometry::reorientKeepsResolution()
 // polygon transparent.
 void TestGeometry::cropToSelection()
 {
-    const QImage source = numbered(40, 30);
+    const QImage source = numbered_picture(40, 30);
     const QBitmap mask = polygon_mask(source.size(), QPolygon({QPoint(5, 4), QPoint(25, 9), QPoint(12, 21)}));
     const MaskBits bits(mask);
     QRect bounds;
@@ -249,7 +223,7 @@ void TestGeometry::cropToSelection()
 
 void TestGeometry::cropWithoutSelection()
 {
-    const QImage source = numbered(9, 7);
+    const QImage source = numbered_picture(9, 7);
     QBitmap empty(source.size());
     empty.fill(Qt::color0);
     QRect bounds;
@@ -269,23 +243,23 @@ void TestGeometry::canvasSize_data()
         QTest::newRow(name) << int(anchor) << grown << shrunk;
     };
     row("top left", Qt::AlignTop | Qt::AlignLeft,
-        from_rows({{1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}), from_rows({{1, 2}}));
+        pixel_rows({{1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}), pixel_rows({{1, 2}}));
     row("top", Qt::AlignTop | Qt::AlignHCenter,
-        from_rows({{0, 1, 2, 3, 0}, {0, 4, 5, 6, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}), from_rows({{1, 2}}));
+        pixel_rows({{0, 1, 2, 3, 0}, {0, 4, 5, 6, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}), pixel_rows({{1, 2}}));
     row("top right", Qt::AlignTop | Qt::AlignRight,
-        from_rows({{0, 0, 1, 2, 3}, {0, 0, 4, 5, 6}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}), from_rows({{2, 3}}));
+        pixel_rows({{0, 0, 1, 2, 3}, {0, 0, 4, 5, 6}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}), pixel_rows({{2, 3}}));
     row("left", Qt::AlignVCenter | Qt::AlignLeft,
-        from_rows({{0, 0, 0, 0, 0}, {1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}, {0, 0, 0, 0, 0}}), from_rows({{1, 2}}));
+        pixel_rows({{0, 0, 0, 0, 0}, {1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}, {0, 0, 0, 0, 0}}), pixel_rows({{1, 2}}));
     row("centre", Qt::AlignCenter,
-        from_rows({{0, 0, 0, 0, 0}, {0, 1, 2, 3, 0}, {0, 4, 5, 6, 0}, {0, 0, 0, 0, 0}}), from_rows({{1, 2}}));
+        pixel_rows({{0, 0, 0, 0, 0}, {0, 1, 2, 3, 0}, {0, 4, 5, 6, 0}, {0, 0, 0, 0, 0}}), pixel_rows({{1, 2}}));
     row("right", Qt::AlignVCenter | Qt::AlignRight,
-        from_rows({{0, 0, 0, 0, 0}, {0, 0, 1, 2, 3}, {0, 0, 4, 5, 6}, {0, 0, 0, 0, 0}}), from_rows({{2, 3}}));
+        pixel_rows({{0, 0, 0, 0, 0}, {0, 0, 1, 2, 3}, {0, 0, 4, 5, 6}, {0, 0, 0, 0, 0}}), pixel_rows({{2, 3}}));
     row("bottom left", Qt::AlignBottom | Qt::AlignLeft,
-        from_rows({{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}}), from_rows({{4, 5}}));
+        pixel_rows({{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}}), pixel_rows({{4, 5}}));
     row("bottom", Qt::AlignBottom | Qt::AlignHCenter,
-        from_rows({{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 1, 2, 3, 0}, {0, 4, 5, 6, 0}}), from_rows({{4, 5}}));
+        pixel_rows({{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 1, 2, 3, 0}, {0, 4, 5, 6, 0}}), pixel_rows({{4, 5}}));
     row("bottom right", Qt::AlignBottom | Qt::AlignRight,
-        from_rows({{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 1, 2, 3}, {0, 0, 4, 5, 6}}), from_rows({{5, 6}}));
+        pixel_rows({{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 1, 2, 3}, {0, 0, 4, 5, 6}}), pixel_rows({{5, 6}}));
 }
 
 void TestGeometry::canvasSize()
@@ -293,7 +267,7 @@ void TestGeometry::canvasSize()
     QFETCH(int, anchor);
     QFETCH(QImage, grown);
     QFETCH(QImage, shrunk);
-    const QImage source = from_rows({{1, 2, 3}, {4, 5, 6}});
+    const QImage source = pixel_rows({{1, 2, 3}, {4, 5, 6}});
     COMPARE_IMAGES(resize_canvas(source, QSize(5, 4), Qt::Alignment(anchor)), grown);
     COMPARE_IMAGES(resize_canvas(source, QSize(2, 1), Qt::Alignment(anchor)), shrunk);
     QVERIFY(resize_canvas(source, QSize(0, 4), Qt::Alignment(anchor)).isNull());
@@ -303,7 +277,7 @@ void TestGeometry::canvasSize()
 // picture back.
 void TestGeometry::canvasSizeGrowShrinkRoundTrip()
 {
-    const QImage source = numbered(7, 5);
+    const QImage source = numbered_picture(7, 5);
     const QImage grown = resize_canvas(source, QSize(10, 8), Qt::AlignCenter);
     QCOMPARE(grown.pixel(1, 1), source.pixel(0, 0));
     COMPARE_IMAGES(resize_canvas(grown, source.size(), Qt::AlignCenter), source);
@@ -335,8 +309,7 @@ void TestGeometry::resizeImage()
 // Smooth scaling averages: black and white halves shrink to one grey pixel.
 void TestGeometry::resizeAverages()
 {
-    QImage halves(40, 30, QImage::Format_ARGB32_Premultiplied);
-    halves.fill(0xff000000u);
+    QImage halves = filled_image(QSize(40, 30), 0xff000000u);
     QPainter(&halves).fillRect(20, 0, 20, 30, Qt::white);
     const QImage one = resize_image(halves, QSize(1, 1));
     QCOMPARE(one.format(), QImage::Format_ARGB32_Premultiplied);

@@ -1,6 +1,7 @@
 #include "canvas.h"
 #include "canvasfixture.h"
 #include "croptoselection.h"
+#include "handmadepictures.h"
 #include "mainwindow.h"
 #include "selectrect.h"
 #include "testutil.h"
@@ -18,18 +19,6 @@
 
 namespace {
 
-// Opaque pixels that differ from each other and from white.
-QImage numbered(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = 0xff000000u | quint32(x * 5) << 8 | quint32(y * 3) | 0x400000u;
-    }
-    return image;
-}
-
 QByteArray png_bytes(const QImage& image)
 {
     QByteArray bytes;
@@ -37,6 +26,14 @@ QByteArray png_bytes(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// `image` on the clipboard, as another program would put it there.
+void put_on_clipboard(const QImage& image)
+{
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    QApplication::clipboard()->setMimeData(data);
 }
 
 // `picture` with `piece` painted over it at `at`, source-over, cut to the picture.
@@ -82,8 +79,10 @@ private:
     {
         windowdriver::press(window, key, modifiers);
     }
-    // Opens `picture` as the document (through a PNG file, as File, Open would).
-    Canvas* open(const QImage& picture, const QString& name = "picture.png");
+    Canvas* open(const QImage& picture, const QString& name = "picture.png")
+    {
+        return fixture->openPicture(picture, name);
+    }
     QPoint widgetPoint(const QPointF& imagePoint) const;
     void drag(const QPoint& fromImage, const QPoint& by);
     QString status() const { return window->statusBar()->currentMessage(); }
@@ -103,15 +102,6 @@ void TestClipboard::init()
 void TestClipboard::cleanup()
 {
     fixture.reset();
-}
-
-Canvas* TestClipboard::open(const QImage& picture, const QString& name)
-{
-    const QString path = fixture->filePath(name);
-    if (!picture.save(path) || !window->openFile(path))
-        return nullptr;
-    QTest::qWait(0); // the deferred view reset
-    return window->document();
 }
 
 QPoint TestClipboard::widgetPoint(const QPointF& imagePoint) const
@@ -134,7 +124,7 @@ void TestClipboard::drag(const QPoint& fromImage, const QPoint& by)
 // around the outline.
 void TestClipboard::copyLassoPastesSamePixels()
 {
-    const QImage picture = numbered(120, 90);
+    const QImage picture = numbered_picture(120, 90);
     Canvas* canvas = open(picture);
     QVERIFY(canvas);
     press(Qt::Key_L, Qt::NoModifier);
@@ -168,8 +158,7 @@ void TestClipboard::copyLassoPastesSamePixels()
     QCOMPARE(window->fileName(), QString(""));
     QVERIFY(window->document()->isChanged());
 
-    QImage clear(150, 100, QImage::Format_ARGB32_Premultiplied);
-    clear.fill(0);
+    const QImage clear = filled_image(QSize(150, 100), 0);
     window->document()->setChanged(false);
     Canvas* other = open(clear, "clear.png");
     QVERIFY(other);
@@ -184,7 +173,7 @@ void TestClipboard::copyLassoPastesSamePixels()
 
 void TestClipboard::copyWithoutSelectionIsWholePicture()
 {
-    const QImage picture = numbered(31, 17);
+    const QImage picture = numbered_picture(31, 17);
     QVERIFY(open(picture));
     press(Qt::Key_C);
     const QImage copied = qvariant_cast<QImage>(QApplication::clipboard()->mimeData()->imageData());
@@ -195,7 +184,7 @@ void TestClipboard::copyWithoutSelectionIsWholePicture()
 // holds them.
 void TestClipboard::cutMakesSelectionTransparent()
 {
-    const QImage picture = numbered(40, 30);
+    const QImage picture = numbered_picture(40, 30);
     Canvas* canvas = open(picture);
     QVERIFY(canvas);
     select_rect(canvas, QRect(5, 6, 10, 4));
@@ -222,7 +211,7 @@ void TestClipboard::cutMakesSelectionTransparent()
 // Move tool active and the ants around it.
 void TestClipboard::pasteGoesBackWhereItWasCopied()
 {
-    Canvas* canvas = open(numbered(200, 150));
+    Canvas* canvas = open(numbered_picture(200, 150));
     QVERIFY(canvas);
     select_rect(canvas, QRect(30, 40, 25, 15));
     press(Qt::Key_C);
@@ -239,11 +228,11 @@ void TestClipboard::pasteGoesBackWhereItWasCopied()
 // from, floats at the top-left corner of the part of the picture in view.
 void TestClipboard::pasteFromElsewhereGoesToVisibleCorner()
 {
-    Canvas* first = open(numbered(60, 50), "first.png");
+    Canvas* first = open(numbered_picture(60, 50), "first.png");
     QVERIFY(first);
     select_rect(first, QRect(20, 20, 30, 30));
     press(Qt::Key_C);
-    Canvas* canvas = open(numbered(1600, 1200), "large.png");
+    Canvas* canvas = open(numbered_picture(1600, 1200), "large.png");
     QVERIFY(canvas);
     const QRectF view = canvas->viewRect();
     QVERIFY(view.left() > 0 && view.top() > 0); // larger than the window: centred and cut
@@ -279,14 +268,11 @@ void TestClipboard::dragLandsExactly_data()
 void TestClipboard::dragLandsExactly()
 {
     QFETCH(QPoint, by);
-    QImage white(240, 160, QImage::Format_ARGB32_Premultiplied);
-    white.fill(0xffffffffu);
+    const QImage white = filled_image(QSize(240, 160), 0xffffffffu);
     Canvas* canvas = open(white);
     QVERIFY(canvas);
-    const QImage piece = numbered(40, 30);
-    auto* data = new QMimeData;
-    data->setImageData(piece);
-    QApplication::clipboard()->setMimeData(data);
+    const QImage piece = numbered_picture(40, 30);
+    put_on_clipboard(piece);
     const int undos = canvas->undoCount();
     press(Qt::Key_V);
     QCOMPARE(canvas->floatingRect(), QRect(QPoint(0, 0), piece.size()));
@@ -306,7 +292,7 @@ void TestClipboard::dragLandsExactly()
 // selection as they were before the paste.
 void TestClipboard::escapeLeavesPictureAsItWas()
 {
-    const QImage picture = numbered(180, 120);
+    const QImage picture = numbered_picture(180, 120);
     Canvas* canvas = open(picture);
     QVERIFY(canvas);
     select_rect(canvas, QRect(10, 10, 30, 20));
@@ -327,7 +313,7 @@ void TestClipboard::escapeLeavesPictureAsItWas()
 
 void TestClipboard::undoWhileFloatingDrops()
 {
-    const QImage picture = numbered(100, 80);
+    const QImage picture = numbered_picture(100, 80);
     Canvas* canvas = open(picture);
     QVERIFY(canvas);
     press(Qt::Key_I); // an edit to undo afterwards
@@ -361,14 +347,11 @@ void TestClipboard::fixedByOtherActions()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, floatsAfter);
-    QImage white(200, 150, QImage::Format_ARGB32_Premultiplied);
-    white.fill(0xffffffffu);
+    const QImage white = filled_image(QSize(200, 150), 0xffffffffu);
     Canvas* canvas = open(white);
     QVERIFY(canvas);
-    const QImage piece = numbered(20, 10);
-    auto* data = new QMimeData;
-    data->setImageData(piece);
-    QApplication::clipboard()->setMimeData(data);
+    const QImage piece = numbered_picture(20, 10);
+    put_on_clipboard(piece);
     const int undos = canvas->undoCount();
     press(Qt::Key_V);
     drag(QPoint(5, 5), QPoint(15, 25));
@@ -385,7 +368,7 @@ void TestClipboard::fixedByOtherActions()
 // With nothing floating the Move tool still does nothing.
 void TestClipboard::moveToolWithoutPieceDoesNothing()
 {
-    const QImage picture = numbered(90, 60);
+    const QImage picture = numbered_picture(90, 60);
     Canvas* canvas = open(picture);
     QVERIFY(canvas);
     press(Qt::Key_V, Qt::NoModifier);
@@ -411,7 +394,7 @@ void TestClipboard::foreignClipboard_data()
 void TestClipboard::foreignClipboard()
 {
     QFETCH(QString, source);
-    QImage picture = numbered(23, 11);
+    QImage picture = numbered_picture(23, 11);
     picture.setPixel(3, 4, 0u);
     picture.setPixel(5, 6, 0x80402010u);
     auto* data = new QMimeData;
@@ -438,7 +421,7 @@ void TestClipboard::foreignClipboard()
 // a paste that is tried anyway says so.
 void TestClipboard::clipboardWithoutImage()
 {
-    Canvas* canvas = open(numbered(50, 40));
+    Canvas* canvas = open(numbered_picture(50, 40));
     QVERIFY(canvas);
     QAction* paste = windowdriver::menuAction(window, "Paste");
     QAction* pasteAsNew = windowdriver::menuAction(window, "Paste as New Image");
@@ -466,7 +449,7 @@ void TestClipboard::clipboardWithoutImage()
 
 void TestClipboard::pasteAsNewImageAsksAboutChanges()
 {
-    Canvas* canvas = open(numbered(50, 40));
+    Canvas* canvas = open(numbered_picture(50, 40));
     QVERIFY(canvas);
     press(Qt::Key_C);
     press(Qt::Key_I);

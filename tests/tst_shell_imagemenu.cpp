@@ -1,6 +1,7 @@
 #include "canvas.h"
 #include "canvasfixture.h"
 #include "canvassizedialog.h"
+#include "handmadepictures.h"
 #include "mainwindow.h"
 #include "resizedialog.h"
 #include "selectrect.h"
@@ -15,22 +16,9 @@
 #include <QtTest>
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
 
 namespace {
-
-QImage from_rows(std::initializer_list<std::initializer_list<quint32>> rows)
-{
-    QImage image(int(rows.begin()->size()), int(rows.size()), QImage::Format_ARGB32_Premultiplied);
-    int y = 0;
-    for (const auto& row : rows) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y++));
-        for (const quint32 pixel : row)
-            *line++ = 0xff000000u | pixel;
-    }
-    return image;
-}
 
 // A 1-bit picture, selected where `rows` hold 'x'.
 QImage mask_rows(const QStringList& rows)
@@ -79,7 +67,10 @@ private slots:
     void commandsWithoutDocument();
 
 private:
-    Canvas* open(const QImage& picture);
+    Canvas* open(const QImage& picture, const QString& name = "picture.png")
+    {
+        return fixture->openPicture(picture, name);
+    }
     void trigger(const QString& entry) { windowdriver::menuAction(window, entry)->trigger(); }
     // Runs `entry`, whose dialog `answer` fills in and accepts.
     template <class Dialog>
@@ -114,15 +105,6 @@ void TestImageMenu::cleanup()
     fixture.reset();
 }
 
-Canvas* TestImageMenu::open(const QImage& picture)
-{
-    const QString path = fixture->filePath("picture.png");
-    if (!picture.save(path) || !window->openFile(path))
-        return nullptr;
-    QTest::qWait(0);
-    return window->document();
-}
-
 void TestImageMenu::checkUndoRedo(const QImage& before, const QImage& after)
 {
     Canvas* canvas = window->document();
@@ -142,14 +124,14 @@ void TestImageMenu::reorient_data()
     QTest::addColumn<QImage>("expected");
     QTest::addColumn<QImage>("expectedMask");
     // The picture is 3 x 2: 1 2 3 / 4 5 6, with pixels 1 and 2 selected.
-    QTest::newRow("clockwise") << "Rotate 90\u00b0 Clockwise" << from_rows({{4, 1}, {5, 2}, {6, 3}})
+    QTest::newRow("clockwise") << "Rotate 90\u00b0 Clockwise" << pixel_rows({{4, 1}, {5, 2}, {6, 3}}, 0xff000000)
                                << mask_rows({".x", ".x", ".."});
-    QTest::newRow("counter-clockwise") << "Rotate 90\u00b0 Counter-clockwise" << from_rows({{3, 6}, {2, 5}, {1, 4}})
+    QTest::newRow("counter-clockwise") << "Rotate 90\u00b0 Counter-clockwise" << pixel_rows({{3, 6}, {2, 5}, {1, 4}}, 0xff000000)
                                        << mask_rows({"..", "x.", "x."});
-    QTest::newRow("180") << "Rotate 180\u00b0" << from_rows({{6, 5, 4}, {3, 2, 1}}) << mask_rows({"...", ".xx"});
-    QTest::newRow("flip horizontal") << "Flip Horizontal" << from_rows({{3, 2, 1}, {6, 5, 4}})
+    QTest::newRow("180") << "Rotate 180\u00b0" << pixel_rows({{6, 5, 4}, {3, 2, 1}}, 0xff000000) << mask_rows({"...", ".xx"});
+    QTest::newRow("flip horizontal") << "Flip Horizontal" << pixel_rows({{3, 2, 1}, {6, 5, 4}}, 0xff000000)
                                      << mask_rows({".xx", "..."});
-    QTest::newRow("flip vertical") << "Flip Vertical" << from_rows({{4, 5, 6}, {1, 2, 3}}) << mask_rows({"...", "xx."});
+    QTest::newRow("flip vertical") << "Flip Vertical" << pixel_rows({{4, 5, 6}, {1, 2, 3}}, 0xff000000) << mask_rows({"...", "xx."});
 }
 
 // Each move, without and with a selection: the pixels move exactly, the
@@ -159,7 +141,7 @@ void TestImageMenu::reorient()
     QFETCH(QString, entry);
     QFETCH(QImage, expected);
     QFETCH(QImage, expectedMask);
-    const QImage picture = from_rows({{1, 2, 3}, {4, 5, 6}});
+    const QImage picture = pixel_rows({{1, 2, 3}, {4, 5, 6}}, 0xff000000);
     Canvas* canvas = open(picture);
     QVERIFY(canvas);
     const int undos = canvas->undoCount();
@@ -181,7 +163,7 @@ void TestImageMenu::reorient()
 // transparent; the selection is cleared and the view reset.
 void TestImageMenu::cropToSelection()
 {
-    const QImage picture = from_rows({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}});
+    const QImage picture = pixel_rows({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}}, 0xff000000);
     Canvas* canvas = open(picture);
     QVERIFY(canvas);
     QAction* crop = windowdriver::menuAction(window, "Crop to Selection");
@@ -190,7 +172,7 @@ void TestImageMenu::cropToSelection()
     select_rect(canvas, QRect(1, 2, 3, 1));
     QVERIFY(crop->isEnabled());
     windowdriver::press(window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
-    QImage expected = from_rows({{2, 0, 0}, {7, 0, 0}, {12, 13, 14}});
+    QImage expected = pixel_rows({{2, 0, 0}, {7, 0, 0}, {12, 13, 14}}, 0xff000000);
     expected.setPixel(1, 0, 0u);
     expected.setPixel(2, 0, 0u);
     expected.setPixel(1, 1, 0u);
@@ -219,7 +201,7 @@ void TestImageMenu::canvasSize()
     QFETCH(int, anchor);
     QFETCH(QSize, size);
     QFETCH(QPoint, offset);
-    const QImage picture = from_rows({{1, 2, 3}, {4, 5, 6}});
+    const QImage picture = pixel_rows({{1, 2, 3}, {4, 5, 6}}, 0xff000000);
     Canvas* canvas = open(picture);
     QVERIFY(canvas);
     runDialog<CanvasSizeDialog>("Canvas Size...", [&](CanvasSizeDialog* dialog) {
@@ -229,8 +211,7 @@ void TestImageMenu::canvasSize()
         dialog->heightPixelsBox()->setValue(size.height());
         dialog->setAnchor(Qt::Alignment(anchor));
     });
-    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
-    expected.fill(0);
+    QImage expected = filled_image(size, 0);
     QPainter(&expected).drawImage(offset, picture);
     COMPARE_IMAGES(canvas->image(), expected);
     checkUndoRedo(picture, expected);
@@ -248,8 +229,7 @@ void TestImageMenu::resizeToSizes_data()
 void TestImageMenu::resizeToSizes()
 {
     QFETCH(QSize, size);
-    QImage flat(64, 48, QImage::Format_ARGB32_Premultiplied);
-    flat.fill(0xff3060c0u);
+    const QImage flat = filled_image(QSize(64, 48), 0xff3060c0u);
     Canvas* canvas = open(flat);
     QVERIFY(canvas);
     select_rect(canvas, QRect(2, 2, 5, 5));
@@ -259,8 +239,7 @@ void TestImageMenu::resizeToSizes()
         dialog->heightPixelsBox()->setValue(size.height());
         QVERIFY(dialog->canAccept());
     });
-    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
-    expected.fill(0xff3060c0u);
+    QImage expected = filled_image(size, 0xff3060c0u);
     COMPARE_IMAGES(canvas->image(), expected);
     QVERIFY(canvas->isMaskEmpty());
     checkUndoRedo(flat, expected);
@@ -316,8 +295,7 @@ void TestImageMenu::resizeDialogRefuses()
 // A filter and a selection after a change of size work on the new size.
 void TestImageMenu::editsAfterwardsUseNewSize()
 {
-    QImage white(40, 30, QImage::Format_ARGB32_Premultiplied);
-    white.fill(0xffffffffu);
+    const QImage white = filled_image(QSize(40, 30), 0xffffffffu);
     Canvas* canvas = open(white);
     QVERIFY(canvas);
     trigger("Rotate 90\u00b0 Clockwise");
@@ -326,8 +304,7 @@ void TestImageMenu::editsAfterwardsUseNewSize()
     windowdriver::press(window, Qt::Key_D, Qt::ControlModifier);
     select_rect(canvas, QRect(0, 35, 30, 5));
     windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
-    QImage expected(30, 40, QImage::Format_ARGB32_Premultiplied);
-    expected.fill(0xffffffffu);
+    QImage expected = filled_image(QSize(30, 40), 0xffffffffu);
     QPainter(&expected).fillRect(0, 35, 30, 5, Qt::black);
     COMPARE_IMAGES(canvas->image(), expected);
     QCOMPARE(fixture->window()->findChild<StatusFields*>()->sizeText(), QString("30 x 40"));

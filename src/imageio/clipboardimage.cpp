@@ -38,6 +38,11 @@ QString first_local_file(const QMimeData* data)
     return QString();
 }
 
+QString no_image_reason()
+{
+    return tr_clipboard("The clipboard holds no image");
+}
+
 bool too_large(const QSize& size)
 {
     return qint64(size.width()) * size.height() > maxImagePixels;
@@ -91,7 +96,7 @@ bool read_any(const QMimeData* data, QImage* image, QString* reason)
         *reason = tr_clipboard("Cannot paste \"%1\": %2").arg(QFileInfo(path).fileName(), why);
         return false;
     }
-    *reason = tr_clipboard("The clipboard holds no image");
+    *reason = no_image_reason();
     return false;
 }
 
@@ -122,7 +127,7 @@ bool ClipboardImage::holdsImage(const QMimeData* data)
 bool ClipboardImage::read(const QMimeData* data, QImage* image, QString* reason)
 {
     if (!data) {
-        *reason = tr_clipboard("The clipboard holds no image");
+        *reason = no_image_reason();
         return false;
     }
     QImage found;
