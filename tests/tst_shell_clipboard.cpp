@@ -17,6 +17,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray png_bytes(const QImage& image)
@@ -432,6 +434,13 @@ void TestClipboard::clipboardWithoutImage()
     data->setText("just words");
     data->setUrls({QUrl::fromLocalFile(fixture->filePath("missing.png"))});
     QApplication::clipboard()->setMimeData(data);
+    QVERIFY(!paste->isEnabled());
+    // A pipe is never read: its reader would wait for a writer.
+    const QString pipe = fixture->filePath("pipe.png");
+    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    auto* pipeData = new QMimeData;
+    pipeData->setUrls({QUrl::fromLocalFile(pipe)});
+    QApplication::clipboard()->setMimeData(pipeData);
     QVERIFY(!paste->isEnabled());
     for (const char* slot : {"editPaste", "editPasteAsNewImage"}) {
         window->setStatus(QString());

@@ -30,11 +30,13 @@ QStringList readable_formats(const QMimeData* data)
     return formats;
 }
 
+// The first local file named by `data` when it is an ordinary file: reading
+// the header of a pipe or a device could block the program.
 QString first_local_file(const QMimeData* data)
 {
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
-            return url.toLocalFile();
+            return QFileInfo(url.toLocalFile()).isFile() ? url.toLocalFile() : QString();
     return QString();
 }
 
