@@ -36,6 +36,7 @@ private slots:
     void commandsWithoutDocumentDoNothing();
     void selectionCommands();
     void similarShortcutsStayApart();
+    void noKeyIsBoundTwice();
     void lastRepeatsAcrossDocuments();
     void cancelledParameterStillBecomesLast();
     void undoAndRedo();
@@ -159,6 +160,23 @@ void TestEditMenu::similarShortcutsStayApart()
     windowdriver::press(window, Qt::Key_I);
     QCOMPARE(canvas->tool(), window->toolNamed("eyedropper"));
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
+}
+
+// Every key of every menu entry and tool, the standard keys with all their
+// alternatives (Cut is also Shift+Del), belongs to one action alone.
+void TestEditMenu::noKeyIsBoundTwice()
+{
+    QHash<QKeySequence, QString> owner;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            const QString name = action->text();
+            QVERIFY2(!owner.contains(key), qPrintable(key.toString() + ": " + owner.value(key) + " and " + name));
+            owner.insert(key, name);
+        }
+    }
+    QCOMPARE(owner.value(QKeySequence("Ctrl+Shift+X")), QString("Crop to Selection"));
+    QCOMPARE(owner.value(QKeySequence("Ctrl+Shift+I")), QString("Invert Selection"));
+    QCOMPARE(owner.value(QKeySequence("Ctrl+X")), QString("Cut"));
 }
 
 void TestEditMenu::lastRepeatsAcrossDocuments()

@@ -49,8 +49,9 @@ QImage crop_to_selection(const QImage& image, const QBitmap& mask, QRect* bounds
         return piece;
     for (int y = 0; y < rect.height(); ++y) {
         auto* row = reinterpret_cast<quint32*>(piece.scanLine(y));
-        for (int x = 0; x < rect.width(); ++x)
-            if (!bits.isSelected(rect.x() + x, rect.y() + y))
+        const uchar* selected = bits.image().constScanLine(rect.y() + y);
+        for (int x = 0, m = rect.x(); x < rect.width(); ++x, ++m)
+            if (!((selected[m >> 3] >> (m & 7)) & 1))
                 row[x] = 0;
     }
     return piece;

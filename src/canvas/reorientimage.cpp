@@ -56,8 +56,8 @@ void move_pixels(const QImage& source, QImage& target, const PixelMap& map)
                 const int sy = map.originY + tileX * map.xStepY + y * map.yStepY;
                 const uchar* from = sourceBits + sy * sourceLine + qsizetype(sx) * qsizetype(sizeof(T));
                 T* to = reinterpret_cast<T*>(target.scanLine(y)) + tileX;
-                for (int x = tileX; x < endX; ++x, from += step)
-                    *to++ = *reinterpret_cast<const T*>(from);
+                for (int i = 0; i < endX - tileX; ++i)
+                    to[i] = *reinterpret_cast<const T*>(from + i * step);
             }
         }
     }
