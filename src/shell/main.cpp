@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "openstartupfile.h"
+#include "recoverunsavedwork.h"
 #include "splashdots.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QThread>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -40,5 +42,7 @@ int main(int argc, char** argv)
     splash.finish(&window);
     window.show();
     open_startup_file(&window, app.arguments());
+    // Asked once the window is on screen, so that the question has its parent.
+    QTimer::singleShot(0, &window, [&window]() { recover_unsaved_work(&window); });
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFileDialog>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -8,6 +9,7 @@
 
 #include "reorientimage.h"
 
+class AutoSaver;
 class BumpFilter;
 class Canvas;
 class ColorWidget;
@@ -43,6 +45,9 @@ public:
     // Loads `path` and makes it the document, or warns and keeps the current
     // one. Does not ask about unsaved changes: callers do that first.
     bool openFile(const QString& path);
+    // Before the document is discarded: true when it may go (unchanged,
+    // saved, or the user chose Discard), false when the command must stop.
+    bool maybeSave();
 
     // Services for tools.
     void setStatus(const QString& text);
@@ -58,6 +63,8 @@ public:
     // "eyedropper", "marquee", "lasso", "wand"); null for any other.
     Tool* toolNamed(const QString& id) const { return tools.value(id); }
     Filter* previousFilter() const { return lastFilter; }
+    // Keeps the recovery copy of the document's unsaved changes.
+    AutoSaver* autoSaver() const { return autoSave; }
 
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -133,9 +140,8 @@ private:
     void replaceImage(const QImage& result, const QBitmap& mask);
     void reorient(Reorientation how);
     void runFilter(Filter* filter);
-    // Before the document is discarded: true when it may go (unchanged,
-    // saved, or the user chose Discard), false when the command must stop.
-    bool maybeSave();
+    // The options of the open and save dialogs.
+    static QFileDialog::Options fileDialogOptions();
     // The document as the user knows it: "Untitled" or the file-name part.
     QString documentName() const;
 
@@ -157,4 +163,5 @@ private:
     QAction* cropAction;
     QAction* pasteAction;
     QAction* pasteAsNewImageAction;
+    AutoSaver* autoSave;
 };
