@@ -222,19 +222,20 @@ void Canvas::maskChanged()
 {
     selection.changed();
     edgesDirty = true;
+    emit selectionChanged();
 }
 
 void Canvas::clearMask()
 {
     selection.clear();
-    edgesDirty = true;
+    maskChanged();
     update();
 }
 
 void Canvas::invertMask()
 {
     selection.invert();
-    edgesDirty = true;
+    maskChanged();
     update();
 }
 
@@ -283,17 +284,109 @@ bool Canvas::undoSnapshot()
 
 void Canvas::undo()
 {
+    if (piece.isFloating()) {
+        dropFloatingPiece();
+        return;
+    }
+    const QSize before = img.size();
     if (!history.undo(img))
         return;
     updateChangedFlag();
-    update();
+    imageSwapped(before);
 }
 
 void Canvas::redo()
 {
+    const QSize before = img.size();
     if (!history.redo(img))
         return;
     updateChangedFlag();
+    imageSwapped(before);
+}
+
+void Canvas::imageSwapped(const QSize& before)
+{
+    if (img.size() == before) {
+        update();
+        return;
+    }
+    // The selection cannot follow the picture to another size.
+    selection.reset(img.size());
+    maskChanged();
+    resetView();
+}
+
+bool Canvas::replaceImage(const QImage& image, const QBitmap& newMask)
+{
+    if (!fixFloatingPiece() || !undoSnapshot())
+        return false;
+    const QSize before = img.size();
+    img = image;
+    if (newMask.isNull() || newMask.size() != img.size())
+        selection.reset(img.size());
+    else
+        selection.bits() = newMask;
+    maskChanged();
+    if (img.size() != before)
+        resetView();
+    else
+        update();
+    return true;
+}
+
+void Canvas::floatPiece(const QImage& image, const QPoint& topLeft)
+{
+    fixFloatingPiece();
+    piece.start(image, topLeft, selection.bits());
+    selectPiece();
+}
+
+void Canvas::moveFloatingPiece(const QPoint& topLeft)
+{
+    if (!piece.isFloating() || topLeft == piece.topLeft())
+        return;
+    piece.moveTo(topLeft);
+    selectPiece();
+}
+
+void Canvas::selectPiece()
+{
+    selection.clear();
+    const QRect shown = piece.rect() & img.rect();
+    if (!shown.isEmpty()) {
+        QPainter painter(&selection.bits());
+        painter.fillRect(shown, Qt::color1);
+    }
+    maskChanged();
+    update();
+}
+
+bool Canvas::fixFloatingPiece()
+{
+    if (!piece.isFloating())
+        return true;
+    const bool fixed = undoSnapshot();
+    if (fixed) {
+        QPainter painter(&img);
+        painter.drawImage(piece.topLeft(), piece.image());
+        piece.end(); // the piece's rectangle stays selected
+        update();
+    } else {
+        endFloating();
+    }
+    return fixed;
+}
+
+void Canvas::dropFloatingPiece()
+{
+    if (piece.isFloating())
+        endFloating();
+}
+
+void Canvas::endFloating()
+{
+    selection.bits() = piece.end();
+    maskChanged();
     update();
 }
 
@@ -520,6 +613,10 @@ void Canvas::paintEvent(QPaintEvent*)
     const QRect source = visibleSource(window);
     if (!source.isEmpty())
         painter.drawImage(QRectF(source), img, QRectF(source));
+    // The piece as fixing it would paint it: inside the image only.
+    const QRect pieceShown = piece.rect() & source;
+    if (piece.isFloating() && !pieceShown.isEmpty())
+        painter.drawImage(QRectF(pieceShown), piece.image(), QRectF(pieceShown.translated(-piece.topLeft())));
     if (Tool* top = tool()) {
         painter.save();
         top->paintEvent(&painter);
