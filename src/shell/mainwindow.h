@@ -189,8 +189,6 @@ private:
     BumpFilter* bump;
     MorlonimateFilter* morlonimate;
     Filter* lastFilter;
-    // The menu commands that need a document.
-    QList<QAction*> documentActions;
     QAction* cropAction;
     QAction* pasteAction;
     QAction* pasteAsNewImageAction;
