@@ -312,12 +312,8 @@ void TestTiledHistory::sizeChangeRoundTrips()
 
     fill_declared(canvas, QRect(60, 70, 100, 30), 0xff0000ff, true);
     states.push_back(canvas.image().copy());
-    QImage larger(700, 300, QImage::Format_RGB32);
-    larger.fill(0xff00ff00);
-    QVERIFY(!canvas.replaceImage(QImage()));
-    QCOMPARE(canvas.undoCount(), 2);
-    QVERIFY(canvas.replaceImage(larger));
-    QCOMPARE(canvas.image().format(), QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(canvas.replaceImage(filled_image(QSize(700, 300), 0xff00ff00)));
+    QCOMPARE(canvas.historyBytes(), MemoryPool::tileBytes * 3 + qint64(pictureSize.width()) * pictureSize.height() * 4);
     QCOMPARE(canvas.image().size(), QSize(700, 300));
     QCOMPARE(canvas.mask().size(), QSize(700, 300));
     QVERIFY(canvas.isMaskEmpty());

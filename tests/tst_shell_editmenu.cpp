@@ -6,9 +6,11 @@
 #include "windowdriver.h"
 #include "windowfixture.h"
 
+#include <QClipboard>
 #include <QMenuBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -35,6 +37,7 @@ private slots:
     void commandsWithoutDocumentDoNothing();
     void selectionCommands();
     void similarShortcutsStayApart();
+    void noKeyIsBoundTwice();
     void lastRepeatsAcrossDocuments();
     void cancelledParameterStillBecomesLast();
     void undoAndRedo_data();
@@ -65,12 +68,19 @@ void TestEditMenu::cleanup()
 void TestEditMenu::menuTable()
 {
     // "-" is a separator; the shortcut follows a tab; "+" marks the commands
-    // that work without a document, the others are disabled until one is open.
+    // that work, the others are disabled: here with no document open and an
+    // empty clipboard.
+    QApplication::clipboard()->clear();
     const QStringList expected = {
         "&File: New...\tCtrl+N +", "&File: Open...\tCtrl+O +", "&File: Open &Recent", "&File: Save...\tCtrl+S",
         "&File: Close\tCtrl+W", "&File: - +", "&File: Quit\tCtrl+Q +",
-        "&Edit: Undo\tCtrl+Z", "&Edit: Redo\tCtrl+R", "&Edit: - +", "&Edit: Select All\tCtrl+A",
+        "&Edit: Undo\tCtrl+Z", "&Edit: Redo\tCtrl+R", "&Edit: - +",
+        "&Edit: Cut\tCtrl+X", "&Edit: Copy\tCtrl+C", "&Edit: Paste\tCtrl+V",
+        "&Edit: Paste as New Image\tCtrl+Shift+V", "&Edit: - +", "&Edit: Select All\tCtrl+A",
         "&Edit: Clear Selection\tCtrl+D", "&Edit: Invert Selection\tCtrl+Shift+I",
+        "&Image: Crop to Selection\tCtrl+Shift+X", "&Image: Resize Image...", "&Image: Canvas Size...",
+        "&Image: - +", "&Image: Rotate 90\u00b0 Clockwise", "&Image: Rotate 90\u00b0 Counter-clockwise",
+        "&Image: Rotate 180\u00b0", "&Image: - +", "&Image: Flip Horizontal", "&Image: Flip Vertical",
         "&View: Zoom In\tCtrl+=", "&View: Zoom Out\tCtrl+-", "&View: Actual Size\tCtrl+0",
         "&View: Fit in Window\tCtrl+9",
         "Filte&rs: Last\tCtrl+F", "Filte&rs: - +", "Filte&rs: Morlert\tCtrl+I", "Filte&rs: Morlelate",
@@ -95,11 +105,18 @@ void TestEditMenu::menuTable()
     };
     QCOMPARE(table(), expected);
 
-    // With a document every command is enabled (Open Recent while it has entries).
+    // With a document every command is enabled but Open Recent (while it has
+    // no entries), the paste commands (while the clipboard holds no image) and
+    // Crop (while nothing is selected).
     press(Qt::Key_N);
+    const QStringList waiting = {"Open &Recent", "Paste\tCtrl+V", "Paste as New Image\tCtrl+Shift+V",
+                                 "Crop to Selection\tCtrl+Shift+X"};
     QStringList enabled;
-    for (const QString& row : expected)
-        enabled << (row.endsWith(" +") || row.endsWith("Open &Recent") ? row : row + " +");
+    for (const QString& row : expected) {
+        const bool waits = std::any_of(waiting.begin(), waiting.end(),
+                                       [&row](const QString& entry) { return row.endsWith(": " + entry); });
+        enabled << (row.endsWith(" +") || waits ? row : row + " +");
+    }
     QCOMPARE(table(), enabled);
     press(Qt::Key_W);
     QCOMPARE(table(), expected);
@@ -167,6 +184,23 @@ void TestEditMenu::similarShortcutsStayApart()
     windowdriver::press(window, Qt::Key_I);
     QCOMPARE(canvas->tool(), window->toolNamed("eyedropper"));
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
+}
+
+// Every key of every menu entry and tool, the standard keys with all their
+// alternatives (Cut is also Shift+Del), belongs to one action alone.
+void TestEditMenu::noKeyIsBoundTwice()
+{
+    QHash<QKeySequence, QString> owner;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            const QString name = action->text();
+            QVERIFY2(!owner.contains(key), qPrintable(key.toString() + ": " + owner.value(key) + " and " + name));
+            owner.insert(key, name);
+        }
+    }
+    QCOMPARE(owner.value(QKeySequence("Ctrl+Shift+X")), QString("Crop to Selection"));
+    QCOMPARE(owner.value(QKeySequence("Ctrl+Shift+I")), QString("Invert Selection"));
+    QCOMPARE(owner.value(QKeySequence("Ctrl+X")), QString("Cut"));
 }
 
 void TestEditMenu::lastRepeatsAcrossDocuments()

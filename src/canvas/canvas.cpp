@@ -233,19 +233,20 @@ void Canvas::maskChanged()
 {
     selection.changed();
     edgesDirty = true;
+    emit selectionChanged();
 }
 
 void Canvas::clearMask()
 {
     selection.clear();
-    edgesDirty = true;
+    maskChanged();
     update();
 }
 
 void Canvas::invertMask()
 {
     selection.invert();
-    edgesDirty = true;
+    maskChanged();
     update();
 }
 
@@ -333,45 +334,114 @@ bool Canvas::aboutToChange(const QRect& imageRect)
     return true;
 }
 
-bool Canvas::replaceImage(QImage next)
-{
-    if (next.format() != QImage::Format_ARGB32_Premultiplied)
-        next = next.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (next.isNull())
-        return false;
-    const QSize oldSize = img.size();
-    history.replace(img, std::move(next));
-    updateChangedFlag();
-    imageSwapped(oldSize);
-    return true;
-}
-
 void Canvas::undo()
 {
-    const QSize oldSize = img.size();
+    if (piece.isFloating()) {
+        dropFloatingPiece();
+        return;
+    }
+    const QSize before = img.size();
     if (!history.undo(img))
         return;
     updateChangedFlag();
-    imageSwapped(oldSize);
+    imageSwapped(before);
 }
 
 void Canvas::redo()
 {
-    const QSize oldSize = img.size();
+    const QSize before = img.size();
     if (!history.redo(img))
         return;
     updateChangedFlag();
-    imageSwapped(oldSize);
+    imageSwapped(before);
 }
 
-void Canvas::imageSwapped(const QSize& oldSize)
+void Canvas::imageSwapped(const QSize& before)
 {
-    if (img.size() == oldSize) {
+    if (img.size() == before) {
         update();
         return;
     }
+    // The selection cannot follow the picture to another size.
     selection.reset(img.size());
-    updateAll();
+    maskChanged();
+    resetView();
+}
+
+bool Canvas::replaceImage(const QImage& image, const QBitmap& newMask)
+{
+    if (!fixFloatingPiece())
+        return false;
+    const QSize before = img.size();
+    // The step keeps the old picture whole: nothing is copied.
+    history.replace(img, QImage(image));
+    updateChangedFlag();
+    if (newMask.isNull() || newMask.size() != img.size())
+        selection.reset(img.size());
+    else
+        selection.bits() = newMask;
+    maskChanged();
+    if (img.size() != before)
+        resetView();
+    else
+        update();
+    return true;
+}
+
+void Canvas::floatPiece(const QImage& image, const QPoint& topLeft)
+{
+    fixFloatingPiece();
+    piece.start(image, topLeft, selection.bits());
+    selectPiece();
+}
+
+void Canvas::moveFloatingPiece(const QPoint& topLeft)
+{
+    if (!piece.isFloating() || topLeft == piece.topLeft())
+        return;
+    piece.moveTo(topLeft);
+    selectPiece();
+}
+
+void Canvas::selectPiece()
+{
+    selection.clear();
+    const QRect shown = piece.rect() & img.rect();
+    if (!shown.isEmpty()) {
+        QPainter painter(&selection.bits());
+        painter.fillRect(shown, Qt::color1);
+    }
+    maskChanged();
+    update();
+}
+
+bool Canvas::fixFloatingPiece()
+{
+    if (!piece.isFloating())
+        return true;
+    const bool fixed = undoSnapshot(piece.rect());
+    if (fixed) {
+        QPainter painter(&img);
+        painter.drawImage(piece.topLeft(), piece.image());
+        piece.end(); // the piece's rectangle stays selected
+        update();
+    } else {
+        endFloating();
+    }
+    return fixed;
+}
+
+void Canvas::dropFloatingPiece()
+{
+    if (piece.isFloating())
+        endFloating();
+}
+
+void Canvas::endFloating()
+{
+    selection.bits() = piece.end();
+    maskChanged();
+    update();
 }
 
 void Canvas::pushTool(Tool* t)
@@ -597,6 +667,10 @@ void Canvas::paintEvent(QPaintEvent*)
     const QRect source = visibleSource(window);
     if (!source.isEmpty())
         painter.drawImage(QRectF(source), img, QRectF(source));
+    // The piece as fixing it would paint it: inside the image only.
+    const QRect pieceShown = piece.rect() & source;
+    if (piece.isFloating() && !pieceShown.isEmpty())
+        painter.drawImage(QRectF(pieceShown), piece.image(), QRectF(pieceShown.translated(-piece.topLeft())));
     if (Tool* top = tool()) {
         painter.save();
         top->paintEvent(&painter);

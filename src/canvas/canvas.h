@@ -6,8 +6,10 @@
 #include <QList>
 #include <QRectF>
 #include <QRegion>
+#include <QUuid>
 #include <QWidget>
 
+#include "floatingpiece.h"
 #include "history.h"
 #include "marchingants.h"
 #include "scrolltool.h"
@@ -49,6 +51,18 @@ public:
     // save); setChanged(true) says no state matches the file any more.
     bool isChanged() const;
     void setChanged(bool value);
+    // Tells this document apart from every other one, also from a later one
+    // at the same address.
+    QUuid documentId() const { return identity; }
+
+    // Makes `image` (Format_ARGB32_Premultiplied, any size) the picture as one
+    // undo step: every edit that may change the picture's size comes through
+    // here. `newMask` (of `image`'s size) becomes the selection; a null one
+    // clears it. When the size changes the view is reset to 1:1, centred.
+    // The step keeps the old picture whole, so it needs no pixel memory.
+    // A floating piece is fixed first; false, and nothing changed, when that
+    // is refused for want of memory.
+    bool replaceImage(const QImage& image, const QBitmap& newMask = QBitmap());
 
     // View rectangle and conversions.
     QRectF viewRect() const { return view.rect(); }
@@ -116,12 +130,9 @@ public:
     bool undoSnapshot();
     bool undoSnapshot(const QRect& imageRect);
     bool aboutToChange(const QRect& imageRect);
-    // One undo step that makes `next` the image, of any size (converted to
-    // premultiplied ARGB first): the step keeps the old image whole, nothing
-    // is copied. A new size clears the selection to that size and ends in a
-    // view epilogue, as undo and redo across it do. False, and nothing
-    // changed, for a null `next` or when its conversion cannot be had.
-    bool replaceImage(QImage next);
+    // Undo and redo also bring back the picture's size; when it changes, the
+    // selection is cleared and the view reset as after opening. Undo while a
+    // piece floats only drops the piece.
     void undo();
     void redo();
     // The pixel memory the undo and redo steps hold.
@@ -134,6 +145,26 @@ public:
     static QString lowMemoryMessage();
     int undoCount() const { return history.undoCount(); }
     int redoCount() const { return history.redoCount(); }
+
+    // The floating piece: a picture laid over the image (drawn inside the
+    // image only) at a whole-pixel position (image pixels), until it is fixed
+    // or dropped. While it floats the selection is its rectangle, so the ants
+    // show where it is, and it stays selected once the piece is fixed;
+    // dropping the piece brings back the selection from before. The image
+    // itself does not change until the piece is fixed.
+    // floatPiece() fixes any piece already floating first.
+    void floatPiece(const QImage& piece, const QPoint& topLeft);
+    bool hasFloatingPiece() const { return piece.isFloating(); }
+    QRect floatingRect() const { return piece.rect(); }
+    void moveFloatingPiece(const QPoint& topLeft);
+    // Paints the piece into the image, source-over, as one undo step that
+    // starts from the image as it was before the paste. False when the undo
+    // snapshot's memory cannot be had: the piece is dropped as by
+    // dropFloatingPiece() and the image and history stay as they were. True
+    // when nothing floats.
+    bool fixFloatingPiece();
+    // Forgets the piece; the image is as it was before the paste.
+    void dropFloatingPiece();
 
     // Tool and cursor stacks. The canvas does not own the tools.
     void pushTool(Tool* tool);
@@ -172,6 +203,9 @@ signals:
     // The document-changed flag took `value` (snapshots, undo, redo, init(),
     // setChanged()).
     void changedFlagChanged(bool value);
+    // The selection may have changed (any mask operation, a floating piece,
+    // a change of the picture's size).
+    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -198,13 +232,18 @@ private:
     void maskChanged();
     // Sets `changed` from the history's saved point, signalling a change.
     void updateChangedFlag();
-    // After the image was swapped for another (undo, redo, replaceImage):
-    // the selection follows a new size; repaints.
-    void imageSwapped(const QSize& oldSize);
+    // After the image was swapped by undo or redo.
+    void imageSwapped(const QSize& before);
+    // The selection becomes the floating piece's rectangle, inside the image.
+    void selectPiece();
+    // Ends the piece's floating and brings back the selection it covered up.
+    void endFloating();
     void rebuildEdges();
 
     QImage img;
+    const QUuid identity = QUuid::createUuid();
     Selection selection;
+    FloatingPiece piece;
     QBitmap edges;
     MarchingAnts ants;
     QTimer* wormTimer = nullptr;

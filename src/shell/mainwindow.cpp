@@ -4,7 +4,10 @@
 #include "brushtool.h"
 #include "bumpfilter.h"
 #include "canvas.h"
+#include "canvassizedialog.h"
+#include "clipboardimage.h"
 #include "colorwidget.h"
+#include "croptoselection.h"
 #include "eyedroppertool.h"
 #include "imageformats.h"
 #include "invertfilter.h"
@@ -13,11 +16,15 @@
 #include "log.h"
 #include "magicwandtool.h"
 #include "marqueetool.h"
+#include "maskbits.h"
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
 #include "movetool.h"
 #include "recentfilesmenu.h"
+#include "resizecanvas.h"
+#include "resizedialog.h"
+#include "resizeimage.h"
 #include "saveimage.h"
 #include "settings.h"
 #include "sliderdialog.h"
@@ -27,6 +34,8 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QBitmap>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
@@ -39,6 +48,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStandardPaths>
+#include <QPainter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -46,6 +56,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -93,6 +104,9 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , bump(nullptr)
     , morlonimate(nullptr)
     , lastFilter(nullptr)
+    , cropAction(nullptr)
+    , pasteAction(nullptr)
+    , pasteAsNewImageAction(nullptr)
     , autoSave(new AutoSaver(this))
 {
     setCentralWidget(new QWidget);
@@ -105,8 +119,11 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     initMenu();
     initColorDock();
     connect(autoSave, &AutoSaver::failed, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
     readSettings();
     updateDocumentActions();
+    updateSelectionActions();
+    updateClipboardActions();
 }
 
 MainWindow::~MainWindow()
@@ -136,6 +153,7 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         canvas->init();
         setWindowModified(canvas->isChanged());
         connect(canvas, &Canvas::changedFlagChanged, this, &QWidget::setWindowModified);
+        connect(canvas, &Canvas::selectionChanged, this, &MainWindow::updateSelectionActions);
         setCentralWidget(canvas);
         QTimer::singleShot(0, this, &MainWindow::newCanvasDone);
         toolGroup->setEnabled(true);
@@ -149,12 +167,26 @@ void MainWindow::setCanvas(Canvas* newCanvas)
     if (canvas && checked)
         toolClicked(checked);
     updateDocumentActions();
+    updateSelectionActions();
+    updateClipboardActions();
 }
 
 void MainWindow::updateDocumentActions()
 {
     for (QAction* action : std::as_const(documentActions))
         action->setEnabled(canvas != nullptr);
+}
+
+void MainWindow::updateSelectionActions()
+{
+    cropAction->setEnabled(canvas && !canvas->isMaskEmpty());
+}
+
+void MainWindow::updateClipboardActions()
+{
+    const bool available = ClipboardImage::holdsImage(QApplication::clipboard()->mimeData());
+    pasteAction->setEnabled(canvas && available);
+    pasteAsNewImageAction->setEnabled(available);
 }
 
 void MainWindow::setFilename(const QString& f)
@@ -238,6 +270,7 @@ bool MainWindow::askQuality(const QString& format, int* quality)
 
 bool MainWindow::maybeSave()
 {
+    fixFloatingPiece();
     if (!canvas || !canvas->isChanged())
         return true;
     const QMessageBox::StandardButton answer = QMessageBox::question(
@@ -342,6 +375,8 @@ void MainWindow::toolClicked(QAction* action)
 {
     Tool* tool = tools.value(action->data().toString());
     toolSettingField->showTool(tool);
+    if (tool != tools.value(QStringLiteral("move")))
+        fixFloatingPiece();
     if (tool && canvas) {
         canvas->popTool();
         canvas->pushTool(tool);
@@ -403,6 +438,164 @@ void MainWindow::editInvertSelection()
 {
     if (canvas)
         canvas->invertMask();
+}
+
+void MainWindow::fixFloatingPiece()
+{
+    if (canvas && !canvas->fixFloatingPiece())
+        showLowMemory();
+}
+
+bool MainWindow::copySelection()
+{
+    QRect bounds;
+    const QImage piece = crop_to_selection(canvas->image(), canvas->mask(), &bounds);
+    if (piece.isNull()) {
+        showLowMemory();
+        return false;
+    }
+    QApplication::clipboard()->setMimeData(ClipboardImage::mimeData(piece, canvas->documentId(), bounds.topLeft()));
+    return true;
+}
+
+void MainWindow::editCopy()
+{
+    if (canvas)
+        copySelection();
+}
+
+void MainWindow::editCut()
+{
+    if (!canvas || !copySelection())
+        return;
+    if (!canvas->undoSnapshot()) {
+        showLowMemory();
+        return;
+    }
+    QPainter painter(&canvas->image());
+    canvas->clipToSelection(&painter);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(canvas->image().rect(), Qt::transparent);
+    painter.end();
+    canvas->update();
+}
+
+bool MainWindow::clipboardImage(QImage* image)
+{
+    QString reason;
+    if (ClipboardImage::read(QApplication::clipboard()->mimeData(), image, &reason))
+        return true;
+    setStatus(reason);
+    return false;
+}
+
+void MainWindow::editPaste()
+{
+    QImage piece;
+    if (!canvas || !clipboardImage(&piece))
+        return;
+    // Back where it was copied from, when it came from this picture and
+    // still fits; otherwise at the top-left corner of what is in view.
+    QPoint at;
+    const bool own = ClipboardImage::origin(QApplication::clipboard()->mimeData(), canvas->documentId(), &at);
+    if (!own || !canvas->image().rect().contains(QRect(at, piece.size()))) {
+        const QRectF view = canvas->viewRect();
+        const QRect visible = canvas->image().rect()
+            & QRect(QPoint(int(std::ceil(view.left())), int(std::ceil(view.top()))), view.size().toSize());
+        at = visible.isEmpty() ? QPoint(0, 0) : visible.topLeft();
+    }
+    canvas->floatPiece(piece, at);
+    const QList<QAction*> toolActions = toolGroup->actions();
+    const auto move = std::find_if(toolActions.begin(), toolActions.end(), [](QAction* action) {
+        return action->data().toString() == QLatin1String("move");
+    });
+    if (move != toolActions.end()) {
+        (*move)->setChecked(true);
+        toolClicked(*move);
+    }
+}
+
+void MainWindow::editPasteAsNewImage()
+{
+    QImage image;
+    if (!clipboardImage(&image) || !maybeSave())
+        return;
+    setCanvas(new Canvas(image));
+    setFilename(QString(""));
+    // Nothing holds the picture but the clipboard yet.
+    canvas->setChanged(true);
+}
+
+void MainWindow::replaceImage(const QImage& result, const QBitmap& mask)
+{
+    if (result.isNull() || !canvas->replaceImage(result, mask))
+        showLowMemory();
+}
+
+void MainWindow::imageCropToSelection()
+{
+    if (canvas && !canvas->isMaskEmpty())
+        replaceImage(crop_to_selection(canvas->image(), canvas->mask()), QBitmap());
+}
+
+void MainWindow::imageResize()
+{
+    if (!canvas)
+        return;
+    ResizeDialog dialog(canvas->image().size(), this);
+    if (dialog.exec() == QDialog::Accepted && dialog.imageSize() != canvas->image().size())
+        replaceImage(resize_image(canvas->image(), dialog.imageSize()), QBitmap());
+}
+
+void MainWindow::imageCanvasSize()
+{
+    if (!canvas)
+        return;
+    CanvasSizeDialog dialog(canvas->image().size(), this);
+    if (dialog.exec() == QDialog::Accepted && dialog.imageSize() != canvas->image().size())
+        replaceImage(resize_canvas(canvas->image(), dialog.imageSize(), dialog.anchor()), QBitmap());
+}
+
+void MainWindow::reorient(Reorientation how)
+{
+    if (!canvas)
+        return;
+    const QImage result = reorient_image(canvas->image(), how);
+    QBitmap mask;
+    if (!canvas->isMaskEmpty()) {
+        // The selection moves with the pixels.
+        mask = QBitmap::fromImage(reorient_image(MaskBits(canvas->mask()).image(), how));
+        if (mask.isNull()) {
+            showLowMemory();
+            return;
+        }
+    }
+    replaceImage(result, mask);
+}
+
+void MainWindow::imageRotateClockwise()
+{
+    reorient(Reorientation::RotateClockwise);
+}
+
+void MainWindow::imageRotateCounterClockwise()
+{
+    reorient(Reorientation::RotateCounterClockwise);
+}
+
+void MainWindow::imageRotate180()
+{
+    reorient(Reorientation::Rotate180);
+}
+
+void MainWindow::imageFlipHorizontal()
+{
+    reorient(Reorientation::FlipHorizontal);
+}
+
+void MainWindow::imageFlipVertical()
+{
+    reorient(Reorientation::FlipVertical);
 }
 
 void MainWindow::fileNew()
@@ -603,9 +796,49 @@ void MainWindow::initMenu()
                         QKeySequence(QStringLiteral("Ctrl+Y"))});
     documentActions << redo;
     edit->addSeparator();
+    QAction* cut = addMenuItem(edit, tr("Cut"), nullptr, &MainWindow::editCut);
+    cut->setShortcuts(QKeySequence::Cut);
+    cut->setStatusTip(tr("Copy the selection to the clipboard, then make it transparent"));
+    QAction* copy = addMenuItem(edit, tr("Copy"), nullptr, &MainWindow::editCopy);
+    copy->setShortcuts(QKeySequence::Copy);
+    copy->setStatusTip(tr("Copy the selection, or the whole picture, to the clipboard"));
+    pasteAction = addMenuItem(edit, tr("Paste"), nullptr, &MainWindow::editPaste);
+    pasteAction->setShortcuts(QKeySequence::Paste);
+    pasteAction->setStatusTip(
+        tr("Lay the clipboard's image over the picture; drag it with the Move tool, Enter fixes it, Escape drops it"));
+    pasteAsNewImageAction =
+        addMenuItem(edit, tr("Paste as New Image"), "Ctrl+Shift+V", &MainWindow::editPasteAsNewImage);
+    pasteAsNewImageAction->setStatusTip(tr("Open the clipboard's image as a new picture"));
+    documentActions << cut << copy << pasteAction;
+    edit->addSeparator();
     documentActions << addMenuItem(edit, tr("Select All"), "Ctrl+A", &MainWindow::editSelectAll);
     documentActions << addMenuItem(edit, tr("Clear Selection"), "Ctrl+D", &MainWindow::editClearSelection);
     documentActions << addMenuItem(edit, tr("Invert Selection"), "Ctrl+Shift+I", &MainWindow::editInvertSelection);
+
+    QMenu* image = bar->addMenu(tr("&Image"));
+    const auto addImageItem = [this, image](const QString& text, const char* shortcut,
+                                            void (MainWindow::*slot)(), const QString& tip) {
+        QAction* action = addMenuItem(image, text, shortcut, slot);
+        action->setStatusTip(tip);
+        documentActions << action;
+        return action;
+    };
+    cropAction = addImageItem(tr("Crop to Selection"), "Ctrl+Shift+X", &MainWindow::imageCropToSelection,
+                              tr("Cut the picture down to the selection's bounding rectangle"));
+    addImageItem(tr("Resize Image..."), nullptr, &MainWindow::imageResize,
+                 tr("Scale the picture to a new size"));
+    addImageItem(tr("Canvas Size..."), nullptr, &MainWindow::imageCanvasSize,
+                 tr("Add or cut away room around the picture"));
+    image->addSeparator();
+    addImageItem(tr("Rotate 90\u00b0 Clockwise"), nullptr, &MainWindow::imageRotateClockwise,
+                 tr("Turn the picture a quarter to the right"));
+    addImageItem(tr("Rotate 90\u00b0 Counter-clockwise"), nullptr, &MainWindow::imageRotateCounterClockwise,
+                 tr("Turn the picture a quarter to the left"));
+    addImageItem(tr("Rotate 180\u00b0"), nullptr, &MainWindow::imageRotate180, tr("Turn the picture upside down"));
+    image->addSeparator();
+    addImageItem(tr("Flip Horizontal"), nullptr, &MainWindow::imageFlipHorizontal,
+                 tr("Mirror the picture left to right"));
+    addImageItem(tr("Flip Vertical"), nullptr, &MainWindow::imageFlipVertical, tr("Mirror the picture top to bottom"));
 
     // The canvas answers the same keys itself (with any further modifiers);
     // these entries make them visible and reachable from the menu.
@@ -653,7 +886,12 @@ QAction* MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* s
     QAction* action = menu->addAction(text);
     if (shortcut)
         action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
-    connect(action, &QAction::triggered, this, slot);
+    // Undo drops a floating piece instead (Canvas::undo()).
+    connect(action, &QAction::triggered, this, [this, slot]() {
+        if (slot != &MainWindow::editUndo)
+            fixFloatingPiece();
+        (this->*slot)();
+    });
     return action;
 }
 

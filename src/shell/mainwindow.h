@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QString>
 
+#include "reorientimage.h"
+
 class AutoSaver;
 class BumpFilter;
 class Canvas;
@@ -20,6 +22,7 @@ class MorlifyFilter;
 class MorlonimateFilter;
 class QAction;
 class QActionGroup;
+class QBitmap;
 class QIcon;
 class QMenu;
 class QToolBar;
@@ -97,6 +100,18 @@ protected slots:
     void editSelectAll();
     void editClearSelection();
     void editInvertSelection();
+    void editCut();
+    void editCopy();
+    void editPaste();
+    void editPasteAsNewImage();
+    void imageCropToSelection();
+    void imageResize();
+    void imageCanvasSize();
+    void imageRotateClockwise();
+    void imageRotateCounterClockwise();
+    void imageRotate180();
+    void imageFlipHorizontal();
+    void imageFlipVertical();
     void fileNew();
     void fileClose();
     void fileSave();
@@ -121,10 +136,25 @@ private:
     void initMenu();
     void initColorDock();
     // An entry of `menu` that calls `slot`; `shortcut` in the portable text
-    // form ("Ctrl+N"), or null for none.
+    // form ("Ctrl+N"), or null for none. Every command but Undo fixes a
+    // floating piece into the picture before it runs.
     QAction* addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)());
-    // Enables the commands of documentActions exactly while a document is open.
+    // Enables each of documentActions exactly while a document is open.
     void updateDocumentActions();
+    // Crop needs a selection, the paste commands an image on the clipboard.
+    void updateSelectionActions();
+    void updateClipboardActions();
+    // Fixes the document's floating piece, if one floats, into the picture.
+    void fixFloatingPiece();
+    // Copies the selected part (all of it with no selection) to the clipboard.
+    bool copySelection();
+    // The clipboard's image; false, with the reason in the status bar, when
+    // there is none.
+    bool clipboardImage(QImage* image);
+    // Makes `result` the picture as one undo step, `mask` its selection
+    // (null: none); `result` null means its memory could not be had.
+    void replaceImage(const QImage& result, const QBitmap& mask);
+    void reorient(Reorientation how);
     // The remembered state: read once by the constructor, written when the
     // window closes (the recent files and folders when they change).
     void readSettings();
@@ -159,5 +189,8 @@ private:
     BumpFilter* bump;
     MorlonimateFilter* morlonimate;
     Filter* lastFilter;
+    QAction* cropAction;
+    QAction* pasteAction;
+    QAction* pasteAsNewImageAction;
     AutoSaver* autoSave;
 };
