@@ -6,19 +6,24 @@
 #include <unordered_set>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
 // The unit of every mapping: one huge page.
 constexpr size_t slabBytes = size_t(2) << 20;
 
-size_t round_to_slabs(size_t bytes)
+// Picture buffers end at a page, not at a huge page: the last part of one
+// is backed by small pages rather than by memory nobody uses.
+size_t round_to_pages(size_t bytes)
 {
-    return (bytes + slabBytes - 1) / slabBytes * slabBytes;
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
 }
 
-// `bytes` (a multiple of slabBytes) of fresh memory aligned to slabBytes, so
-// that the kernel can back it with huge pages; null when it cannot be had.
+// `bytes` (a multiple of the page size) of fresh memory starting at a
+// multiple of slabBytes, so that the kernel can back it with huge pages; null
+// when it cannot be had.
 uchar* map_aligned(size_t bytes)
 {
     void* mapping = mmap(nullptr, bytes + slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -83,7 +88,7 @@ QImage MemoryPool::takeImage(const QSize& size, QImage::Format format)
         return QImage();
     const qsizetype depth = QImage::toPixelFormat(format).bitsPerPixel();
     const qsizetype bytesPerLine = (qsizetype(size.width()) * depth + 31) / 32 * 4;
-    const size_t bytes = round_to_slabs(size_t(bytesPerLine) * size_t(size.height()));
+    const size_t bytes = round_to_pages(size_t(bytesPerLine) * size_t(size.height()));
     uchar* block = nullptr;
     {
         QMutexLocker locker(&mutex);
