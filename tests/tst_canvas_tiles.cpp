@@ -18,7 +18,8 @@
 #include <vector>
 
 // The tiled undo history: every state of a random session of real strokes,
-// words, filters under random selections, undos and redos against a model
+// words, filters under random selections, Image commands (which change the
+// picture's size), undos and redos against a model
 // that keeps each state whole; steps that change the picture's size; what a
 // step holds; the memory pool; the saved point across tiled steps.
 
@@ -95,6 +96,7 @@ public:
         for (int step = 0; step < steps; ++step) {
             const QString name = operate();
             done << name;
+            QVERIFY2(!name.startsWith("no "), qPrintable(name));
             const QString where = QString("step %1 (%2, after %3)").arg(step).arg(name).arg(done.mid(std::max<qsizetype>(0, done.size() - 8)).join(", "));
             QVERIFY2(canvas->undoCount() <= model.undoCount(), qPrintable(where));
             model.keepUndoable(canvas->undoCount());
@@ -107,12 +109,16 @@ public:
         }
     }
 
+    // How many operations changed the picture's size.
+    int sizeChanges() const { return resized; }
+
 private:
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
     QPoint anywhere()
     {
         // Now and then a little outside the picture.
-        return QPoint(below(pictureSize.width() + 80) - 40, below(pictureSize.height() + 80) - 40);
+        const QSize size = canvas->image().size();
+        return QPoint(below(size.width() + 80) - 40, below(size.height() + 80) - 40);
     }
     QPoint widgetPos(const QPoint& imagePos) const { return canvas->imageToWidget(imagePos).toPoint(); }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { windowdriver::press(window, k, modifiers); }
@@ -191,6 +197,26 @@ private:
         return QString(name) + (cancelled ? " cancelled" : "");
     }
 
+    // Commands that turn the picture or change its size: steps that keep
+    // the old picture whole.
+    QString imageCommand()
+    {
+        static const char* const names[] = {"Rotate 90\u00b0 Clockwise", "Rotate 180\u00b0", "Flip Horizontal",
+                                            "Flip Vertical", "Crop to Selection"};
+        const QString name = QString::fromUtf8(names[below(5)]);
+        QAction* action = windowdriver::menuAction(window, name);
+        if (!action)
+            return "no " + name + " entry";
+        const bool enabled = action->isEnabled(); // Crop needs a selection
+        const QSize before = canvas->image().size();
+        action->trigger();
+        if (enabled)
+            edited();
+        if (canvas->image().size() != before)
+            ++resized;
+        return name + (enabled ? "" : " (disabled)");
+    }
+
     QString select()
     {
         switch (below(6)) {
@@ -219,8 +245,10 @@ private:
             return word();
         if (kind < 10)
             return filter();
-        if (kind < 13)
+        if (kind < 12)
             return select();
+        if (kind < 14)
+            return imageCommand();
         stepOpen = false;
         if (kind < 17) {
             key(Qt::Key_Z, Qt::ControlModifier);
@@ -237,6 +265,7 @@ private:
     QStringList done;
     std::mt19937 random;
     HistoryModel model;
+    int resized = 0;
     // Whether the newest step may still take declarations (none after undo,
     // redo or the start).
     bool stepOpen = false;
@@ -299,6 +328,8 @@ void TestTiledHistory::randomSessionMatchesWholeCopies()
     window->setDrawColor(QColor(30, 160, 220, 200));
     Session session(window, seed);
     session.run(300);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY2(session.sizeChanges() > 0, "no step changed the picture's size");
 }
 
 // A step that changes the size keeps the old picture whole; tiled steps on
