@@ -269,11 +269,15 @@ QRect Canvas::selectionBounds() const
     return maskRegion() == QRegion(img.rect()) ? QRect() : bounds;
 }
 
-bool Canvas::applyImageWithMask(const QImage& result)
+QRect Canvas::editArea() const
 {
     const QRect bounds = selectionBounds();
-    const QRect area = bounds.isEmpty() ? result.rect() : result.rect() & bounds;
-    if (!aboutToChange(area))
+    return bounds.isEmpty() ? img.rect() : bounds;
+}
+
+bool Canvas::applyImageWithMask(const QImage& result)
+{
+    if (!aboutToChange(result.rect() & editArea()))
         return false;
     QPainter painter(&img);
     clipToSelection(&painter);

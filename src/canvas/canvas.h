@@ -104,6 +104,9 @@ public:
     // The bounding box of the selected pixels; empty when an edit covers the
     // whole image: nothing selected, or everything.
     QRect selectionBounds() const;
+    // The image pixels an edit through the selection can change: the
+    // selection's bounding box, or the whole image when that is empty.
+    QRect editArea() const;
     // Paints `result` at (0, 0) over the image, source-over, clipped to the
     // selection; then repaints. The open undo step saves what this changes
     // first; false, and nothing changed, when it cannot. Given a result of

@@ -468,7 +468,7 @@ void MainWindow::editCut()
 {
     if (!canvas || !copySelection())
         return;
-    if (!canvas->undoSnapshot()) {
+    if (!canvas->undoSnapshot(canvas->editArea())) {
         showLowMemory();
         return;
     }
