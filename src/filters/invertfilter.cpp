@@ -1,5 +1,8 @@
 #include "invertfilter.h"
 
+#include "runinbands.h"
+#include "writablerows.h"
+
 #include <QImage>
 
 namespace {
@@ -20,16 +23,19 @@ bool InvertFilter::apply(const QImage& source, QImage& result, int, const Filter
     if (!prepareResult(source, result))
         return false;
     const int width = source.width();
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
-        auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            // Premultiplied colour bytes never exceed alpha, so the three
-            // byte-wise subtractions cannot borrow from each other.
-            const quint32 pixel = in[x];
-            const quint32 alpha = pixel >> 24;
-            out[x] = (pixel & 0xff000000u) | (alpha * 0x010101u - (pixel & 0x00ffffffu));
+    const int height = source.height();
+    const WritableRows resultRows(result);
+    return run_in_bands(height, band_rows(height, width), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
+            quint32* out = resultRows[y];
+            for (int x = 0; x < width; ++x) {
+                // Premultiplied colour bytes never exceed alpha, so the three
+                // byte-wise subtractions cannot borrow from each other.
+                const quint32 pixel = in[x];
+                const quint32 alpha = pixel >> 24;
+                out[x] = (pixel & 0xff000000u) | (alpha * 0x010101u - (pixel & 0x00ffffffu));
+            }
         }
-    }
-    return true;
+    }, FilterProgress());
 }

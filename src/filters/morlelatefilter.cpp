@@ -1,6 +1,9 @@
 #include "morlelatefilter.h"
 
 #include "brushtool.h"
+#include "runinbands.h"
+#include "threadcount.h"
+#include "writablerows.h"
 
 #include <QColor>
 #include <QImage>
@@ -86,13 +89,15 @@ void blend(const quint32* source, quint32* target, int count)
         target[i] = source[i] + byte_mul(target[i], 255 - (source[i] >> 24));
 }
 
-// Draws `stamp` with its top-left corner at `topLeft` over the image whose
-// rows are `rows` (width `width`), cut off at the image's edges.
-void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const std::vector<quint32*>& rows, int width)
+// Draws the rows rowBegin .. rowEnd - 1 of `stamp` placed with its top-left
+// corner at `topLeft` over the image whose rows are `rows` (width `width`):
+// the part of the stamp that falls in those rows, cut off at the image's
+// left and right edges.
+void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const WritableRows& rows, int width, int rowBegin,
+                int rowEnd)
 {
-    const int height = int(rows.size());
-    const int firstRow = std::max(0, -topLeft.y());
-    const int endRow = std::min(stamp.image.height(), height - topLeft.y());
+    const int firstRow = std::max(0, rowBegin - topLeft.y());
+    const int endRow = std::min(stamp.image.height(), rowEnd - topLeft.y());
     const int minColumn = -topLeft.x();
     const int maxColumn = width - topLeft.x();
     for (int sy = firstRow; sy < endRow; ++sy) {
@@ -104,7 +109,7 @@ void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const std::vector<qui
         const int solidBegin = std::clamp(row.solidBegin, begin, end);
         const int solidEnd = std::clamp(row.solidEnd, solidBegin, end);
         const auto* in = reinterpret_cast<const quint32*>(stamp.image.constScanLine(sy));
-        quint32* out = rows[size_t(topLeft.y() + sy)] + topLeft.x();
+        quint32* out = rows[topLeft.y() + sy] + topLeft.x();
         blend(in + begin, out + begin, solidBegin - begin);
         std::copy(in + solidBegin, in + solidEnd, out + solidBegin);
         blend(in + solidEnd, out + solidEnd, end - solidEnd);
@@ -138,75 +143,114 @@ qint64 MorlelateFilter::stampCount(const QSize& area, int size)
     return qint64(area.width()) * area.height() * 4 / (qint64(size) * size);
 }
 
+// The stamps are drawn in chunks of the run, each over bands of rows short
+// enough to stay in the processor's cache while every stamp that reaches the
+// band is drawn into it, clipped to it, in stamp order: each pixel sees the
+// same stamps in the same order as when they are drawn one after the other
+// over the whole image, so the result is the same for every band height and
+// every thread count. Bands go to all threads.
+//
+// The random numbers and colours of a chunk are drawn on the calling thread
+// before its bands, two rand() per stamp in stamp order. The progress tests
+// of a chunk's stamps are made before its random numbers are drawn, so that
+// a cancelled run has called rand() exactly as often as when it stops after
+// the stamp whose test is refused: the stamps up to that one still draw
+// theirs (their pixels are discarded with the run).
 bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, const FilterProgress& progress) const
 {
     if (!prepareResult(source, result))
         return false;
-    result.fill(0);
     const QSize area = source.size();
+    const int width = area.width();
+    const int height = area.height();
     const qint64 count = stampCount(area, size);
+    const WritableRows rows(result);
 
-    std::vector<quint32*> rows(size_t(area.height()));
-    for (int y = 0; y < area.height(); ++y)
-        rows[size_t(y)] = reinterpret_cast<quint32*>(result.scanLine(y));
+    constexpr qint64 bandBytes = 512 * 1024;
+    const qint64 fitting = std::min<qint64>(bandBytes / (4 * qint64(std::max(width, 1))),
+                                            height / (4 * qint64(thread_count())));
+    const int bandRows = int(std::min<qint64>(std::max<qint64>(fitting, 4), std::max(height, 1)));
+    const int bandCount = (height + bandRows - 1) / bandRows;
+    // Eight chunks: every chunk passes over the whole image once more.
+    const qint64 chunkStamps = std::max<qint64>(2000, (count + 7) / 8);
 
     // Built once per key and run, in the colour of the key's first sample.
     std::vector<int> stampIndex(1 << 15, -1);
     std::vector<Stamp> stamps;
-
-    // The stamps between two progress tests (stamp 0 alone, then 1 to 100,
-    // 101 to 200, ...) are placed first and drawn afterwards, so that the
-    // scattered pixels they read and write can be fetched ahead; the random
-    // numbers are still drawn two per stamp, in stamp order, and none beyond
-    // the stamp whose progress test cancels the run.
     struct Placed
     {
-        QPoint centre;
-        const QRgb* sample;
+        QPoint topLeft;
         int stamp;
     };
-    std::vector<Placed> batch;
-    constexpr int lookahead = 3;
-    const auto prefetch_target = [&](const QPoint& centre) {
-        const int left = std::max(0, centre.x() - size);
-        const int right = std::min(area.width(), centre.x() + size);
-        const int top = std::max(0, centre.y() - size);
-        const int bottom = std::min(area.height(), centre.y() + size);
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; x += 16)
-                __builtin_prefetch(rows[size_t(y)] + x, 1);
+    std::vector<Placed> placed;
+    // Per band, the chunk's stamps that reach it, in stamp order: those of
+    // band b are bandStamps[bandStart[b] .. bandStart[b + 1]).
+    std::vector<qint64> bandStart(size_t(bandCount) + 1);
+    std::vector<int> bandStamps;
+
+    const auto bands_of = [&](const Placed& p, int& firstBand, int& lastBand) {
+        const int top = std::max(0, p.topLeft.y());
+        const int bottom = std::min(height, p.topLeft.y() + 2 * size);
+        firstBand = top / bandRows;
+        lastBand = bottom > top ? (bottom - 1) / bandRows : firstBand - 1;
     };
 
-    for (qint64 first = 0; first < count;) {
-        const qint64 last = first == 0 ? 0 : std::min(count - 1, (first + 99) / 100 * 100);
-        batch.clear();
-        for (qint64 i = first; i <= last; ++i) {
+    qint64 first = 0;
+    bool cleared = false;
+    do {
+        const qint64 end = std::min(count, first + chunkStamps);
+        for (qint64 step = (first + 99) / 100 * 100; step < end; step += 100) {
+            if (!progress(int(std::min<qint64>(step, INT_MAX)))) {
+                for (qint64 i = first; i <= step; ++i)
+                    rand_point(size, area);
+                return false;
+            }
+        }
+
+        placed.clear();
+        for (qint64 i = first; i < end; ++i) {
             const QPoint p = rand_point(size, area);
             const QPoint sample = clamp_pos(p, area);
-            const QRgb* pixel = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y())) + sample.x();
-            __builtin_prefetch(pixel);
-            batch.push_back({p, pixel, -1});
-        }
-        for (Placed& placed : batch) {
-            const QRgb colour = *placed.sample;
+            const QRgb colour = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y()))[sample.x()];
             int& index = stampIndex[size_t(stamp_key(colour))];
             if (index < 0) {
                 index = int(stamps.size());
                 stamps.emplace_back(create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
             }
-            placed.stamp = index;
+            placed.push_back({p - QPoint(size, size), index});
         }
-        for (size_t j = 0; j < batch.size() && j < lookahead; ++j)
-            prefetch_target(batch[j].centre);
-        for (size_t j = 0; j < batch.size(); ++j) {
-            if (j + lookahead < batch.size())
-                prefetch_target(batch[j + lookahead].centre);
-            const QPoint topLeft = batch[j].centre - QPoint(size, size);
-            draw_stamp(stamps[size_t(batch[j].stamp)], topLeft, rows, area.width());
+
+        std::fill(bandStart.begin(), bandStart.end(), 0);
+        for (const Placed& p : placed) {
+            int firstBand, lastBand;
+            bands_of(p, firstBand, lastBand);
+            for (int b = firstBand; b <= lastBand; ++b)
+                ++bandStart[size_t(b) + 1];
         }
-        if (last % 100 == 0 && !progress(int(std::min<qint64>(last, INT_MAX))))
-            return false;
-        first = last + 1;
-    }
+        for (int b = 0; b < bandCount; ++b)
+            bandStart[size_t(b) + 1] += bandStart[size_t(b)];
+        bandStamps.resize(size_t(bandStart[size_t(bandCount)]));
+        std::vector<qint64> fillAt(bandStart.begin(), bandStart.end() - 1);
+        for (size_t i = 0; i < placed.size(); ++i) {
+            int firstBand, lastBand;
+            bands_of(placed[i], firstBand, lastBand);
+            for (int b = firstBand; b <= lastBand; ++b)
+                bandStamps[size_t(fillAt[size_t(b)]++)] = int(i);
+        }
+
+        run_in_bands(bandCount, 1, [&](int band, int) {
+            const int rowBegin = band * bandRows;
+            const int rowEnd = std::min(height, rowBegin + bandRows);
+            if (!cleared)
+                for (int y = rowBegin; y < rowEnd; ++y)
+                    std::fill_n(rows[y], width, 0u);
+            for (qint64 k = bandStart[size_t(band)]; k < bandStart[size_t(band) + 1]; ++k) {
+                const Placed& p = placed[size_t(bandStamps[size_t(k)])];
+                draw_stamp(stamps[size_t(p.stamp)], p.topLeft, rows, width, rowBegin, rowEnd);
+            }
+        }, FilterProgress());
+        cleared = true;
+        first = end;
+    } while (first < count);
     return true;
 }

@@ -1,6 +1,8 @@
 #include "morlonimatefilter.h"
 
 #include "roundhalfup.h"
+#include "runinbands.h"
+#include "writablerows.h"
 
 #include <QImage>
 
@@ -102,31 +104,31 @@ bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const F
             run.offsets.push_back(entries[size_t(tx)].first);
     }
 
+    const WritableRows resultRows(result);
     constexpr quint32 black = 0xff000000u;
-    for (int y = 0; y < height; ++y) {
-        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
-        auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
-        const Run& run = runs[size_t(y % tileHeight)];
-        const int* offsets = run.offsets.data();
-        for (int tileX = 0; tileX < width; tileX += tileWidth) {
-            const int n = std::min(tileWidth, width - tileX);
-            const quint32* tileIn = in + tileX;
-            quint32* tileOut = out + tileX;
-            const int first = std::min(run.first, n);
-            const int end = std::min(run.end, n);
-            std::fill(tileOut, tileOut + first, black);
-            if (n == tileWidth) {
-                for (int tx = first; tx < end; ++tx)
-                    tileOut[tx] = tileIn[offsets[tx - first]];
-            } else {
-                // The last, partial tile: sources beyond the right edge take the last column.
-                for (int tx = first; tx < end; ++tx)
-                    tileOut[tx] = tileIn[std::min(offsets[tx - first], n - 1)];
+    return run_in_bands(height, band_rows(height, width), [&](int begin, int bandEnd) {
+        for (int y = begin; y < bandEnd; ++y) {
+            const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
+            quint32* out = resultRows[y];
+            const Run& run = runs[size_t(y % tileHeight)];
+            const int* offsets = run.offsets.data();
+            for (int tileX = 0; tileX < width; tileX += tileWidth) {
+                const int n = std::min(tileWidth, width - tileX);
+                const quint32* tileIn = in + tileX;
+                quint32* tileOut = out + tileX;
+                const int first = std::min(run.first, n);
+                const int end = std::min(run.end, n);
+                std::fill(tileOut, tileOut + first, black);
+                if (n == tileWidth) {
+                    for (int tx = first; tx < end; ++tx)
+                        tileOut[tx] = tileIn[offsets[tx - first]];
+                } else {
+                    // The last, partial tile: sources beyond the right edge take the last column.
+                    for (int tx = first; tx < end; ++tx)
+                        tileOut[tx] = tileIn[std::min(offsets[tx - first], n - 1)];
+                }
+                std::fill(tileOut + std::max(end, first), tileOut + n, black);
             }
-            std::fill(tileOut + std::max(end, first), tileOut + n, black);
         }
-        if (!progress(y))
-            return false;
-    }
-    return true;
+    }, progress);
 }
