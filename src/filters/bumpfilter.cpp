@@ -15,6 +15,63 @@ namespace {
 const Filter::Description relief = {QT_TRANSLATE_NOOP("Filter", "Morlelure"), QT_TRANSLATE_NOOP("Filter", "Value"),
                                     -100, 100, 50, QT_TRANSLATE_NOOP("Filter", "Morleluring...")};
 
+// What the rows of one run read: the source rows, the whole-pixel
+// displacements per map entry (dx, dy, and shift = dy * stride + dx) and the
+// rectangle of output pixels whose sources all lie inside the image.
+struct Displacements
+{
+    const quint32* const* rows;
+    const int* dx;
+    const int* dy;
+    const qsizetype* shift;
+    int mapWidth;
+    int mapHeight;
+    int width;
+    int height;
+    int innerTop;
+    int innerBottom;
+    int innerLeft;
+    int innerRight;
+};
+
+// Columns from .. to - 1 of output row y. A function of its own, so that its
+// loops see plain values.
+void relief_row(const Displacements& moves, int y, int from, int to, quint32* out)
+{
+    const int mapWidth = moves.mapWidth;
+    const int width = moves.width;
+    const int height = moves.height;
+    const quint32* const* rows = moves.rows;
+    const size_t mapRow = size_t(y % moves.mapHeight) * mapWidth;
+    const int* rowDx = moves.dx + mapRow;
+    const int* rowDy = moves.dy + mapRow;
+    // Columns from..to in pieces of one map tile each.
+    const auto forTiles = [mapWidth](int from, int to, auto&& copy) {
+        for (int x = from; x < to;) {
+            const int tileStart = x - x % mapWidth;
+            const int end = std::min(to, tileStart + mapWidth);
+            for (; x < end; ++x)
+                copy(x, x - tileStart);
+        }
+    };
+    const auto clamped = [&](int x, int tx) {
+        const int sx = std::clamp(x + rowDx[tx], 0, width - 1);
+        const int sy = std::clamp(y + rowDy[tx], 0, height - 1);
+        out[x] = rows[sy][sx];
+    };
+    if (y < moves.innerTop || y >= moves.innerBottom || moves.innerLeft >= moves.innerRight) {
+        forTiles(from, to, clamped);
+        return;
+    }
+    const qsizetype* rowShift = moves.shift + mapRow;
+    const quint32* in = rows[y];
+    const int left = std::clamp(moves.innerLeft, from, to);
+    const int right = std::clamp(moves.innerRight, left, to);
+    forTiles(from, left, clamped);
+    forTiles(left, right, [&](int x, int tx) { out[x] = in[x + rowShift[tx]]; });
+    forTiles(right, to, clamped);
+}
+
 } // namespace
 
 BumpFilter::BumpFilter(QWidget* parent, const char* mapFileName)
@@ -100,38 +157,8 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
         rows[y] = reinterpret_cast<const quint32*>(source.constScanLine(y));
     const WritableRows resultRows(result);
 
-    // Columns from..to in pieces of one map tile each.
-    const auto forTiles = [this](int from, int to, auto&& copy) {
-        for (int x = from; x < to;) {
-            const int tileStart = x - x % bumpWidth;
-            const int end = std::min(to, tileStart + bumpWidth);
-            for (; x < end; ++x)
-                copy(x, x - tileStart);
-        }
-    };
-    // Columns from..to of row y.
-    const auto doRow = [&](int y, int from, int to) {
-        quint32* out = resultRows[y];
-        const size_t mapRow = size_t(y % bumpHeight) * bumpWidth;
-        const int* rowDx = &dx[mapRow];
-        const int* rowDy = &dy[mapRow];
-        const auto clamped = [&](int x, int tx) {
-            const int sx = std::clamp(x + rowDx[tx], 0, width - 1);
-            const int sy = std::clamp(y + rowDy[tx], 0, height - 1);
-            out[x] = rows[sy][sx];
-        };
-        if (y < innerTop || y >= innerBottom || innerLeft >= innerRight) {
-            forTiles(from, to, clamped);
-            return;
-        }
-        const qsizetype* rowShift = &shift[mapRow];
-        const quint32* in = rows[y];
-        const int left = std::clamp(innerLeft, from, to);
-        const int right = std::clamp(innerRight, left, to);
-        forTiles(from, left, clamped);
-        forTiles(left, right, [&](int x, int tx) { out[x] = in[x + rowShift[tx]]; });
-        forTiles(right, to, clamped);
-    };
+    const Displacements moves {rows.data(), dx.data(), dy.data(), shift.data(), bumpWidth, bumpHeight, width,
+                               height, innerTop, innerBottom, innerLeft, innerRight};
 
     // A band is done in strips of columns, each top to bottom, narrow enough
     // that the source rows a strip reads (the band's rows and the greatest
@@ -152,7 +179,7 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
                 if (const int ahead = y + std::max(0, *dyMax) + 1; ahead < height)
                     for (int x = std::max(0, from + *dxMin); x < std::min(width, to + *dxMax); x += 16)
                         __builtin_prefetch(rows[ahead] + x);
-                doRow(y, from, to);
+                relief_row(moves, y, from, to, resultRows[y]);
             }
         }
     }, progress);
