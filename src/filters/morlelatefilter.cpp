@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"), QT_TRANSLATE_NOOP("Filter", "Size"),
@@ -49,6 +53,9 @@ struct Stamp
 
     explicit Stamp(QImage stamp)
         : image(std::move(stamp))
+        , pixels(reinterpret_cast<const quint32*>(image.constBits()))
+        , stride(image.bytesPerLine() / 4)
+        , height(image.height())
         , rows(size_t(image.height()))
     {
         for (int y = 0; y < image.height(); ++y) {
@@ -68,7 +75,13 @@ struct Stamp
         }
     }
 
+    const quint32* line(int y) const { return pixels + y * stride; }
+
     QImage image;
+    // The image's pixels, read by several threads at once without a call into it.
+    const quint32* pixels;
+    qsizetype stride;
+    int height;
     std::vector<Row> rows;
 };
 
@@ -83,9 +96,31 @@ quint32 byte_mul(quint32 x, quint32 a)
 }
 
 // Source-over of premultiplied pixels, identical to QPainter's on this format.
+// The colour bytes of valid premultiplied pixels never carry into each other,
+// so the vector code's per-byte sums equal the scalar code's 32-bit ones; its
+// 16-bit lanes hold x * a exactly and round as byte_mul does.
 void blend(const quint32* source, quint32* target, int count)
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(255);
+    const __m128i half = _mm_set1_epi16(0x80);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
+        __m128i a = _mm_sub_epi32(opaque, _mm_srli_epi32(s, 24));
+        a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        const auto scale = [&](__m128i x, __m128i factor) {
+            const __m128i t = _mm_mullo_epi16(x, factor);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+        };
+        const __m128i low = scale(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a));
+        const __m128i high = scale(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_add_epi32(s, _mm_packus_epi16(low, high)));
+    }
+#endif
+    for (; i < count; ++i)
         target[i] = source[i] + byte_mul(target[i], 255 - (source[i] >> 24));
 }
 
@@ -97,7 +132,7 @@ void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const WritableRows& r
                 int rowEnd)
 {
     const int firstRow = std::max(0, rowBegin - topLeft.y());
-    const int endRow = std::min(stamp.image.height(), rowEnd - topLeft.y());
+    const int endRow = std::min(stamp.height, rowEnd - topLeft.y());
     const int minColumn = -topLeft.x();
     const int maxColumn = width - topLeft.x();
     for (int sy = firstRow; sy < endRow; ++sy) {
@@ -108,11 +143,25 @@ void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const WritableRows& r
             continue;
         const int solidBegin = std::clamp(row.solidBegin, begin, end);
         const int solidEnd = std::clamp(row.solidEnd, solidBegin, end);
-        const auto* in = reinterpret_cast<const quint32*>(stamp.image.constScanLine(sy));
+        const quint32* in = stamp.line(sy);
         quint32* out = rows[topLeft.y() + sy] + topLeft.x();
         blend(in + begin, out + begin, solidBegin - begin);
         std::copy(in + solidBegin, in + solidEnd, out + solidBegin);
         blend(in + solidEnd, out + solidEnd, end - solidEnd);
+    }
+}
+
+// Fetches the rows of `stamp`, placed with its top at `top`, that fall in the
+// image rows rowBegin .. rowEnd - 1.
+void prefetch_stamp(const Stamp& stamp, int top, int rowBegin, int rowEnd)
+{
+    const int firstRow = std::max(0, rowBegin - top);
+    const int endRow = std::min(stamp.height, rowEnd - top);
+    const int rowBytes = int(stamp.stride) * 4;
+    for (int sy = firstRow; sy < endRow; ++sy) {
+        const char* line = reinterpret_cast<const char*>(stamp.line(sy));
+        for (int offset = 0; offset < rowBytes; offset += 64)
+            __builtin_prefetch(line + offset);
     }
 }
 
@@ -166,13 +215,13 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     const qint64 count = stampCount(area, size);
     const WritableRows rows(result);
 
-    constexpr qint64 bandBytes = 512 * 1024;
+    constexpr qint64 bandBytes = 256 * 1024;
     const qint64 fitting = std::min<qint64>(bandBytes / (4 * qint64(std::max(width, 1))),
                                             height / (4 * qint64(thread_count())));
     const int bandRows = int(std::min<qint64>(std::max<qint64>(fitting, 4), std::max(height, 1)));
     const int bandCount = (height + bandRows - 1) / bandRows;
-    // Eight chunks: every chunk passes over the whole image once more.
-    const qint64 chunkStamps = std::max<qint64>(2000, (count + 7) / 8);
+    // Four chunks: every chunk passes over the whole image once more.
+    const qint64 chunkStamps = std::max<qint64>(2000, (count + 3) / 4);
 
     // Built once per key and run, in the colour of the key's first sample.
     std::vector<int> stampIndex(1 << 15, -1);
@@ -186,7 +235,7 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     // Per band, the chunk's stamps that reach it, in stamp order: those of
     // band b are bandStamps[bandStart[b] .. bandStart[b + 1]).
     std::vector<qint64> bandStart(size_t(bandCount) + 1);
-    std::vector<int> bandStamps;
+    std::vector<Placed> bandStamps;
 
     const auto bands_of = [&](const Placed& p, int& firstBand, int& lastBand) {
         const int top = std::max(0, p.topLeft.y());
@@ -235,17 +284,31 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             int firstBand, lastBand;
             bands_of(placed[i], firstBand, lastBand);
             for (int b = firstBand; b <= lastBand; ++b)
-                bandStamps[size_t(fillAt[size_t(b)]++)] = int(i);
+                bandStamps[size_t(fillAt[size_t(b)]++)] = placed[i];
         }
 
         run_in_bands(bandCount, 1, [&](int band, int) {
             const int rowBegin = band * bandRows;
             const int rowEnd = std::min(height, rowBegin + bandRows);
-            if (!cleared)
-                for (int y = rowBegin; y < rowEnd; ++y)
+            // The stamps reach the band's pixels in random order; fetching
+            // the band in one sweep first turns their misses into a stream.
+            for (int y = rowBegin; y < rowEnd; ++y) {
+                if (!cleared)
                     std::fill_n(rows[y], width, 0u);
-            for (qint64 k = bandStart[size_t(band)]; k < bandStart[size_t(band) + 1]; ++k) {
-                const Placed& p = placed[size_t(bandStamps[size_t(k)])];
+                else
+                    for (int x = 0; x < width; x += 16)
+                        __builtin_prefetch(rows[y] + x, 1);
+            }
+            // Stamps of different keys lie apart in memory: the ones a few
+            // places ahead are fetched while this one is drawn.
+            constexpr qint64 lookahead = 4;
+            const qint64 bandEnd = bandStart[size_t(band) + 1];
+            for (qint64 k = bandStart[size_t(band)]; k < bandEnd; ++k) {
+                if (k + lookahead < bandEnd) {
+                    const Placed& ahead = bandStamps[size_t(k + lookahead)];
+                    prefetch_stamp(stamps[size_t(ahead.stamp)], ahead.topLeft.y(), rowBegin, rowEnd);
+                }
+                const Placed& p = bandStamps[size_t(k)];
                 draw_stamp(stamps[size_t(p.stamp)], p.topLeft, rows, width, rowBegin, rowEnd);
             }
         }, FilterProgress());
