@@ -39,6 +39,8 @@ class TestCanvasHistory : public QObject
 
 private slots:
     void initStartsTheHistory();
+    void changedFollowsTheSavedPoint_data();
+    void changedFollowsTheSavedPoint();
     void twentyFiveEditsKeepTwenty();
     void oneEditTwoUndosTwoRedos();
     void snapshotAfterUndoDropsRedo();
@@ -71,6 +73,63 @@ void TestCanvasHistory::initStartsTheHistory()
     QVERIFY(canvas.isChanged());
     canvas.setChanged(false);
     QVERIFY(!canvas.isChanged());
+}
+
+void TestCanvasHistory::changedFollowsTheSavedPoint_data()
+{
+    // Steps: e edit, s saved (setChanged(false)), c marked changed
+    // (setChanged(true)), u undo, r redo; `flags` is the changed flag after
+    // each step, 1 for changed.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("flags");
+    QTest::newRow("edit, save, undo") << "esu"
+                                      << "101";
+    QTest::newRow("undo, redo back to the saved picture") << "esur"
+                                                          << "1010";
+    QTest::newRow("undo, redo to the picture as opened") << "eeuurr"
+                                                         << "111011";
+    QTest::newRow("undo past the first snapshot") << "uur"
+                                                  << "000";
+    QTest::newRow("edit after undo drops the saved redo step") << "eesuueur"
+                                                               << "11011111";
+    QTest::newRow("saved after undo, redo leaves it") << "eeusru"
+                                                      << "111010";
+    QTest::newRow("marked changed") << "curs"
+                                    << "1110";
+    QTest::newRow("twenty edits keep the saved picture") << "s" + QString(20, 'e') + QString(20, 'u')
+                                                         << "0" + QString(39, '1') + "0";
+    QTest::newRow("twenty-one edits drop it") << "s" + QString(21, 'e') + QString(21, 'u')
+                                              << "0" + QString(42, '1');
+}
+
+void TestCanvasHistory::changedFollowsTheSavedPoint()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, flags);
+    QCOMPARE(steps.size(), flags.size());
+    Canvas canvas(filled_image(QSize(16, 8), colour_of_edit(0)));
+    QVERIFY(canvas.init());
+    QSignalSpy signalled(&canvas, &Canvas::changedFlagChanged);
+    bool shown = false;
+    for (int i = 0; i < steps.size(); ++i) {
+        switch (steps[i].toLatin1()) {
+        case 'e': edit(canvas, i + 1); break;
+        case 's': canvas.setChanged(false); break;
+        case 'c': canvas.setChanged(true); break;
+        case 'u': canvas.undo(); break;
+        case 'r': canvas.redo(); break;
+        default: QFAIL("unknown step");
+        }
+        const bool expected = flags[i] == '1';
+        QVERIFY2(canvas.isChanged() == expected, qPrintable(QString("after step %1 (%2)").arg(i).arg(steps[i])));
+        // The signal reports every change of the flag, and only those.
+        if (expected != shown) {
+            QVERIFY2(!signalled.isEmpty() && signalled.takeLast().at(0).toBool() == expected,
+                     qPrintable(QString("no signal at step %1").arg(i)));
+            shown = expected;
+        }
+        QVERIFY2(signalled.isEmpty(), qPrintable(QString("extra signal at step %1").arg(i)));
+    }
 }
 
 void TestCanvasHistory::twentyFiveEditsKeepTwenty()

@@ -6,6 +6,7 @@
 
 #include <QActionGroup>
 #include <QBuffer>
+#include <QFileSystemModel>
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
@@ -34,12 +35,16 @@ private slots:
     void openFailureLeavesDocument_data();
     void openFailureLeavesDocument();
     void cancelledOpenLeavesDocument();
+    void fileDialogsCannotChangeFiles_data();
+    void fileDialogsCannotChangeFiles();
     void unsavedChangesPrompt_data();
     void unsavedChangesPrompt();
     void promptSaveCancelledAbandonsCommand();
     void unchangedDocumentIsNotAsked_data();
     void unchangedDocumentIsNotAsked();
     void openAsksBeforeItsDialog();
+    void undoAfterSaveAsks_data();
+    void undoAfterSaveAsks();
     void quitAsksAndCanBeCalledOff_data();
     void quitAsksAndCanBeCalledOff();
     void keysWithoutDocumentDoNothing();
@@ -49,6 +54,9 @@ private slots:
 
 private:
     void runCommand(const QString& command);
+    // A new document edited, saved as "saved.png", then undone (and redone
+    // when `redo`), all through the keys.
+    void editSaveUndo(bool redo);
 
     std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
@@ -66,13 +74,15 @@ void TestMainWindow::cleanup()
     fixture.reset();
 }
 
-// "new", "close" and "closewindow" as the user gives them.
+// "new", "open", "close" and "closewindow" as the user gives them.
 void TestMainWindow::runCommand(const QString& command)
 {
     if (command == "new")
         windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
     else if (command == "close")
         windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
+    else if (command == "open")
+        windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
     else if (command == "closewindow")
         window->close();
     else
@@ -82,20 +92,35 @@ void TestMainWindow::runCommand(const QString& command)
 void TestMainWindow::titleRules_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("modified");
     QTest::addColumn<QString>("title");
-    QTest::newRow("null") << QString() << QString("");
-    QTest::newRow("empty") << QString("") << QString("Untitled");
-    QTest::newRow("bare name") << QString("photo.png") << QString("photo.png");
-    QTest::newRow("with folders") << QString("/home/user/pictures/photo.jpg") << QString("photo.jpg");
-    QTest::newRow("relative") << QString("pictures/cat.webp") << QString("cat.webp");
+    QTest::newRow("null") << QString() << false << QString("");
+    QTest::newRow("empty") << QString("") << false << QString("Untitled");
+    QTest::newRow("empty, modified") << QString("") << true << QString("Untitled*");
+    QTest::newRow("bare name") << QString("photo.png") << false << QString("photo.png");
+    QTest::newRow("with folders") << QString("/home/user/pictures/photo.jpg") << false
+                                  << QString("photo.jpg");
+    QTest::newRow("relative") << QString("pictures/cat.webp") << false << QString("cat.webp");
+    // The window's own modified marker is "[*]": in a name it is just text.
+    QTest::newRow("marker in the name") << QString("/tmp/a[*]b.png") << false << QString("a[*]b.png");
+    QTest::newRow("marker in the name, modified")
+        << QString("a[*]b.png") << true << QString("a[*]b.png*");
+    QTest::newRow("name ending in the marker, modified")
+        << QString("shot[*]") << true << QString("shot[*]*");
+    QTest::newRow("doubled marker in the name")
+        << QString("x[*][*]y.png") << false << QString("x[*][*]y.png");
+    QTest::newRow("half a marker before the marker")
+        << QString("x[*[*]].png") << true << QString("x[*[*]].png*");
 }
 
 void TestMainWindow::titleRules()
 {
     QFETCH(QString, name);
+    QFETCH(bool, modified);
     QFETCH(QString, title);
     window->setWindowTitle("something else");
     window->setFilename(name);
+    window->setWindowModified(modified);
     QCOMPARE(windowdriver::shownTitle(window), title);
     QCOMPARE(window->fileName(), name);
     QCOMPARE(window->fileName().isNull(), name.isNull());
@@ -243,6 +268,51 @@ void TestMainWindow::cancelledOpenLeavesDocument()
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
 }
 
+void TestMainWindow::fileDialogsCannotChangeFiles_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("open") << int(Qt::Key_O) << QString("Open Image");
+    QTest::newRow("save") << int(Qt::Key_S) << QString("Save Image");
+}
+
+// The dialogs only pick a name: their file list takes no drops (a stray drag
+// would move a folder) and no renaming, and their menus offer no deleting.
+void TestMainWindow::fileDialogsCannotChangeFiles()
+{
+    QFETCH(int, key);
+    QFETCH(QString, title);
+    const QString folder = fixture->filePath("dialog");
+    QVERIFY(QDir().mkpath(folder + "/inner"));
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+
+    Seen seen;
+    bool readOnly = false;
+    Qt::ItemFlags folderFlags;
+    windowdriver::answerNext("QFileDialog", [&](QWidget* modal) {
+        windowdriver::record(modal, &seen);
+        auto* dialog = static_cast<QFileDialog*>(modal);
+        readOnly = dialog->testOption(QFileDialog::ReadOnly);
+        dialog->setDirectory(folder);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (model) {
+            const QModelIndex inner = model->index(folder + "/inner");
+            // The permissions arrive from the model's gatherer thread.
+            if (QTest::qWaitFor([&] { return model->permissions(inner) != 0; }))
+                folderFlags = model->flags(inner);
+        }
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    windowdriver::press(window, Qt::Key(key), Qt::ControlModifier);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, title);
+    QVERIFY(readOnly);
+    QVERIFY2(folderFlags & Qt::ItemIsEnabled, "the folder was not found in the dialog's list");
+    QVERIFY2(!(folderFlags & Qt::ItemIsDropEnabled), "a folder in the dialog takes drops");
+    QVERIFY2(!(folderFlags & Qt::ItemIsEditable), "a folder in the dialog can be renamed");
+    QVERIFY(QFileInfo(folder + "/inner").isDir());
+}
+
 void TestMainWindow::unsavedChangesPrompt_data()
 {
     QTest::addColumn<QString>("command");
@@ -373,22 +443,91 @@ void TestMainWindow::openAsksBeforeItsDialog()
     QCOMPARE(window->document(), canvas);
 }
 
+void TestMainWindow::editSaveUndo(bool redo)
+{
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    Canvas* canvas = window->document();
+    QVERIFY(canvas->undoSnapshot());
+    canvas->image().fill(0xff102030);
+    windowdriver::answerFileDialog(fixture->filePath("saved.png"));
+    windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!canvas->isChanged());
+    windowdriver::press(window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(canvas->image().pixel(5, 5), 0xffffffffu);
+    if (redo)
+        windowdriver::press(window, Qt::Key_R, Qt::ControlModifier);
+}
+
+void TestMainWindow::undoAfterSaveAsks_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("redo");
+    for (const char* command : {"new", "open", "close", "closewindow"}) {
+        QTest::addRow("%s after undo", command) << QString(command) << false;
+        QTest::addRow("%s after undo and redo", command) << QString(command) << true;
+    }
+}
+
+// The picture after an undo differs from the file just saved; redo brings
+// back the saved one.
+void TestMainWindow::undoAfterSaveAsks()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, redo);
+    editSaveUndo(redo);
+    QPointer<Canvas> canvas(window->document());
+    QCOMPARE(canvas->isChanged(), !redo);
+    QCOMPARE(windowdriver::shownTitle(window), redo ? QString("saved.png") : QString("saved.png*"));
+
+    Seen seen;
+    if (!redo) {
+        windowdriver::answerMessageBox(QMessageBox::Cancel, &seen);
+        runCommand(command);
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QString("Save changes to saved.png?"));
+        QCOMPARE(window->document(), canvas.data());
+        QVERIFY(window->isVisible());
+        return;
+    }
+    if (command == "open")
+        windowdriver::cancelFileDialog(&seen);
+    else
+        windowdriver::watchForModal(&seen);
+    runCommand(command);
+    QTest::qWait(20);
+    if (command == "open") {
+        QCOMPARE(seen.className, QString("QFileDialog"));
+        QCOMPARE(window->document(), canvas.data());
+    } else {
+        QVERIFY2(!seen.shown, qPrintable(seen.className));
+        QVERIFY(command == "closewindow" ? !window->isVisible() : canvas.isNull());
+    }
+}
+
 void TestMainWindow::quitAsksAndCanBeCalledOff_data()
 {
+    QTest::addColumn<bool>("undoAfterSave");
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("exitCode");
     // 7 is the fallback exit code: the quit was called off and the loop went on.
-    QTest::newRow("discard") << int(QMessageBox::Discard) << 0;
-    QTest::newRow("cancel") << int(QMessageBox::Cancel) << 7;
+    QTest::newRow("discard") << false << int(QMessageBox::Discard) << 0;
+    QTest::newRow("cancel") << false << int(QMessageBox::Cancel) << 7;
+    QTest::newRow("undo after save, cancel") << true << int(QMessageBox::Cancel) << 7;
 }
 
 void TestMainWindow::quitAsksAndCanBeCalledOff()
 {
+    QFETCH(bool, undoAfterSave);
     QFETCH(int, answer);
     QFETCH(int, exitCode);
-    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    if (undoAfterSave) {
+        editSaveUndo(false);
+    } else {
+        windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+        window->document()->setChanged(true);
+    }
     Canvas* canvas = window->document();
-    canvas->setChanged(true);
+    const QString name = undoAfterSave ? QString("saved.png") : QString("Untitled");
 
     Seen prompt;
     QTimer::singleShot(0, qApp, [&]() {
@@ -405,7 +544,7 @@ void TestMainWindow::quitAsksAndCanBeCalledOff()
     QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
 
     QVERIFY(prompt.shown);
-    QCOMPARE(prompt.text, QString("Save changes to Untitled?"));
+    QCOMPARE(prompt.text, QString("Save changes to %1?").arg(name));
     QCOMPARE(result, exitCode);
     QCOMPARE(window->isVisible(), exitCode != 0);
     QCOMPARE(window->document(), canvas);

@@ -57,7 +57,9 @@ bool Canvas::init()
     selection.reset(img.size());
     edgesDirty = true;
     undoSnapshot(); // without memory for it the history starts empty
-    setChanged(false);
+    // The first snapshot is the picture as opened, like the image itself.
+    history.markSaved(true);
+    updateChangedFlag();
     wormTimer = new QTimer(this);
     connect(wormTimer, &QTimer::timeout, this, &Canvas::wormTimeout);
     wormTimer->setInterval(MarchingAnts::stepInterval);
@@ -82,6 +84,16 @@ bool Canvas::isChanged() const
 
 void Canvas::setChanged(bool value)
 {
+    if (value)
+        history.forgetSaved();
+    else
+        history.markSaved();
+    updateChangedFlag();
+}
+
+void Canvas::updateChangedFlag()
+{
+    const bool value = !history.isAtSaved();
     if (changed == value)
         return;
     changed = value;
@@ -248,20 +260,24 @@ bool Canvas::undoSnapshot()
 {
     if (!history.snapshot(img))
         return false;
-    setChanged(true);
+    updateChangedFlag();
     return true;
 }
 
 void Canvas::undo()
 {
-    if (history.undo(img))
-        update();
+    if (!history.undo(img))
+        return;
+    updateChangedFlag();
+    update();
 }
 
 void Canvas::redo()
 {
-    if (history.redo(img))
-        update();
+    if (!history.redo(img))
+        return;
+    updateChangedFlag();
+    update();
 }
 
 void Canvas::pushTool(Tool* t)

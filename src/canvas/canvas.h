@@ -43,6 +43,10 @@ public:
 
     QImage& image();
     const QImage& image() const;
+    // Whether the picture differs from the file as last opened or saved: the
+    // history's saved point, followed through snapshots, undo and redo.
+    // setChanged(false) makes the current picture the saved point (after a
+    // save); setChanged(true) says no state matches the file any more.
     bool isChanged() const;
     void setChanged(bool value);
 
@@ -132,7 +136,8 @@ signals:
     void viewRectChanged();
     // Every pointer move over the canvas, with or without a tool; image coordinates.
     void pointerMoved(const QPointF& imagePos);
-    // The document-changed flag took `value` (snapshots, init(), setChanged()).
+    // The document-changed flag took `value` (snapshots, undo, redo, init(),
+    // setChanged()).
     void changedFlagChanged(bool value);
 
 protected:
@@ -156,6 +161,8 @@ private:
     QRect visibleSource(const QRect& window) const;
     void viewChanged();
     void maskChanged();
+    // Sets `changed` from the history's saved point, signalling a change.
+    void updateChangedFlag();
     void rebuildEdges();
 
     QImage img;

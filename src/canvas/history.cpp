@@ -4,6 +4,7 @@
 
 #include <QColorSpace>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -98,8 +99,13 @@ bool History::snapshot(QImage& image)
             return false;
     }
 
+    // The redo states go, then the oldest ones; the image's new state, the
+    // one about to be edited, follows the copy of its old one.
+    savedLast = std::min(savedLast, current());
     undoList.remove(0, dropped);
     redoList.clear();
+    savedFirst = std::max<qsizetype>(savedFirst - dropped, 0);
+    savedLast -= dropped;
     if (image.isDetached()) {
         undoList.append(std::move(copy));
     } else {
@@ -107,6 +113,23 @@ bool History::snapshot(QImage& image)
         image = std::move(copy);
     }
     return true;
+}
+
+void History::markSaved(bool previousToo)
+{
+    savedLast = current();
+    savedFirst = previousToo && !undoList.isEmpty() ? savedLast - 1 : savedLast;
+}
+
+void History::forgetSaved()
+{
+    savedFirst = 0;
+    savedLast = -1;
+}
+
+bool History::isAtSaved() const
+{
+    return savedFirst <= current() && current() <= savedLast;
 }
 
 bool History::undo(QImage& image)

@@ -12,6 +12,12 @@
 // undo list than budget(), except that the newest snapshot is always kept.
 // Nothing here allocates pixels but snapshot(), and a snapshot that cannot
 // have its memory changes nothing.
+//
+// States: the undo snapshots, oldest first, then the image, then the redo
+// snapshots, newest redo first; undo and redo move the image one state back or
+// forward. The saved point is the run of states that match the file as last
+// opened or saved; a state dropped from the lists takes its part of the run
+// with it.
 class History
 {
 public:
@@ -29,6 +35,14 @@ public:
     bool undo(QImage& image);
     bool redo(QImage& image);
     int undoCount() const { return int(undoList.size()); }
+    // The image's state is the saved point alone; with `previousToo`, so is
+    // the newest undo snapshot (one just taken of the image, nothing changed
+    // since).
+    void markSaved(bool previousToo = false);
+    // No state matches the file.
+    void forgetSaved();
+    // Whether the image is at the saved point.
+    bool isAtSaved() const;
     int redoCount() const { return int(redoList.size()); }
 
     // The byte budget of every history; negative restores the default,
@@ -37,6 +51,12 @@ public:
     static qint64 budget();
 
 private:
+    // The image's state index; undo snapshot i is state i.
+    qsizetype current() const { return undoList.size(); }
+
     QList<QImage> undoList;
     QList<QImage> redoList;
+    // The saved point, first and last state inclusive; empty when first > last.
+    qsizetype savedFirst = 0;
+    qsizetype savedLast = -1;
 };

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "openstartupfile.h"
+#include "recoverunsavedwork.h"
 #include "splashdots.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QThread>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -53,5 +55,7 @@ int main(int argc, char** argv)
     window.show();
     splash.finish(&window);
     open_startup_file(&window, app.arguments());
+    // Asked once the window is on screen, so that the question has its parent.
+    QTimer::singleShot(0, &window, [&window]() { recover_unsaved_work(&window); });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "autosaver.h"
 #include "brushtool.h"
 #include "bumpfilter.h"
 #include "canvas.h"
@@ -52,6 +53,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , bump(nullptr)
     , morlonimate(nullptr)
     , lastFilter(nullptr)
+    , autoSave(new AutoSaver(this))
 {
     setCentralWidget(new QWidget);
     setStatusBar(new QStatusBar);
@@ -60,6 +62,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     initToolBar();
     initMenu();
     initColorDock();
+    connect(autoSave, &AutoSaver::failed, this, &MainWindow::setStatus);
 }
 
 MainWindow::~MainWindow()
@@ -94,14 +97,26 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         toolGroup->setEnabled(true);
     }
     statusFields->setCanvas(canvas);
+    autoSave->setDocument(canvas);
     delete old;
 }
 
 void MainWindow::setFilename(const QString& f)
 {
     filename = f;
-    // "[*]" shows as "*" while the document has unsaved changes.
-    setWindowTitle(f.isNull() ? QString() : documentName() + QStringLiteral("[*]"));
+    autoSave->setFileName(f);
+    // "[*]" shows as "*" while the document has unsaved changes; a "[*]" in
+    // the name itself is doubled, which the title shows as one literal "[*]".
+    QString name = documentName();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(f.isNull() ? QString() : name + QStringLiteral("[*]"));
+}
+
+QFileDialog::Options MainWindow::fileDialogOptions()
+{
+    // Only to pick a name: a stray drag in the dialog's own file list would
+    // otherwise move a folder, and its menu could rename or delete files.
+    return QFileDialog::ReadOnly;
 }
 
 QString MainWindow::documentName() const
@@ -116,7 +131,8 @@ bool MainWindow::save()
     const QStringList filters = ImageFormats::saveFilters();
     QString filter = filters.value(0);
     const QString typed = QFileDialog::getSaveFileName(this, tr("Save Image"), QString(),
-                                                       filters.join(QStringLiteral(";;")), &filter);
+                                                       filters.join(QStringLiteral(";;")), &filter,
+                                                       fileDialogOptions());
     if (typed.isEmpty())
         return false;
     // The dialog asked about replacing the name as typed, not the one with the
@@ -312,7 +328,8 @@ void MainWindow::fileOpen()
     if (!maybeSave())
         return;
     const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open Image"), QString(), ImageFormats::openFilters().join(QStringLiteral(";;")));
+        this, tr("Open Image"), QString(), ImageFormats::openFilters().join(QStringLiteral(";;")),
+        nullptr, fileDialogOptions());
     if (!path.isEmpty())
         openFile(path);
 }

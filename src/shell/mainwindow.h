@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
 
+class AutoSaver;
 class BumpFilter;
 class Canvas;
 class ColorWidget;
@@ -39,6 +41,9 @@ public:
     // Loads `path` and makes it the document, or warns and keeps the current
     // one. Does not ask about unsaved changes: callers do that first.
     bool openFile(const QString& path);
+    // Before the document is discarded: true when it may go (unchanged,
+    // saved, or the user chose Discard), false when the command must stop.
+    bool maybeSave();
 
     // Services for tools.
     void setStatus(const QString& text);
@@ -54,6 +59,8 @@ public:
     // "eyedropper", "marquee", "lasso", "wand"); null for any other.
     Tool* toolNamed(const QString& id) const { return tools.value(id); }
     Filter* previousFilter() const { return lastFilter; }
+    // Keeps the recovery copy of the document's unsaved changes.
+    AutoSaver* autoSaver() const { return autoSave; }
 
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -100,9 +107,8 @@ private:
     // form ("Ctrl+N"), or null for none.
     void addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)());
     void runFilter(Filter* filter);
-    // Before the document is discarded: true when it may go (unchanged,
-    // saved, or the user chose Discard), false when the command must stop.
-    bool maybeSave();
+    // The options of the open and save dialogs.
+    static QFileDialog::Options fileDialogOptions();
     // The document as the user knows it: "Untitled" or the file-name part.
     QString documentName() const;
 
@@ -119,4 +125,5 @@ private:
     BumpFilter* bump;
     MorlonimateFilter* morlonimate;
     Filter* lastFilter;
+    AutoSaver* autoSave;
 };

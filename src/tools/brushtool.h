@@ -55,12 +55,18 @@ private:
         QImage image;
     };
     const QImage& stamp(Stamp& cache, const QColor& colour);
+    // Takes the stroke's undo snapshot and paints its first dab, or refuses
+    // the stroke for want of memory.
+    void beginStroke(const QPointF& p);
 
     int brushSize;
     int brushOpacity;
     QBitmap shape;
     Stamp dabStamp;
     Stamp previewStamp;
-    // The last press was refused for want of memory: its drag paints nothing.
-    bool strokeRefused = false;
+    // A stroke begins at its first dab, with its undo snapshot: at the press,
+    // or at the first move with the button held when the press went to
+    // another tool. It ends at the release and when the tool is laid aside.
+    enum class Stroke { None, Painting, Refused };
+    Stroke stroke = Stroke::None;
 };
