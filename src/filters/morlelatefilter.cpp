@@ -9,8 +9,10 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #ifdef __SSE2__
@@ -51,6 +53,7 @@ struct Stamp
         int solidEnd = 0;
     };
 
+    Stamp() = default;
     explicit Stamp(QImage stamp)
         : image(std::move(stamp))
         , pixels(reinterpret_cast<const quint32*>(image.constBits()))
@@ -79,9 +82,9 @@ struct Stamp
 
     QImage image;
     // The image's pixels, read by several threads at once without a call into it.
-    const quint32* pixels;
-    qsizetype stride;
-    int height;
+    const quint32* pixels = nullptr;
+    qsizetype stride = 0;
+    int height = 0;
     std::vector<Row> rows;
 };
 
@@ -176,7 +179,7 @@ int stamp_key(QRgb colour)
 
 MorlelateFilter::MorlelateFilter(QWidget* parent)
     : Filter(mosaic, parent)
-    , shape(QStringLiteral(":/data/morl_bitmap_small.png"))
+    , shape(QBitmap(QStringLiteral(":/data/morl_bitmap_small.png")))
 {
 }
 
@@ -226,6 +229,7 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     // Built once per key and run, in the colour of the key's first sample.
     std::vector<int> stampIndex(1 << 15, -1);
     std::vector<Stamp> stamps;
+    std::vector<QRgb> newStamps;
     struct Placed
     {
         QPoint topLeft;
@@ -263,11 +267,30 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             const QRgb colour = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y()))[sample.x()];
             int& index = stampIndex[size_t(stamp_key(colour))];
             if (index < 0) {
-                index = int(stamps.size());
-                stamps.emplace_back(create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
+                index = int(stamps.size() + newStamps.size());
+                newStamps.push_back(colour);
             }
             placed.push_back({p - QPoint(size, size), index});
         }
+
+        // The chunk's new stamps, built on all threads in their first samples' colours.
+        const size_t built = stamps.size();
+        stamps.resize(built + newStamps.size());
+        std::atomic<bool> outOfMemory {false};
+        run_in_bands(int(newStamps.size()), 1, [&](int first, int end) {
+            for (int i = first; i < end; ++i) {
+                const QRgb colour = newStamps[size_t(i)];
+                try {
+                    stamps[built + size_t(i)] =
+                        Stamp(create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
+                } catch (const std::bad_alloc&) {
+                    outOfMemory = true;
+                }
+            }
+        }, FilterProgress());
+        if (outOfMemory)
+            throw std::bad_alloc();
+        newStamps.clear();
 
         std::fill(bandStart.begin(), bandStart.end(), 0);
         for (const Placed& p : placed) {
