@@ -40,6 +40,10 @@ foreach(icon ${PINTAMO_THEME_ICONS})
             RENAME ${PINTAMO_APP_ID}.png)
 endforeach()
 
+install(FILES ${PINTAMO_DESKTOP_DIR}/icons/icon_scalable.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${PINTAMO_APP_ID}.svg)
+
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Installs the build into a temporary prefix and checks the installed tree

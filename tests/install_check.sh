@@ -101,6 +101,14 @@ for size in 16 24 32 48 64 128 256; do
     [ "$actual" = "${size}x$size" ] || fail "icon ${size}x$size: the PNG is '${actual:-not a PNG}'"
 done
 
+scalable=$share/icons/hicolor/scalable/apps/$id.svg
+if [ -f "$scalable" ]; then
+    grep -q "<svg" "$scalable" || fail "the scalable icon is not an SVG picture"
+else
+    fail "the scalable icon is missing"
+fi
+[ -f "$metainfo" ] && ! grep -q "<screenshot type=\"default\">" "$metainfo" && fail "metainfo: no default screenshot"
+
 if [ -f "$desktop" ]; then
     echo "desktop-file-validate $id.desktop:"
     output=$(desktop-file-validate "$desktop" 2>&1)

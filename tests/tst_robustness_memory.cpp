@@ -294,6 +294,17 @@ int run_limited_edit(const QString& edit)
         };
     } else if (edit.startsWith("invert")) {
         perform = [window]() { windowdriver::press(window, Qt::Key_I, Qt::ControlModifier); };
+    } else if (edit == "cut") {
+        perform = [window]() { windowdriver::press(window, Qt::Key_X, Qt::ControlModifier); };
+    } else if (edit == "crop") {
+        perform = [window]() { windowdriver::press(window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier); };
+    } else if (edit == "rotate" || edit == "flip") {
+        QAction* action = windowdriver::menuAction(window, edit == "rotate" ? "Rotate 90\u00b0 Clockwise" : "Flip Vertical");
+        if (!action) {
+            fprintf(stderr, "no %s entry\n", qPrintable(edit));
+            return 1;
+        }
+        perform = [action]() { action->trigger(); };
     } else if (edit.startsWith("morlonimate")) {
         QAction* action = windowdriver::menuAction(window, "Morlonimate");
         if (!action) {
@@ -416,6 +427,10 @@ void TestMemory::refusedEditUnderMemoryLimit_data()
     QTest::newRow("invert filter, working image ready") << "invert again";
     QTest::newRow("stepped filter, no working image") << "morlonimate";
     QTest::newRow("stepped filter, working image ready") << "morlonimate again";
+    QTest::newRow("cut") << "cut";
+    QTest::newRow("crop to selection") << "crop";
+    QTest::newRow("rotate a quarter, the selection with it") << "rotate";
+    QTest::newRow("flip") << "flip";
 }
 
 void TestMemory::refusedEditUnderMemoryLimit()

@@ -465,6 +465,9 @@ void TestRandomOps::randomSequence()
     model.undo = {model.current};
     model.mask = robustness::maskBits(canvas->mask());
     QVERIFY(!robustness::anySet(model.mask));
+    // A document starts with the checked tool: the brush, at start-up.
+    model.tools = {Top::Brush};
+    QCOMPARE(canvas->tool(), window->toolNamed("brush"));
 
     std::deque<QString> recent;
     int editCount = 0;

@@ -6,9 +6,11 @@
 #include "windowdriver.h"
 #include "windowfixture.h"
 
+#include <QClipboard>
 #include <QMenuBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -35,8 +37,10 @@ private slots:
     void commandsWithoutDocumentDoNothing();
     void selectionCommands();
     void similarShortcutsStayApart();
+    void noKeyIsBoundTwice();
     void lastRepeatsAcrossDocuments();
     void cancelledParameterStillBecomesLast();
+    void undoAndRedo_data();
     void undoAndRedo();
 
 private:
@@ -63,28 +67,59 @@ void TestEditMenu::cleanup()
 
 void TestEditMenu::menuTable()
 {
-    // "-" is a separator; the shortcut follows a tab.
+    // "-" is a separator; the shortcut follows a tab; "+" marks the commands
+    // that work, the others are disabled: here with no document open and an
+    // empty clipboard.
+    QApplication::clipboard()->clear();
     const QStringList expected = {
-        "File: New...\tCtrl+N", "File: Open...\tCtrl+O", "File: Save...\tCtrl+S",
-        "File: Close\tCtrl+W", "File: -", "File: Quit\tCtrl+Q",
-        "Edit: Undo\tCtrl+Z", "Edit: Redo\tCtrl+R", "Edit: -", "Edit: Select All\tCtrl+A",
-        "Edit: Clear Selection\tCtrl+D", "Edit: Invert Selection\tCtrl+Shift+I",
-        "Filters: Last\tCtrl+F", "Filters: -", "Filters: Morlert\tCtrl+I", "Filters: Morlelate",
-        "Filters: Morlify", "Filters: Morlelure", "Filters: Morlonimate",
-        "Help: About",
+        "&File: New...\tCtrl+N +", "&File: Open...\tCtrl+O +", "&File: Open &Recent", "&File: Save...\tCtrl+S",
+        "&File: Close\tCtrl+W", "&File: - +", "&File: Quit\tCtrl+Q +",
+        "&Edit: Undo\tCtrl+Z", "&Edit: Redo\tCtrl+R", "&Edit: - +",
+        "&Edit: Cut\tCtrl+X", "&Edit: Copy\tCtrl+C", "&Edit: Paste\tCtrl+V",
+        "&Edit: Paste as New Image\tCtrl+Shift+V", "&Edit: - +", "&Edit: Select All\tCtrl+A",
+        "&Edit: Clear Selection\tCtrl+D", "&Edit: Invert Selection\tCtrl+Shift+I",
+        "&Image: Crop to Selection\tCtrl+Shift+X", "&Image: Resize Image...", "&Image: Canvas Size...",
+        "&Image: - +", "&Image: Rotate 90\u00b0 Clockwise", "&Image: Rotate 90\u00b0 Counter-clockwise",
+        "&Image: Rotate 180\u00b0", "&Image: - +", "&Image: Flip Horizontal", "&Image: Flip Vertical",
+        "&View: Zoom In\tCtrl+=", "&View: Zoom Out\tCtrl+-", "&View: Actual Size\tCtrl+0",
+        "&View: Fit in Window\tCtrl+9",
+        "Filte&rs: Last\tCtrl+F", "Filte&rs: - +", "Filte&rs: Morlert\tCtrl+I", "Filte&rs: Morlelate",
+        "Filte&rs: Morlify", "Filte&rs: Morlelure", "Filte&rs: Morlonimate",
+        "&Help: About +",
     };
-    QStringList actual;
-    for (QAction* menuEntry : window->menuBar()->actions()) {
-        for (QAction* action : menuEntry->menu()->actions()) {
-            QString row = menuEntry->text() + ": " + (action->isSeparator() ? "-" : action->text());
-            if (!action->shortcut().isEmpty())
-                row += "\t" + action->shortcut().toString(QKeySequence::PortableText);
-            actual << row;
-            QVERIFY(action->isEnabled());
-            QVERIFY(!action->actionGroup());
+    const auto table = [this]() {
+        QStringList rows;
+        for (QAction* menuEntry : window->menuBar()->actions()) {
+            for (QAction* action : menuEntry->menu()->actions()) {
+                QString row = menuEntry->text() + ": " + (action->isSeparator() ? "-" : action->text());
+                if (!action->shortcut().isEmpty())
+                    row += "\t" + action->shortcut().toString(QKeySequence::PortableText);
+                if (action->isEnabled())
+                    row += " +";
+                rows << row;
+                if (action->actionGroup())
+                    rows << "in a group: " + action->text();
+            }
         }
+        return rows;
+    };
+    QCOMPARE(table(), expected);
+
+    // With a document every command is enabled but Open Recent (while it has
+    // no entries), the paste commands (while the clipboard holds no image) and
+    // Crop (while nothing is selected).
+    press(Qt::Key_N);
+    const QStringList waiting = {"Open &Recent", "Paste\tCtrl+V", "Paste as New Image\tCtrl+Shift+V",
+                                 "Crop to Selection\tCtrl+Shift+X"};
+    QStringList enabled;
+    for (const QString& row : expected) {
+        const bool waits = std::any_of(waiting.begin(), waiting.end(),
+                                       [&row](const QString& entry) { return row.endsWith(": " + entry); });
+        enabled << (row.endsWith(" +") || waits ? row : row + " +");
     }
-    QCOMPARE(actual, expected);
+    QCOMPARE(table(), enabled);
+    press(Qt::Key_W);
+    QCOMPARE(table(), expected);
 }
 
 void TestEditMenu::commandsWithoutDocumentDoNothing()
@@ -144,11 +179,28 @@ void TestEditMenu::similarShortcutsStayApart()
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
     QVERIFY(window->previousFilter());
     QCOMPARE(count_set(canvas->mask()), 0);
-    QVERIFY(!canvas->hasTool());
+    QCOMPARE(canvas->tool(), window->toolNamed("brush"));
 
     windowdriver::press(window, Qt::Key_I);
     QCOMPARE(canvas->tool(), window->toolNamed("eyedropper"));
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
+}
+
+// Every key of every menu entry and tool, the standard keys with all their
+// alternatives (Cut is also Shift+Del), belongs to one action alone.
+void TestEditMenu::noKeyIsBoundTwice()
+{
+    QHash<QKeySequence, QString> owner;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            const QString name = action->text();
+            QVERIFY2(!owner.contains(key), qPrintable(key.toString() + ": " + owner.value(key) + " and " + name));
+            owner.insert(key, name);
+        }
+    }
+    QCOMPARE(owner.value(QKeySequence("Ctrl+Shift+X")), QString("Crop to Selection"));
+    QCOMPARE(owner.value(QKeySequence("Ctrl+Shift+I")), QString("Invert Selection"));
+    QCOMPARE(owner.value(QKeySequence("Ctrl+X")), QString("Cut"));
 }
 
 void TestEditMenu::lastRepeatsAcrossDocuments()
@@ -204,15 +256,26 @@ void TestEditMenu::cancelledParameterStillBecomesLast()
     QCOMPARE(window->previousFilter(), morlify);
 }
 
+void TestEditMenu::undoAndRedo_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Ctrl+R") << Qt::Key_R << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Shift+Z") << Qt::Key_Z << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Y") << Qt::Key_Y << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
 void TestEditMenu::undoAndRedo()
 {
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     press(Qt::Key_N);
     Canvas* canvas = window->document();
     press(Qt::Key_I);
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
     press(Qt::Key_Z);
     COMPARE_IMAGES(canvas->image(), filled(0xffffffff));
-    press(Qt::Key_R);
+    press(key, modifiers);
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
 }
 

@@ -4,6 +4,7 @@
 #include "tool.h"
 #include "widgetoutline.h"
 
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -142,6 +143,16 @@ void Canvas::zoom(double f)
     viewChanged();
 }
 
+void Canvas::zoomIn()
+{
+    zoom(zoomStep);
+}
+
+void Canvas::zoomOut()
+{
+    zoom(1 / zoomStep);
+}
+
 void Canvas::translate(const QPointF& d)
 {
     view.setRect(view.rect().translated(d));
@@ -164,6 +175,12 @@ void Canvas::setCenter(const QPointF& c)
 void Canvas::resetView()
 {
     view.reset(img.size(), size());
+    viewChanged();
+}
+
+void Canvas::fitToWindow()
+{
+    view.fit(img.size(), size());
     viewChanged();
 }
 
@@ -205,19 +222,20 @@ void Canvas::maskChanged()
 {
     selection.changed();
     edgesDirty = true;
+    emit selectionChanged();
 }
 
 void Canvas::clearMask()
 {
     selection.clear();
-    edgesDirty = true;
+    maskChanged();
     update();
 }
 
 void Canvas::invertMask()
 {
     selection.invert();
-    edgesDirty = true;
+    maskChanged();
     update();
 }
 
@@ -266,17 +284,109 @@ bool Canvas::undoSnapshot()
 
 void Canvas::undo()
 {
+    if (piece.isFloating()) {
+        dropFloatingPiece();
+        return;
+    }
+    const QSize before = img.size();
     if (!history.undo(img))
         return;
     updateChangedFlag();
-    update();
+    imageSwapped(before);
 }
 
 void Canvas::redo()
 {
+    const QSize before = img.size();
     if (!history.redo(img))
         return;
     updateChangedFlag();
+    imageSwapped(before);
+}
+
+void Canvas::imageSwapped(const QSize& before)
+{
+    if (img.size() == before) {
+        update();
+        return;
+    }
+    // The selection cannot follow the picture to another size.
+    selection.reset(img.size());
+    maskChanged();
+    resetView();
+}
+
+bool Canvas::replaceImage(const QImage& image, const QBitmap& newMask)
+{
+    if (!fixFloatingPiece() || !undoSnapshot())
+        return false;
+    const QSize before = img.size();
+    img = image;
+    if (newMask.isNull() || newMask.size() != img.size())
+        selection.reset(img.size());
+    else
+        selection.bits() = newMask;
+    maskChanged();
+    if (img.size() != before)
+        resetView();
+    else
+        update();
+    return true;
+}
+
+void Canvas::floatPiece(const QImage& image, const QPoint& topLeft)
+{
+    fixFloatingPiece();
+    piece.start(image, topLeft, selection.bits());
+    selectPiece();
+}
+
+void Canvas::moveFloatingPiece(const QPoint& topLeft)
+{
+    if (!piece.isFloating() || topLeft == piece.topLeft())
+        return;
+    piece.moveTo(topLeft);
+    selectPiece();
+}
+
+void Canvas::selectPiece()
+{
+    selection.clear();
+    const QRect shown = piece.rect() & img.rect();
+    if (!shown.isEmpty()) {
+        QPainter painter(&selection.bits());
+        painter.fillRect(shown, Qt::color1);
+    }
+    maskChanged();
+    update();
+}
+
+bool Canvas::fixFloatingPiece()
+{
+    if (!piece.isFloating())
+        return true;
+    const bool fixed = undoSnapshot();
+    if (fixed) {
+        QPainter painter(&img);
+        painter.drawImage(piece.topLeft(), piece.image());
+        piece.end(); // the piece's rectangle stays selected
+        update();
+    } else {
+        endFloating();
+    }
+    return fixed;
+}
+
+void Canvas::dropFloatingPiece()
+{
+    if (piece.isFloating())
+        endFloating();
+}
+
+void Canvas::endFloating()
+{
+    selection.bits() = piece.end();
+    maskChanged();
     update();
 }
 
@@ -352,6 +462,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent* e)
 void Canvas::mouseMoveEvent(QMouseEvent* e)
 {
     mousePos = e->position().toPoint();
+    pointerOver = true;
     if (Tool* top = tool()) {
         const QPointF p = widgetToImage(mousePos);
         top->setMousePos(mousePos, p);
@@ -360,6 +471,18 @@ void Canvas::mouseMoveEvent(QMouseEvent* e)
     }
     // After the tool, which may have moved the view under the pointer.
     emit pointerMoved(widgetToImage(mousePos));
+}
+
+void Canvas::enterEvent(QEnterEvent*)
+{
+    pointerOver = true;
+    update();
+}
+
+void Canvas::leaveEvent(QEvent*)
+{
+    pointerOver = false;
+    update();
 }
 
 void Canvas::wheelEvent(QWheelEvent* e)
@@ -399,11 +522,11 @@ void Canvas::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Equal:
     case Qt::Key_Plus:
         if (control)
-            zoom(zoomStep);
+            zoomIn();
         break;
     case Qt::Key_Minus:
         if (control)
-            zoom(1 / zoomStep);
+            zoomOut();
         break;
     case Qt::Key_0:
         if (control)
@@ -490,6 +613,10 @@ void Canvas::paintEvent(QPaintEvent*)
     const QRect source = visibleSource(window);
     if (!source.isEmpty())
         painter.drawImage(QRectF(source), img, QRectF(source));
+    // The piece as fixing it would paint it: inside the image only.
+    const QRect pieceShown = piece.rect() & source;
+    if (piece.isFloating() && !pieceShown.isEmpty())
+        painter.drawImage(QRectF(pieceShown), piece.image(), QRectF(pieceShown.translated(-piece.topLeft())));
     if (Tool* top = tool()) {
         painter.save();
         top->paintEvent(&painter);

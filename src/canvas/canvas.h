@@ -6,8 +6,10 @@
 #include <QList>
 #include <QRectF>
 #include <QRegion>
+#include <QUuid>
 #include <QWidget>
 
+#include "floatingpiece.h"
 #include "history.h"
 #include "marchingants.h"
 #include "scrolltool.h"
@@ -49,6 +51,17 @@ public:
     // save); setChanged(true) says no state matches the file any more.
     bool isChanged() const;
     void setChanged(bool value);
+    // Tells this document apart from every other one, also from a later one
+    // at the same address.
+    QUuid documentId() const { return identity; }
+
+    // Makes `image` (Format_ARGB32_Premultiplied, any size) the picture as one
+    // undo step: every edit that may change the picture's size comes through
+    // here. `newMask` (of `image`'s size) becomes the selection; a null one
+    // clears it. When the size changes the view is reset to 1:1, centred.
+    // Returns false, and changes nothing, when the undo snapshot's memory
+    // cannot be had. A floating piece is fixed first.
+    bool replaceImage(const QImage& image, const QBitmap& newMask = QBitmap());
 
     // View rectangle and conversions.
     QRectF viewRect() const { return view.rect(); }
@@ -62,10 +75,15 @@ public:
 
     // View changes; each ends with updateMousePos(), a dirty outline and update().
     void zoom(double f);
+    // zoom() by zoomStep and by its inverse: the steps of the keys and the View menu.
+    void zoomIn();
+    void zoomOut();
     void translate(const QPointF& d);
     void translate(double dx, double dy); // fractions dropped toward zero
     void setCenter(const QPointF& c);
     void resetView();
+    // The whole image, centred, as large as the widget allows.
+    void fitToWindow();
     void updateAll();
 
     // Selection. After painting into mask() call updateAll() or
@@ -94,6 +112,9 @@ public:
     // be had: the caller then refuses its edit (see lowMemoryMessage()).
     // Undo and redo move images between the lists and need no pixel memory.
     bool undoSnapshot();
+    // Undo and redo also bring back the picture's size; when it changes, the
+    // selection is cleared and the view reset as after opening. Undo while a
+    // piece floats only drops the piece.
     void undo();
     void redo();
     // For tests and tuning: the byte budget of every canvas's history;
@@ -105,6 +126,26 @@ public:
     int undoCount() const { return history.undoCount(); }
     int redoCount() const { return history.redoCount(); }
 
+    // The floating piece: a picture laid over the image (drawn inside the
+    // image only) at a whole-pixel position (image pixels), until it is fixed
+    // or dropped. While it floats the selection is its rectangle, so the ants
+    // show where it is, and it stays selected once the piece is fixed;
+    // dropping the piece brings back the selection from before. The image
+    // itself does not change until the piece is fixed.
+    // floatPiece() fixes any piece already floating first.
+    void floatPiece(const QImage& piece, const QPoint& topLeft);
+    bool hasFloatingPiece() const { return piece.isFloating(); }
+    QRect floatingRect() const { return piece.rect(); }
+    void moveFloatingPiece(const QPoint& topLeft);
+    // Paints the piece into the image, source-over, as one undo step that
+    // starts from the image as it was before the paste. False when the undo
+    // snapshot's memory cannot be had: the piece is dropped as by
+    // dropFloatingPiece() and the image and history stay as they were. True
+    // when nothing floats.
+    bool fixFloatingPiece();
+    // Forgets the piece; the image is as it was before the paste.
+    void dropFloatingPiece();
+
     // Tool and cursor stacks. The canvas does not own the tools.
     void pushTool(Tool* tool);
     void popTool();
@@ -114,6 +155,9 @@ public:
     void popCursor(); // ignored on an empty stack
     int cursorDepth() const { return int(cursorStack.size()); }
     QPoint lastMousePos() const { return mousePos; }
+    // Whether the pointer is over the canvas: from its first move or entry
+    // until it leaves. Tools draw their pointer previews only then.
+    bool isPointerOver() const { return pointerOver; }
     void updateMousePos();
 
     // The outline in widget pixels as of the last rebuild (null when none).
@@ -139,6 +183,9 @@ signals:
     // The document-changed flag took `value` (snapshots, undo, redo, init(),
     // setChanged()).
     void changedFlagChanged(bool value);
+    // The selection may have changed (any mask operation, a floating piece,
+    // a change of the picture's size).
+    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -149,6 +196,8 @@ protected:
     // Ctrl: zoom about the pointer, zoomStep per notch; plain: vertical
     // scroll, Shift: horizontal, by the arrow step per notch.
     void wheelEvent(QWheelEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
 
 private:
     // Widget pixels the view moves per arrow key press or wheel notch.
@@ -163,16 +212,25 @@ private:
     void maskChanged();
     // Sets `changed` from the history's saved point, signalling a change.
     void updateChangedFlag();
+    // After the image was swapped by undo or redo.
+    void imageSwapped(const QSize& before);
+    // The selection becomes the floating piece's rectangle, inside the image.
+    void selectPiece();
+    // Ends the piece's floating and brings back the selection it covered up.
+    void endFloating();
     void rebuildEdges();
 
     QImage img;
+    const QUuid identity = QUuid::createUuid();
     Selection selection;
+    FloatingPiece piece;
     QBitmap edges;
     MarchingAnts ants;
     QTimer* wormTimer = nullptr;
     ViewTransform view;
     QList<Tool*> toolStack;
     QPoint mousePos;
+    bool pointerOver = false;
     ScrollTool scrollTool;
     QList<QCursor> cursorStack;
     History history;

@@ -12,10 +12,9 @@
 
 namespace {
 
-constexpr qint64 maxPixels = qint64(1) << 28;
 // Qt's own guard on decoding, in megabytes: the largest image accepted above,
 // decoded at up to 8 bytes per pixel (16-bit-per-channel formats).
-constexpr int decodeLimitMegabytes = int((maxPixels * 8) >> 20);
+constexpr int decodeLimitMegabytes = int((maxImagePixels * 8) >> 20);
 // Normal progressive JPEGs have about ten scans, and Qt decodes the whole
 // picture once per scan: thousands of them (a known way to stall decoders)
 // would take minutes on a large picture.
@@ -127,7 +126,7 @@ bool load_image(const QString& path, QImage* image, QString* reason)
     }
     // Asking for the size reads only the header, so a huge image is refused at once.
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
+    if (size.isValid() && qint64(size.width()) * size.height() > maxImagePixels) {
         *reason = tr_load("the image is too large: %1 x %2 pixels").arg(size.width()).arg(size.height());
         return false;
     }

@@ -1,6 +1,8 @@
+#include "commandline.h"
 #include "mainwindow.h"
 #include "openstartupfile.h"
 #include "recoverunsavedwork.h"
+#include "setapplicationidentity.h"
 #include "splashdots.h"
 
 #include <QApplication>
@@ -12,11 +14,48 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
+
+namespace {
+
+// What the command line asks the program to print, on its two streams.
+void print(const CommandLine& line)
+{
+    fputs(qPrintable(line.output()), stdout);
+    fputs(qPrintable(line.errors()), stderr);
+}
+
+// The arguments before the toolkit has seen them.
+QStringList raw_arguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // --help and --version are answered without a window system, which a
+    // terminal may not have.
+    if (CommandLine::asksForInformation(raw_arguments(argc, argv))) {
+        QCoreApplication core(argc, argv);
+        set_application_identity();
+        const CommandLine line(QCoreApplication::arguments());
+        print(line);
+        return line.exitCode();
+    }
+
     // The toolkit takes its own options (-style, -platform, ...) out of the
-    // arguments here; the rest are read from arguments() below.
+    // arguments here; the rest are the program's.
     QApplication app(argc, argv);
+    set_application_identity();
+    const CommandLine line(QApplication::arguments());
+    print(line);
+    if (line.exits())
+        return line.exitCode();
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pintamo.Pintamo"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.pintamo.Pintamo"),
                                                  QIcon(QStringLiteral(":/data/icon.png"))));
@@ -34,8 +73,8 @@ int main(int argc, char** argv)
     QElapsedTimer shown;
     shown.start();
 
+    // 800 x 500 unless the window remembers another size.
     MainWindow window;
-    window.resize(800, 500);
 
     // Step n's pause ends 25 ms * (n + 1) after the splash appeared: the dots
     // take 2.5 s of splash time, which the window's building and each
@@ -54,7 +93,7 @@ int main(int argc, char** argv)
     // exposed, up to a second, before it closes the splash.
     window.show();
     splash.finish(&window);
-    open_startup_file(&window, app.arguments());
+    open_startup_file(&window, line.file());
     // Asked once the window is on screen, so that the question has its parent.
     QTimer::singleShot(0, &window, [&window]() { recover_unsaved_work(&window); });
     return app.exec();

@@ -4,7 +4,10 @@
 #include "brushtool.h"
 #include "bumpfilter.h"
 #include "canvas.h"
+#include "canvassizedialog.h"
+#include "clipboardimage.h"
 #include "colorwidget.h"
+#include "croptoselection.h"
 #include "eyedroppertool.h"
 #include "imageformats.h"
 #include "invertfilter.h"
@@ -13,16 +16,26 @@
 #include "log.h"
 #include "magicwandtool.h"
 #include "marqueetool.h"
+#include "maskbits.h"
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
 #include "movetool.h"
+#include "recentfilesmenu.h"
+#include "resizecanvas.h"
+#include "resizedialog.h"
+#include "resizeimage.h"
 #include "saveimage.h"
+#include "settings.h"
+#include "sliderdialog.h"
 #include "statusfields.h"
 #include "texttool.h"
+#include "toolsettingfield.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QBitmap>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
@@ -34,18 +47,56 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QStandardPaths>
+#include <QPainter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Keys of the remembered state.
+const QString geometryKey = QStringLiteral("window/geometry");
+const QString stateKey = QStringLiteral("window/state");
+const QString colorKey = QStringLiteral("drawing/color");
+const QString openFolderKey = QStringLiteral("folders/open");
+const QString saveFolderKey = QStringLiteral("folders/save");
+const QString brushSizeKey = QStringLiteral("brush/size");
+const QString brushOpacityKey = QStringLiteral("brush/opacity");
+const QString textFontKey = QStringLiteral("text/font");
+const QString textOpacityKey = QStringLiteral("text/opacity");
+const QString wandToleranceKey = QStringLiteral("wand/tolerance");
+const QString recentKey = QStringLiteral("recent/files");
+
+QString quality_key(const QString& format)
+{
+    return QStringLiteral("quality/") + format.toLower();
+}
+
+const int defaultQuality = 90;
+
+// The folder a dialog starts in: the remembered one while it exists, else
+// the pictures folder.
+QString start_folder(const QString& remembered)
+{
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return remembered;
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , canvas(nullptr)
     , toolGroup(nullptr)
     , colorWidget(nullptr)
+    , toolSettingField(new ToolSettingField)
     , statusFields(new StatusFields)
     , invert(nullptr)
     , morlelate(nullptr)
@@ -53,16 +104,26 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , bump(nullptr)
     , morlonimate(nullptr)
     , lastFilter(nullptr)
+    , cropAction(nullptr)
+    , pasteAction(nullptr)
+    , pasteAsNewImageAction(nullptr)
     , autoSave(new AutoSaver(this))
 {
     setCentralWidget(new QWidget);
     setStatusBar(new QStatusBar);
+    statusBar()->addPermanentWidget(toolSettingField);
     statusBar()->addPermanentWidget(statusFields);
     setAcceptDrops(true);
+    resize(800, 500);
     initToolBar();
     initMenu();
     initColorDock();
-    connect(autoSave, &AutoSaver::failed, this, &MainWindow::setStatus);
+    connect(autoSave, &AutoSaver::failed, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
+    readSettings();
+    updateDocumentActions();
+    updateSelectionActions();
+    updateClipboardActions();
 }
 
 MainWindow::~MainWindow()
@@ -92,6 +153,7 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         canvas->init();
         setWindowModified(canvas->isChanged());
         connect(canvas, &Canvas::changedFlagChanged, this, &QWidget::setWindowModified);
+        connect(canvas, &Canvas::selectionChanged, this, &MainWindow::updateSelectionActions);
         setCentralWidget(canvas);
         QTimer::singleShot(0, this, &MainWindow::newCanvasDone);
         toolGroup->setEnabled(true);
@@ -99,6 +161,32 @@ void MainWindow::setCanvas(Canvas* newCanvas)
     statusFields->setCanvas(canvas);
     autoSave->setDocument(canvas);
     delete old;
+    // The document starts with the tool the tool bar shows, taken over from
+    // the old document now that that one has let go of it.
+    QAction* checked = toolGroup->checkedAction();
+    if (canvas && checked)
+        toolClicked(checked);
+    updateDocumentActions();
+    updateSelectionActions();
+    updateClipboardActions();
+}
+
+void MainWindow::updateDocumentActions()
+{
+    for (QAction* action : std::as_const(documentActions))
+        action->setEnabled(canvas != nullptr);
+}
+
+void MainWindow::updateSelectionActions()
+{
+    cropAction->setEnabled(canvas && !canvas->isMaskEmpty());
+}
+
+void MainWindow::updateClipboardActions()
+{
+    const bool available = ClipboardImage::holdsImage(QApplication::clipboard()->mimeData());
+    pasteAction->setEnabled(canvas && available);
+    pasteAsNewImageAction->setEnabled(available);
 }
 
 void MainWindow::setFilename(const QString& f)
@@ -129,8 +217,13 @@ bool MainWindow::save()
     if (!canvas)
         return false;
     const QStringList filters = ImageFormats::saveFilters();
-    QString filter = filters.value(0);
-    const QString typed = QFileDialog::getSaveFileName(this, tr("Save Image"), QString(),
+    // A saved document offers its own folder and name; a new one the last
+    // folder saved to and its "Untitled", to which the chosen type adds the suffix.
+    const QString start = filename.isEmpty()
+        ? QDir(start_folder(Settings().string(saveFolderKey))).filePath(documentName())
+        : filename;
+    QString filter = ImageFormats::saveFilterFor(start);
+    const QString typed = QFileDialog::getSaveFileName(this, tr("Save Image"), start,
                                                        filters.join(QStringLiteral(";;")), &filter,
                                                        fileDialogOptions());
     if (typed.isEmpty())
@@ -145,8 +238,12 @@ bool MainWindow::save()
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)
         return false;
+    int quality = -1;
+    const QString qualityFormat = ImageFormats::qualityFormat(path);
+    if (!qualityFormat.isEmpty() && !askQuality(qualityFormat, &quality))
+        return false;
     QString reason;
-    if (!save_image(canvas->image(), path, &reason)) {
+    if (!save_image(canvas->image(), path, &reason, quality)) {
         log("save error\n");
         QMessageBox::warning(this, tr("Save Image"),
                              tr("Cannot save \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
@@ -154,11 +251,26 @@ bool MainWindow::save()
     }
     setFilename(path);
     canvas->setChanged(false);
+    Settings().setString(saveFolderKey, QFileInfo(path).absolutePath());
+    rememberRecent(path);
+    return true;
+}
+
+bool MainWindow::askQuality(const QString& format, int* quality)
+{
+    Settings settings;
+    SliderDialog dialog(tr("%1 Quality").arg(format), tr("Quality"),
+                        settings.integer(quality_key(format), defaultQuality, 0, 100), 0, 100, this, {});
+    if (!dialog.exec())
+        return false;
+    *quality = dialog.value();
+    settings.setInteger(quality_key(format), *quality);
     return true;
 }
 
 bool MainWindow::maybeSave()
 {
+    fixFloatingPiece();
     if (!canvas || !canvas->isChanged())
         return true;
     const QMessageBox::StandardButton answer = QMessageBox::question(
@@ -171,12 +283,31 @@ bool MainWindow::maybeSave()
 
 void MainWindow::setStatus(const QString& text)
 {
+    statusHint = text;
     statusBar()->showMessage(text);
 }
 
 void MainWindow::showLowMemory()
 {
-    setStatus(Canvas::lowMemoryMessage());
+    statusBar()->showMessage(Canvas::lowMemoryMessage());
+}
+
+void MainWindow::toolSettingChanged(const Tool* tool)
+{
+    if (tool == toolSettingField->shownTool())
+        toolSettingField->showTool(tool);
+}
+
+bool MainWindow::event(QEvent* e)
+{
+    // A menu entry shows its status tip while it is under the pointer and an
+    // empty one when it is left: the tool's hint comes back then.
+    if (e->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        statusBar()->showMessage(tip.isEmpty() ? statusHint : tip);
+        return true;
+    }
+    return QMainWindow::event(e);
 }
 
 QColor MainWindow::drawColor() const
@@ -209,10 +340,12 @@ void MainWindow::mouseMoveEvent(QMouseEvent*) {}
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
-    if (maybeSave())
+    if (maybeSave()) {
+        writeSettings();
         e->accept();
-    else
+    } else {
         e->ignore();
+    }
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* e)
@@ -241,6 +374,9 @@ void MainWindow::dropEvent(QDropEvent* e)
 void MainWindow::toolClicked(QAction* action)
 {
     Tool* tool = tools.value(action->data().toString());
+    toolSettingField->showTool(tool);
+    if (tool != tools.value(QStringLiteral("move")))
+        fixFloatingPiece();
     if (tool && canvas) {
         canvas->popTool();
         canvas->pushTool(tool);
@@ -304,6 +440,164 @@ void MainWindow::editInvertSelection()
         canvas->invertMask();
 }
 
+void MainWindow::fixFloatingPiece()
+{
+    if (canvas && !canvas->fixFloatingPiece())
+        showLowMemory();
+}
+
+bool MainWindow::copySelection()
+{
+    QRect bounds;
+    const QImage piece = crop_to_selection(canvas->image(), canvas->mask(), &bounds);
+    if (piece.isNull()) {
+        showLowMemory();
+        return false;
+    }
+    QApplication::clipboard()->setMimeData(ClipboardImage::mimeData(piece, canvas->documentId(), bounds.topLeft()));
+    return true;
+}
+
+void MainWindow::editCopy()
+{
+    if (canvas)
+        copySelection();
+}
+
+void MainWindow::editCut()
+{
+    if (!canvas || !copySelection())
+        return;
+    if (!canvas->undoSnapshot()) {
+        showLowMemory();
+        return;
+    }
+    QPainter painter(&canvas->image());
+    canvas->clipToSelection(&painter);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(canvas->image().rect(), Qt::transparent);
+    painter.end();
+    canvas->update();
+}
+
+bool MainWindow::clipboardImage(QImage* image)
+{
+    QString reason;
+    if (ClipboardImage::read(QApplication::clipboard()->mimeData(), image, &reason))
+        return true;
+    setStatus(reason);
+    return false;
+}
+
+void MainWindow::editPaste()
+{
+    QImage piece;
+    if (!canvas || !clipboardImage(&piece))
+        return;
+    // Back where it was copied from, when it came from this picture and
+    // still fits; otherwise at the top-left corner of what is in view.
+    QPoint at;
+    const bool own = ClipboardImage::origin(QApplication::clipboard()->mimeData(), canvas->documentId(), &at);
+    if (!own || !canvas->image().rect().contains(QRect(at, piece.size()))) {
+        const QRectF view = canvas->viewRect();
+        const QRect visible = canvas->image().rect()
+            & QRect(QPoint(int(std::ceil(view.left())), int(std::ceil(view.top()))), view.size().toSize());
+        at = visible.isEmpty() ? QPoint(0, 0) : visible.topLeft();
+    }
+    canvas->floatPiece(piece, at);
+    const QList<QAction*> toolActions = toolGroup->actions();
+    const auto move = std::find_if(toolActions.begin(), toolActions.end(), [](QAction* action) {
+        return action->data().toString() == QLatin1String("move");
+    });
+    if (move != toolActions.end()) {
+        (*move)->setChecked(true);
+        toolClicked(*move);
+    }
+}
+
+void MainWindow::editPasteAsNewImage()
+{
+    QImage image;
+    if (!clipboardImage(&image) || !maybeSave())
+        return;
+    setCanvas(new Canvas(image));
+    setFilename(QString(""));
+    // Nothing holds the picture but the clipboard yet.
+    canvas->setChanged(true);
+}
+
+void MainWindow::replaceImage(const QImage& result, const QBitmap& mask)
+{
+    if (result.isNull() || !canvas->replaceImage(result, mask))
+        showLowMemory();
+}
+
+void MainWindow::imageCropToSelection()
+{
+    if (canvas && !canvas->isMaskEmpty())
+        replaceImage(crop_to_selection(canvas->image(), canvas->mask()), QBitmap());
+}
+
+void MainWindow::imageResize()
+{
+    if (!canvas)
+        return;
+    ResizeDialog dialog(canvas->image().size(), this);
+    if (dialog.exec() == QDialog::Accepted && dialog.imageSize() != canvas->image().size())
+        replaceImage(resize_image(canvas->image(), dialog.imageSize()), QBitmap());
+}
+
+void MainWindow::imageCanvasSize()
+{
+    if (!canvas)
+        return;
+    CanvasSizeDialog dialog(canvas->image().size(), this);
+    if (dialog.exec() == QDialog::Accepted && dialog.imageSize() != canvas->image().size())
+        replaceImage(resize_canvas(canvas->image(), dialog.imageSize(), dialog.anchor()), QBitmap());
+}
+
+void MainWindow::reorient(Reorientation how)
+{
+    if (!canvas)
+        return;
+    const QImage result = reorient_image(canvas->image(), how);
+    QBitmap mask;
+    if (!canvas->isMaskEmpty()) {
+        // The selection moves with the pixels.
+        mask = QBitmap::fromImage(reorient_image(MaskBits(canvas->mask()).image(), how));
+        if (mask.isNull()) {
+            showLowMemory();
+            return;
+        }
+    }
+    replaceImage(result, mask);
+}
+
+void MainWindow::imageRotateClockwise()
+{
+    reorient(Reorientation::RotateClockwise);
+}
+
+void MainWindow::imageRotateCounterClockwise()
+{
+    reorient(Reorientation::RotateCounterClockwise);
+}
+
+void MainWindow::imageRotate180()
+{
+    reorient(Reorientation::Rotate180);
+}
+
+void MainWindow::imageFlipHorizontal()
+{
+    reorient(Reorientation::FlipHorizontal);
+}
+
+void MainWindow::imageFlipVertical()
+{
+    reorient(Reorientation::FlipVertical);
+}
+
 void MainWindow::fileNew()
 {
     if (!maybeSave())
@@ -327,11 +621,70 @@ void MainWindow::fileOpen()
 {
     if (!maybeSave())
         return;
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open Image"), QString(), ImageFormats::openFilters().join(QStringLiteral(";;")),
-        nullptr, fileDialogOptions());
-    if (!path.isEmpty())
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Image"),
+                                                      start_folder(Settings().string(openFolderKey)),
+                                                      ImageFormats::openFilters().join(QStringLiteral(";;")),
+                                                      nullptr, fileDialogOptions());
+    if (path.isEmpty())
+        return;
+    Settings().setString(openFolderKey, QFileInfo(path).absolutePath());
+    openFile(path);
+}
+
+void MainWindow::fileOpenRecent(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        QMessageBox::warning(this, tr("Open Recent"),
+                             tr("\"%1\" no longer exists. It is taken off the list.")
+                                 .arg(QDir::toNativeSeparators(path)));
+        recent.remove(path);
+        storeRecent();
+        return;
+    }
+    if (maybeSave())
         openFile(path);
+}
+
+void MainWindow::fileClearRecent()
+{
+    recent.clear();
+    storeRecent();
+}
+
+void MainWindow::rememberRecent(const QString& path)
+{
+    recent.add(path);
+    storeRecent();
+}
+
+void MainWindow::storeRecent()
+{
+    Settings().setStrings(recentKey, recent.paths());
+    recentMenu->setFiles(recent.paths());
+}
+
+void MainWindow::viewZoomIn()
+{
+    if (canvas)
+        canvas->zoomIn();
+}
+
+void MainWindow::viewZoomOut()
+{
+    if (canvas)
+        canvas->zoomOut();
+}
+
+void MainWindow::viewActualSize()
+{
+    if (canvas)
+        canvas->resetView();
+}
+
+void MainWindow::viewFitInWindow()
+{
+    if (canvas)
+        canvas->fitToWindow();
 }
 
 bool MainWindow::openFile(const QString& path)
@@ -345,6 +698,7 @@ bool MainWindow::openFile(const QString& path)
     }
     setFilename(path);
     setCanvas(new Canvas(image));
+    rememberRecent(path);
     return true;
 }
 
@@ -375,6 +729,7 @@ void MainWindow::filterPrevious()
 void MainWindow::initToolBar()
 {
     QToolBar* toolBar = new QToolBar;
+    toolBar->setObjectName(QStringLiteral("tools"));
     QActionGroup* group = new QActionGroup(toolBar);
     addTool(toolBar, group, QStringLiteral("move"), tr("Move"), QIcon(QStringLiteral(":/data/icon_move.png")),
             QStringLiteral("v"), new MoveTool);
@@ -392,6 +747,10 @@ void MainWindow::initToolBar()
             QStringLiteral("w"), new MagicWandTool);
     group->setEnabled(false);
     toolGroup = group;
+    // The brush is ready from the first document on.
+    QAction* brush = group->actions().at(1);
+    brush->setChecked(true);
+    toolSettingField->showTool(tools.value(brush->data().toString()));
     addToolBar(Qt::LeftToolBarArea, toolBar);
     connect(toolBar, &QToolBar::actionTriggered, this, &MainWindow::toolClicked);
 }
@@ -416,38 +775,97 @@ void MainWindow::initMenu()
 {
     QMenuBar* bar = new QMenuBar;
 
-    QMenu* file = bar->addMenu(tr("File"));
+    QMenu* file = bar->addMenu(tr("&File"));
     addMenuItem(file, tr("New..."), "Ctrl+N", &MainWindow::fileNew);
     addMenuItem(file, tr("Open..."), "Ctrl+O", &MainWindow::fileOpen);
-    addMenuItem(file, tr("Save..."), "Ctrl+S", &MainWindow::fileSave);
-    addMenuItem(file, tr("Close"), "Ctrl+W", &MainWindow::fileClose);
+    recentMenu = new RecentFilesMenu(file);
+    file->addMenu(recentMenu);
+    // Queued: the menu rebuilds its entries, and the chosen one must not be
+    // deleted while it is still emitting.
+    connect(recentMenu, &RecentFilesMenu::fileChosen, this, &MainWindow::fileOpenRecent, Qt::QueuedConnection);
+    connect(recentMenu, &RecentFilesMenu::clearChosen, this, &MainWindow::fileClearRecent, Qt::QueuedConnection);
+    documentActions << addMenuItem(file, tr("Save..."), "Ctrl+S", &MainWindow::fileSave);
+    documentActions << addMenuItem(file, tr("Close"), "Ctrl+W", &MainWindow::fileClose);
     file->addSeparator();
     addMenuItem(file, tr("Quit"), "Ctrl+Q", &MainWindow::fileQuit);
 
-    QMenu* edit = bar->addMenu(tr("Edit"));
-    addMenuItem(edit, tr("Undo"), "Ctrl+Z", &MainWindow::editUndo);
-    addMenuItem(edit, tr("Redo"), "Ctrl+R", &MainWindow::editRedo);
+    QMenu* edit = bar->addMenu(tr("&Edit"));
+    documentActions << addMenuItem(edit, tr("Undo"), "Ctrl+Z", &MainWindow::editUndo);
+    QAction* redo = addMenuItem(edit, tr("Redo"), "Ctrl+R", &MainWindow::editRedo);
+    redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                        QKeySequence(QStringLiteral("Ctrl+Y"))});
+    documentActions << redo;
     edit->addSeparator();
-    addMenuItem(edit, tr("Select All"), "Ctrl+A", &MainWindow::editSelectAll);
-    addMenuItem(edit, tr("Clear Selection"), "Ctrl+D", &MainWindow::editClearSelection);
-    addMenuItem(edit, tr("Invert Selection"), "Ctrl+Shift+I", &MainWindow::editInvertSelection);
+    QAction* cut = addMenuItem(edit, tr("Cut"), nullptr, &MainWindow::editCut);
+    cut->setShortcuts(QKeySequence::Cut);
+    cut->setStatusTip(tr("Copy the selection to the clipboard, then make it transparent"));
+    QAction* copy = addMenuItem(edit, tr("Copy"), nullptr, &MainWindow::editCopy);
+    copy->setShortcuts(QKeySequence::Copy);
+    copy->setStatusTip(tr("Copy the selection, or the whole picture, to the clipboard"));
+    pasteAction = addMenuItem(edit, tr("Paste"), nullptr, &MainWindow::editPaste);
+    pasteAction->setShortcuts(QKeySequence::Paste);
+    pasteAction->setStatusTip(
+        tr("Lay the clipboard's image over the picture; drag it with the Move tool, Enter fixes it, Escape drops it"));
+    pasteAsNewImageAction =
+        addMenuItem(edit, tr("Paste as New Image"), "Ctrl+Shift+V", &MainWindow::editPasteAsNewImage);
+    pasteAsNewImageAction->setStatusTip(tr("Open the clipboard's image as a new picture"));
+    documentActions << cut << copy << pasteAction;
+    edit->addSeparator();
+    documentActions << addMenuItem(edit, tr("Select All"), "Ctrl+A", &MainWindow::editSelectAll);
+    documentActions << addMenuItem(edit, tr("Clear Selection"), "Ctrl+D", &MainWindow::editClearSelection);
+    documentActions << addMenuItem(edit, tr("Invert Selection"), "Ctrl+Shift+I", &MainWindow::editInvertSelection);
 
-    QMenu* filters = bar->addMenu(tr("Filters"));
-    addMenuItem(filters, tr("Last"), "Ctrl+F", &MainWindow::filterPrevious);
+    QMenu* image = bar->addMenu(tr("&Image"));
+    const auto addImageItem = [this, image](const QString& text, const char* shortcut,
+                                            void (MainWindow::*slot)(), const QString& tip) {
+        QAction* action = addMenuItem(image, text, shortcut, slot);
+        action->setStatusTip(tip);
+        documentActions << action;
+        return action;
+    };
+    cropAction = addImageItem(tr("Crop to Selection"), "Ctrl+Shift+X", &MainWindow::imageCropToSelection,
+                              tr("Cut the picture down to the selection's bounding rectangle"));
+    addImageItem(tr("Resize Image..."), nullptr, &MainWindow::imageResize,
+                 tr("Scale the picture to a new size"));
+    addImageItem(tr("Canvas Size..."), nullptr, &MainWindow::imageCanvasSize,
+                 tr("Add or cut away room around the picture"));
+    image->addSeparator();
+    addImageItem(tr("Rotate 90\u00b0 Clockwise"), nullptr, &MainWindow::imageRotateClockwise,
+                 tr("Turn the picture a quarter to the right"));
+    addImageItem(tr("Rotate 90\u00b0 Counter-clockwise"), nullptr, &MainWindow::imageRotateCounterClockwise,
+                 tr("Turn the picture a quarter to the left"));
+    addImageItem(tr("Rotate 180\u00b0"), nullptr, &MainWindow::imageRotate180, tr("Turn the picture upside down"));
+    image->addSeparator();
+    addImageItem(tr("Flip Horizontal"), nullptr, &MainWindow::imageFlipHorizontal,
+                 tr("Mirror the picture left to right"));
+    addImageItem(tr("Flip Vertical"), nullptr, &MainWindow::imageFlipVertical, tr("Mirror the picture top to bottom"));
+
+    // The canvas answers the same keys itself (with any further modifiers);
+    // these entries make them visible and reachable from the menu.
+    QMenu* view = bar->addMenu(tr("&View"));
+    QAction* zoomIn = addMenuItem(view, tr("Zoom In"), "Ctrl+=", &MainWindow::viewZoomIn);
+    zoomIn->setShortcuts({QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
+    documentActions << zoomIn;
+    documentActions << addMenuItem(view, tr("Zoom Out"), "Ctrl+-", &MainWindow::viewZoomOut);
+    documentActions << addMenuItem(view, tr("Actual Size"), "Ctrl+0", &MainWindow::viewActualSize);
+    documentActions << addMenuItem(view, tr("Fit in Window"), "Ctrl+9", &MainWindow::viewFitInWindow);
+
+    QMenu* filters = bar->addMenu(tr("Filte&rs"));
+    documentActions << addMenuItem(filters, tr("Last"), "Ctrl+F", &MainWindow::filterPrevious);
     filters->addSeparator();
     // Each entry shows its filter's own name.
     invert = new InvertFilter(this);
-    addMenuItem(filters, invert->name(), "Ctrl+I", &MainWindow::invertFilter);
+    documentActions << addMenuItem(filters, invert->name(), "Ctrl+I", &MainWindow::invertFilter);
     morlelate = new MorlelateFilter(this);
-    addMenuItem(filters, morlelate->name(), nullptr, &MainWindow::morlelateFilter);
+    documentActions << addMenuItem(filters, morlelate->name(), nullptr, &MainWindow::morlelateFilter);
     morlify = new MorlifyFilter(this);
-    addMenuItem(filters, morlify->name(), nullptr, &MainWindow::morlifyFilter);
+    documentActions << addMenuItem(filters, morlify->name(), nullptr, &MainWindow::morlifyFilter);
     bump = new BumpFilter(this);
-    addMenuItem(filters, bump->name(), nullptr, &MainWindow::bumpFilter);
+    documentActions << addMenuItem(filters, bump->name(), nullptr, &MainWindow::bumpFilter);
     morlonimate = new MorlonimateFilter(this);
-    addMenuItem(filters, morlonimate->name(), nullptr, &MainWindow::morlonimateFilter);
+    documentActions << addMenuItem(filters, morlonimate->name(), nullptr, &MainWindow::morlonimateFilter);
 
-    QMenu* help = bar->addMenu(tr("Help"));
+    QMenu* help = bar->addMenu(tr("&Help"));
     addMenuItem(help, tr("About"), nullptr, &MainWindow::helpAbout);
 
     setMenuBar(bar);
@@ -456,17 +874,60 @@ void MainWindow::initMenu()
 void MainWindow::initColorDock()
 {
     QDockWidget* dock = new QDockWidget;
+    dock->setObjectName(QStringLiteral("colour"));
     colorWidget = new ColorWidget;
     dock->setWidget(colorWidget);
     addDockWidget(Qt::RightDockWidgetArea, dock);
 }
 
-void MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)())
+QAction* MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* shortcut,
+                                 void (MainWindow::*slot)())
 {
     QAction* action = menu->addAction(text);
     if (shortcut)
         action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
-    connect(action, &QAction::triggered, this, slot);
+    // Undo drops a floating piece instead (Canvas::undo()).
+    connect(action, &QAction::triggered, this, [this, slot]() {
+        if (slot != &MainWindow::editUndo)
+            fixFloatingPiece();
+        (this->*slot)();
+    });
+    return action;
+}
+
+void MainWindow::readSettings()
+{
+    const Settings settings;
+    restoreGeometry(settings.bytes(geometryKey));
+    restoreState(settings.bytes(stateKey));
+    colorWidget->setColor(settings.color(colorKey, colorWidget->color()));
+    auto* brush = static_cast<BrushTool*>(tools.value(QStringLiteral("brush")));
+    brush->setSize(settings.integer(brushSizeKey, brush->size(), 1, 256));
+    brush->setOpacity(settings.integer(brushOpacityKey, brush->opacity(), 0, 100));
+    auto* text = static_cast<TextTool*>(tools.value(QStringLiteral("text")));
+    text->setFont(settings.font(textFontKey, text->font()));
+    text->setOpacity(settings.integer(textOpacityKey, text->opacity(), 0, 100));
+    auto* wand = static_cast<MagicWandTool*>(tools.value(QStringLiteral("wand")));
+    // From 765 on every pixel is within reach: nothing larger is of use.
+    wand->setTolerance(settings.integer(wandToleranceKey, wand->tolerance(), 0, 765));
+    recent = RecentFiles(settings.strings(recentKey));
+    recentMenu->setFiles(recent.paths());
+}
+
+void MainWindow::writeSettings() const
+{
+    Settings settings;
+    settings.setBytes(geometryKey, saveGeometry());
+    settings.setBytes(stateKey, saveState());
+    settings.setColor(colorKey, colorWidget->color());
+    const auto* brush = static_cast<const BrushTool*>(tools.value(QStringLiteral("brush")));
+    settings.setInteger(brushSizeKey, brush->size());
+    settings.setInteger(brushOpacityKey, brush->opacity());
+    const auto* text = static_cast<const TextTool*>(tools.value(QStringLiteral("text")));
+    settings.setFont(textFontKey, text->font());
+    settings.setInteger(textOpacityKey, text->opacity());
+    settings.setInteger(wandToleranceKey,
+                        static_cast<const MagicWandTool*>(tools.value(QStringLiteral("wand")))->tolerance());
 }
 
 void MainWindow::runFilter(Filter* filter)

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "recentfiles.h"
+
 #include <QColor>
 #include <QFileDialog>
+#include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
+
+#include "reorientimage.h"
 
 class AutoSaver;
 class BumpFilter;
@@ -17,11 +22,14 @@ class MorlifyFilter;
 class MorlonimateFilter;
 class QAction;
 class QActionGroup;
+class QBitmap;
 class QIcon;
 class QMenu;
 class QToolBar;
+class RecentFilesMenu;
 class StatusFields;
 class Tool;
+class ToolSettingField;
 
 // The one top-level window: at most one Canvas as central widget, the tool
 // bar (left), the colour dock (right), the status bar and the menus.
@@ -46,9 +54,13 @@ public:
     bool maybeSave();
 
     // Services for tools.
+    // The tool's hint: shown now, and again whenever a menu's status tip
+    // that replaced it goes away.
     void setStatus(const QString& text);
-    // The status text of an edit refused for want of memory.
+    // The status text of an edit refused for want of memory (not a hint).
     void showLowMemory();
+    // `tool`'s settingText() changed; shown when it is the checked tool.
+    void toolSettingChanged(const Tool* tool);
     QColor drawColor() const;
     void setDrawColor(const QColor& c);
 
@@ -61,11 +73,13 @@ public:
     Filter* previousFilter() const { return lastFilter; }
     // Keeps the recovery copy of the document's unsaved changes.
     AutoSaver* autoSaver() const { return autoSave; }
+    QStringList recentFiles() const { return recent.paths(); }
 
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
 
 protected:
+    bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -86,11 +100,29 @@ protected slots:
     void editSelectAll();
     void editClearSelection();
     void editInvertSelection();
+    void editCut();
+    void editCopy();
+    void editPaste();
+    void editPasteAsNewImage();
+    void imageCropToSelection();
+    void imageResize();
+    void imageCanvasSize();
+    void imageRotateClockwise();
+    void imageRotateCounterClockwise();
+    void imageRotate180();
+    void imageFlipHorizontal();
+    void imageFlipVertical();
     void fileNew();
     void fileClose();
     void fileSave();
     void fileOpen();
     void fileQuit();
+    void fileOpenRecent(const QString& path);
+    void fileClearRecent();
+    void viewZoomIn();
+    void viewZoomOut();
+    void viewActualSize();
+    void viewFitInWindow();
     void helpAbout();
     void newCanvasDone();
     void filterPrevious();
@@ -104,8 +136,34 @@ private:
     void initMenu();
     void initColorDock();
     // An entry of `menu` that calls `slot`; `shortcut` in the portable text
-    // form ("Ctrl+N"), or null for none.
-    void addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)());
+    // form ("Ctrl+N"), or null for none. Every command but Undo fixes a
+    // floating piece into the picture before it runs.
+    QAction* addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)());
+    // Enables each of documentActions exactly while a document is open.
+    void updateDocumentActions();
+    // Crop needs a selection, the paste commands an image on the clipboard.
+    void updateSelectionActions();
+    void updateClipboardActions();
+    // Fixes the document's floating piece, if one floats, into the picture.
+    void fixFloatingPiece();
+    // Copies the selected part (all of it with no selection) to the clipboard.
+    bool copySelection();
+    // The clipboard's image; false, with the reason in the status bar, when
+    // there is none.
+    bool clipboardImage(QImage* image);
+    // Makes `result` the picture as one undo step, `mask` its selection
+    // (null: none); `result` null means its memory could not be had.
+    void replaceImage(const QImage& result, const QBitmap& mask);
+    void reorient(Reorientation how);
+    // The remembered state: read once by the constructor, written when the
+    // window closes (the recent files and folders when they change).
+    void readSettings();
+    void writeSettings() const;
+    void rememberRecent(const QString& path);
+    void storeRecent();
+    // Asks the quality for `format` ("JPEG") starting from the remembered
+    // one; false when the user cancels.
+    bool askQuality(const QString& format, int* quality);
     void runFilter(Filter* filter);
     // The options of the open and save dialogs.
     static QFileDialog::Options fileDialogOptions();
@@ -114,10 +172,16 @@ private:
 
     Canvas* canvas;
     QString filename;
+    // The commands that need a document.
+    QList<QAction*> documentActions;
+    QString statusHint;
+    RecentFiles recent;
+    RecentFilesMenu* recentMenu = nullptr;
     // Keyed by the internal name, which translations leave alone.
     QMap<QString, Tool*> tools;
     QActionGroup* toolGroup;
     ColorWidget* colorWidget;
+    ToolSettingField* toolSettingField;
     StatusFields* statusFields;
     InvertFilter* invert;
     MorlelateFilter* morlelate;
@@ -125,5 +189,8 @@ private:
     BumpFilter* bump;
     MorlonimateFilter* morlonimate;
     Filter* lastFilter;
+    QAction* cropAction;
+    QAction* pasteAction;
+    QAction* pasteAsNewImageAction;
     AutoSaver* autoSave;
 };

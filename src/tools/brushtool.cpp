@@ -111,14 +111,21 @@ BrushTool::~BrushTool() = default;
 void BrushTool::setOpacity(int percent)
 {
     brushOpacity = percent;
+    settingChanged();
+}
+
+void BrushTool::setSize(int size)
+{
+    brushSize = std::clamp(size, minimumSize, maximumSize);
+    if (canvas)
+        canvas->update();
+    settingChanged();
 }
 
 void BrushTool::resize(int steps)
 {
     const qint64 step = size_step(brushSize, steps > 0);
-    brushSize = int(std::clamp<qint64>(brushSize + steps * step, minimumSize, maximumSize));
-    if (canvas)
-        canvas->update();
+    setSize(int(std::clamp<qint64>(brushSize + steps * step, minimumSize, maximumSize)));
 }
 
 const QImage& BrushTool::stamp(Stamp& cache, const QColor& colour)
@@ -214,7 +221,14 @@ void BrushTool::activeEvent(bool active)
 
 void BrushTool::paintEvent(QPainter* painter)
 {
+    if (!canvas->isPointerOver())
+        return;
     painter->setCompositionMode(QPainter::CompositionMode_Difference);
     painter->setBrush(Qt::NoBrush);
     painter->drawImage(imagePos - QPointF(brushSize, brushSize), stamp(previewStamp, Qt::white));
+}
+
+QString BrushTool::settingText() const
+{
+    return tr("Brush %1 px · %2 %").arg(2 * brushSize).arg(brushOpacity);
 }

@@ -28,6 +28,8 @@ public:
     ~BrushTool() override;
 
     int size() const { return brushSize; }
+    // Half the stamp's edge, clamped to 1..256; repaints the active canvas.
+    void setSize(int size);
     int opacity() const { return brushOpacity; }
     void setOpacity(int percent);
     // Moves the size by `steps` steps of the size table (negative shrinks),
@@ -49,6 +51,8 @@ public:
     void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;
     void activeEvent(bool active) override;
     void paintEvent(QPainter* painter) override;
+    // "Brush <edge> px · <opacity> %", the edge being the stamp's, 2 * size().
+    QString settingText() const override;
 
 private:
     // The last stamp built, kept while colour and size stay the same.

@@ -105,6 +105,10 @@ inline void answerFileDialog(const QString& path, Seen* seen = nullptr,
             });
         else if (then)
             then();
+        // selectFile() leaves the name field alone while it has the focus,
+        // which it has when the dialog offers a name of its own.
+        if (QWidget* focus = dialog->focusWidget())
+            focus->clearFocus();
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept() is protected
     });

@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "windowdriver.h"
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -48,6 +49,17 @@ public:
     MainWindow* window() const { return mainWindow.get(); }
     QString folderPath() const { return folder.path(); }
     QString filePath(const QString& name) const { return folder.filePath(name); }
+
+    // Saves `picture` as a PNG called `name` in the folder and opens it as the
+    // document, as File, Open would, its view reset; null when that fails.
+    Canvas* openPicture(const QImage& picture, const QString& name = QStringLiteral("picture.png"))
+    {
+        const QString path = filePath(name);
+        if (!picture.save(path) || !mainWindow->openFile(path))
+            return nullptr;
+        QTest::qWait(0); // the deferred view reset
+        return mainWindow->document();
+    }
 
 private:
     QTemporaryDir folder;

@@ -1,0 +1,34 @@
+#pragma once
+
+// Small pictures written out by hand in the tests, and numbered ones whose
+// every pixel says where it came from.
+
+#include <QImage>
+
+#include <initializer_list>
+
+// A premultiplied image whose rows are `rows`, top to bottom, each pixel
+// `base | value` (base 0xff000000 makes small numbers opaque pixels).
+inline QImage pixel_rows(std::initializer_list<std::initializer_list<quint32>> rows, quint32 base = 0)
+{
+    QImage image(int(rows.begin()->size()), int(rows.size()), QImage::Format_ARGB32_Premultiplied);
+    int y = 0;
+    for (const auto& row : rows) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y++));
+        for (const quint32 value : row)
+            *line++ = base | value;
+    }
+    return image;
+}
+
+// Opaque pixels, all different and none white: 0xff000000 + 1 + x + 1000 y.
+inline QImage numbered_picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xff000000u + 1u + quint32(x) + 1000u * quint32(y);
+    }
+    return image;
+}

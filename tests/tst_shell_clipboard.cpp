@@ -1,0 +1,473 @@
+#include "canvas.h"
+#include "canvasfixture.h"
+#include "croptoselection.h"
+#include "handmadepictures.h"
+#include "mainwindow.h"
+#include "selectrect.h"
+#include "testutil.h"
+#include "windowdriver.h"
+#include "windowfixture.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
+#include <QtTest>
+
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray png_bytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// `image` on the clipboard, as another program would put it there.
+void put_on_clipboard(const QImage& image)
+{
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    QApplication::clipboard()->setMimeData(data);
+}
+
+// `picture` with `piece` painted over it at `at`, source-over, cut to the picture.
+QImage composed(const QImage& picture, const QImage& piece, const QPoint& at)
+{
+    QImage expected = picture.copy();
+    QPainter painter(&expected);
+    painter.drawImage(at, piece);
+    return expected;
+}
+
+} // namespace
+
+// Cut, Copy, Paste and Paste as New Image, driven through the window's
+// shortcuts and the Move tool with real mouse events.
+class TestClipboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void copyLassoPastesSamePixels();
+    void copyWithoutSelectionIsWholePicture();
+    void cutMakesSelectionTransparent();
+    void pasteGoesBackWhereItWasCopied();
+    void pasteFromElsewhereGoesToVisibleCorner();
+    void dragLandsExactly_data();
+    void dragLandsExactly();
+    void escapeLeavesPictureAsItWas();
+    void undoWhileFloatingDrops();
+    void fixedByOtherActions_data();
+    void fixedByOtherActions();
+    void moveToolWithoutPieceDoesNothing();
+    void foreignClipboard_data();
+    void foreignClipboard();
+    void clipboardWithoutImage();
+    void pasteAsNewImageAsksAboutChanges();
+
+private:
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        windowdriver::press(window, key, modifiers);
+    }
+    Canvas* open(const QImage& picture, const QString& name = "picture.png")
+    {
+        return fixture->openPicture(picture, name);
+    }
+    QPoint widgetPoint(const QPointF& imagePoint) const;
+    void drag(const QPoint& fromImage, const QPoint& by);
+    QString status() const { return window->statusBar()->currentMessage(); }
+
+    std::optional<WindowFixture> fixture;
+    MainWindow* window = nullptr;
+};
+
+void TestClipboard::init()
+{
+    fixture.emplace();
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
+    QApplication::clipboard()->clear();
+}
+
+void TestClipboard::cleanup()
+{
+    fixture.reset();
+}
+
+QPoint TestClipboard::widgetPoint(const QPointF& imagePoint) const
+{
+    return window->document()->imageToWidget(imagePoint.toPoint()).toPoint();
+}
+
+void TestClipboard::drag(const QPoint& fromImage, const QPoint& by)
+{
+    Canvas* canvas = window->document();
+    const QPoint start = widgetPoint(fromImage);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(canvas, start + by / 2);
+    QTest::mouseMove(canvas, start + by);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, start + by);
+}
+
+// A lasso outline copied, then pasted as a new picture and into a transparent
+// document: the selected pixels in their bounding rectangle, transparent
+// around the outline.
+void TestClipboard::copyLassoPastesSamePixels()
+{
+    const QImage picture = numbered_picture(120, 90);
+    Canvas* canvas = open(picture);
+    QVERIFY(canvas);
+    press(Qt::Key_L, Qt::NoModifier);
+    const QPolygon outline({QPoint(10, 8), QPoint(70, 20), QPoint(40, 70), QPoint(15, 50)});
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, widgetPoint(outline[0]));
+    for (const QPoint& corner : outline.mid(1))
+        QTest::mouseMove(canvas, widgetPoint(corner));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, widgetPoint(outline.last()));
+    QVERIFY(!canvas->isMaskEmpty());
+
+    // The expected piece, pixel by pixel from the mask.
+    const MaskBits bits(canvas->mask());
+    QRect bounds;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (bits.isSelected(x, y))
+                bounds |= QRect(x, y, 1, 1);
+    QImage piece(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < piece.height(); ++y)
+        for (int x = 0; x < piece.width(); ++x) {
+            const QPoint at = bounds.topLeft() + QPoint(x, y);
+            piece.setPixel(x, y, bits.isSelected(at.x(), at.y()) ? picture.pixel(at) : 0u);
+        }
+    QVERIFY(qAlpha(piece.pixel(piece.width() - 1, piece.height() - 1)) == 0);
+
+    press(Qt::Key_C);
+    COMPARE_IMAGES(canvas->image(), picture);
+    press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(window->document() != canvas);
+    COMPARE_IMAGES(window->document()->image(), piece);
+    QCOMPARE(window->fileName(), QString(""));
+    QVERIFY(window->document()->isChanged());
+
+    const QImage clear = filled_image(QSize(150, 100), 0);
+    window->document()->setChanged(false);
+    Canvas* other = open(clear, "clear.png");
+    QVERIFY(other);
+    press(Qt::Key_V);
+    QVERIFY(other->hasFloatingPiece());
+    QCOMPARE(other->floatingRect(), QRect(QPoint(0, 0), piece.size()));
+    press(Qt::Key_Return, Qt::NoModifier);
+    QVERIFY(!other->hasFloatingPiece());
+    COMPARE_IMAGES(other->image(), composed(clear, piece, QPoint(0, 0)));
+    COMPARE_IMAGES(other->image().copy(QRect(QPoint(0, 0), piece.size())), piece);
+}
+
+void TestClipboard::copyWithoutSelectionIsWholePicture()
+{
+    const QImage picture = numbered_picture(31, 17);
+    QVERIFY(open(picture));
+    press(Qt::Key_C);
+    const QImage copied = qvariant_cast<QImage>(QApplication::clipboard()->mimeData()->imageData());
+    COMPARE_IMAGES(copied.convertToFormat(QImage::Format_ARGB32_Premultiplied), picture);
+}
+
+// The selected pixels become transparent in one undo step; the clipboard
+// holds them.
+void TestClipboard::cutMakesSelectionTransparent()
+{
+    const QImage picture = numbered_picture(40, 30);
+    Canvas* canvas = open(picture);
+    QVERIFY(canvas);
+    select_rect(canvas, QRect(5, 6, 10, 4));
+    select_rect(canvas, QRect(12, 9, 3, 8));
+    const int undos = canvas->undoCount();
+    press(Qt::Key_X);
+    QCOMPARE(canvas->undoCount(), undos + 1);
+
+    QImage expected = picture.copy();
+    const QRegion cut = QRegion(5, 6, 10, 4) + QRegion(12, 9, 3, 8);
+    for (const QRect& rect : cut)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                expected.setPixel(x, y, 0u);
+    COMPARE_IMAGES(canvas->image(), expected);
+    const QImage copied = qvariant_cast<QImage>(QApplication::clipboard()->mimeData()->imageData());
+    COMPARE_IMAGES(copied.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                   crop_to_selection(picture, canvas->mask()));
+    press(Qt::Key_Z);
+    COMPARE_IMAGES(canvas->image(), picture);
+}
+
+// A piece copied from this picture floats where it was copied from, with the
+// Move tool active and the ants around it.
+void TestClipboard::pasteGoesBackWhereItWasCopied()
+{
+    Canvas* canvas = open(numbered_picture(200, 150));
+    QVERIFY(canvas);
+    select_rect(canvas, QRect(30, 40, 25, 15));
+    press(Qt::Key_C);
+    press(Qt::Key_D);
+    press(Qt::Key_V);
+    QVERIFY(canvas->hasFloatingPiece());
+    QCOMPARE(canvas->floatingRect(), QRect(30, 40, 25, 15));
+    QCOMPARE(canvas->tool(), window->toolNamed("move"));
+    QVERIFY((canvas->maskRegion() ^ QRegion(30, 40, 25, 15)).isEmpty());
+    QVERIFY(!canvas->outline().isNull());
+}
+
+// A piece from another document, or one that does not fit where it came
+// from, floats at the top-left corner of the part of the picture in view.
+void TestClipboard::pasteFromElsewhereGoesToVisibleCorner()
+{
+    Canvas* first = open(numbered_picture(60, 50), "first.png");
+    QVERIFY(first);
+    select_rect(first, QRect(20, 20, 30, 30));
+    press(Qt::Key_C);
+    Canvas* canvas = open(numbered_picture(1600, 1200), "large.png");
+    QVERIFY(canvas);
+    const QRectF view = canvas->viewRect();
+    QVERIFY(view.left() > 0 && view.top() > 0); // larger than the window: centred and cut
+    press(Qt::Key_V);
+    QVERIFY(canvas->hasFloatingPiece());
+    QCOMPARE(canvas->floatingRect(),
+             QRect(QPoint(int(std::ceil(view.left())), int(std::ceil(view.top()))), QSize(30, 30)));
+
+    // Copied here, then the picture cropped so that the place is gone.
+    press(Qt::Key_Escape, Qt::NoModifier);
+    select_rect(canvas, QRect(1500, 1100, 50, 40));
+    press(Qt::Key_C);
+    press(Qt::Key_D);
+    select_rect(canvas, QRect(0, 0, 100, 80));
+    press(Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(canvas->image().size(), QSize(100, 80));
+    press(Qt::Key_V);
+    QCOMPARE(canvas->floatingRect(), QRect(0, 0, 50, 40));
+}
+
+void TestClipboard::dragLandsExactly_data()
+{
+    QTest::addColumn<QPoint>("by");
+    QTest::newRow("right and down") << QPoint(37, 21);
+    QTest::newRow("left and up") << QPoint(-13, -29);
+    QTest::newRow("not at all") << QPoint(0, 0);
+    QTest::newRow("half out over the right edge") << QPoint(170, 5);
+}
+
+// At 1:1 a drag by (dx, dy) widget pixels moves the piece by (dx, dy) image
+// pixels, wherever the press was; Enter fixes it there, cut to the picture,
+// as one undo step.
+void TestClipboard::dragLandsExactly()
+{
+    QFETCH(QPoint, by);
+    const QImage white = filled_image(QSize(240, 160), 0xffffffffu);
+    Canvas* canvas = open(white);
+    QVERIFY(canvas);
+    const QImage piece = numbered_picture(40, 30);
+    put_on_clipboard(piece);
+    const int undos = canvas->undoCount();
+    press(Qt::Key_V);
+    QCOMPARE(canvas->floatingRect(), QRect(QPoint(0, 0), piece.size()));
+
+    drag(QPoint(100, 100), by); // pressed outside the piece
+    QCOMPARE(canvas->floatingRect().topLeft(), by);
+    COMPARE_IMAGES(canvas->image(), white); // nothing fixed yet
+    press(Qt::Key_Return, Qt::NoModifier);
+    COMPARE_IMAGES(canvas->image(), composed(white, piece, by));
+    QCOMPARE(canvas->undoCount(), undos + 1);
+    QVERIFY((canvas->maskRegion() ^ (QRegion(QRect(by, piece.size())) & QRegion(white.rect()))).isEmpty());
+    press(Qt::Key_Z);
+    COMPARE_IMAGES(canvas->image(), white);
+}
+
+// Escape after a drag: the picture byte for byte, the history and the
+// selection as they were before the paste.
+void TestClipboard::escapeLeavesPictureAsItWas()
+{
+    const QImage picture = numbered_picture(180, 120);
+    Canvas* canvas = open(picture);
+    QVERIFY(canvas);
+    select_rect(canvas, QRect(10, 10, 30, 20));
+    press(Qt::Key_C);
+    press(Qt::Key_D);
+    select_rect(canvas, QRect(100, 90, 7, 9));
+    const QImage selection = mask_picture(canvas->mask());
+    const int undos = canvas->undoCount();
+    press(Qt::Key_V);
+    drag(QPoint(20, 20), QPoint(40, 25));
+    press(Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(!canvas->hasFloatingPiece());
+    COMPARE_IMAGES(canvas->image(), picture);
+    COMPARE_IMAGES(mask_picture(canvas->mask()), selection);
+    QCOMPARE(canvas->undoCount(), undos);
+    QCOMPARE(canvas->redoCount(), 0);
+}
+
+void TestClipboard::undoWhileFloatingDrops()
+{
+    const QImage picture = numbered_picture(100, 80);
+    Canvas* canvas = open(picture);
+    QVERIFY(canvas);
+    press(Qt::Key_I); // an edit to undo afterwards
+    const QImage inverted = canvas->image().copy();
+    press(Qt::Key_C);
+    const int undos = canvas->undoCount();
+    press(Qt::Key_V);
+    drag(QPoint(50, 40), QPoint(10, 10));
+    press(Qt::Key_Z);
+    QVERIFY(!canvas->hasFloatingPiece());
+    COMPARE_IMAGES(canvas->image(), inverted);
+    QCOMPARE(canvas->undoCount(), undos);
+    press(Qt::Key_Z);
+    COMPARE_IMAGES(canvas->image(), picture);
+}
+
+void TestClipboard::fixedByOtherActions_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("floatsAfter");
+    QTest::newRow("another tool (brush)") << int(Qt::Key_B) << int(Qt::NoModifier) << false;
+    QTest::newRow("another command (Select All)") << int(Qt::Key_A) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Paste again") << int(Qt::Key_V) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+}
+
+// Each fixes the piece where it floats, one undo step from before the paste.
+void TestClipboard::fixedByOtherActions()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, floatsAfter);
+    const QImage white = filled_image(QSize(200, 150), 0xffffffffu);
+    Canvas* canvas = open(white);
+    QVERIFY(canvas);
+    const QImage piece = numbered_picture(20, 10);
+    put_on_clipboard(piece);
+    const int undos = canvas->undoCount();
+    press(Qt::Key_V);
+    drag(QPoint(5, 5), QPoint(15, 25));
+
+    press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    COMPARE_IMAGES(canvas->image(), composed(white, piece, QPoint(15, 25)));
+    QCOMPARE(canvas->undoCount(), undos + 1);
+    QCOMPARE(canvas->hasFloatingPiece(), floatsAfter);
+    press(Qt::Key_Z);
+    press(Qt::Key_Z);
+    COMPARE_IMAGES(canvas->image(), white);
+}
+
+// With nothing floating the Move tool still does nothing.
+void TestClipboard::moveToolWithoutPieceDoesNothing()
+{
+    const QImage picture = numbered_picture(90, 60);
+    Canvas* canvas = open(picture);
+    QVERIFY(canvas);
+    press(Qt::Key_V, Qt::NoModifier);
+    QCOMPARE(canvas->tool(), window->toolNamed("move"));
+    drag(QPoint(10, 10), QPoint(20, 20));
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape})
+        press(key, Qt::NoModifier);
+    COMPARE_IMAGES(canvas->image(), picture);
+    QVERIFY(canvas->isMaskEmpty());
+    QCOMPARE(canvas->undoCount(), 1);
+}
+
+void TestClipboard::foreignClipboard_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("an image") << "image";
+    QTest::newRow("image/png bytes") << "png";
+    QTest::newRow("a file URL of a PNG") << "file";
+}
+
+// What another program may put on the clipboard pastes as the same picture,
+// transparency included.
+void TestClipboard::foreignClipboard()
+{
+    QFETCH(QString, source);
+    QImage picture = numbered_picture(23, 11);
+    picture.setPixel(3, 4, 0u);
+    picture.setPixel(5, 6, 0x80402010u);
+    auto* data = new QMimeData;
+    if (source == "image") {
+        data->setImageData(picture);
+    } else if (source == "png") {
+        data->setData("image/png", png_bytes(picture));
+    } else {
+        const QString path = fixture->filePath("copied in a file manager.png");
+        QVERIFY(picture.save(path));
+        data->setUrls({QUrl::fromLocalFile(path)});
+    }
+    QApplication::clipboard()->setMimeData(data);
+    QAction* pasteAsNew = windowdriver::menuAction(window, "Paste as New Image");
+    QVERIFY(pasteAsNew->isEnabled()); // it needs no open document
+    QVERIFY(!windowdriver::menuAction(window, "Paste")->isEnabled());
+    press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(window->document());
+    COMPARE_IMAGES(window->document()->image(), picture);
+    QVERIFY(windowdriver::menuAction(window, "Paste")->isEnabled());
+}
+
+// No image, or no clipboard content at all: both paste commands are off, and
+// a paste that is tried anyway says so.
+void TestClipboard::clipboardWithoutImage()
+{
+    Canvas* canvas = open(numbered_picture(50, 40));
+    QVERIFY(canvas);
+    QAction* paste = windowdriver::menuAction(window, "Paste");
+    QAction* pasteAsNew = windowdriver::menuAction(window, "Paste as New Image");
+    QVERIFY(!paste->isEnabled());
+    QVERIFY(!pasteAsNew->isEnabled());
+
+    auto* data = new QMimeData;
+    data->setText("just words");
+    data->setUrls({QUrl::fromLocalFile(fixture->filePath("missing.png"))});
+    QApplication::clipboard()->setMimeData(data);
+    QVERIFY(!paste->isEnabled());
+    // A pipe is never read: its reader would wait for a writer.
+    const QString pipe = fixture->filePath("pipe.png");
+    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    auto* pipeData = new QMimeData;
+    pipeData->setUrls({QUrl::fromLocalFile(pipe)});
+    QApplication::clipboard()->setMimeData(pipeData);
+    QVERIFY(!paste->isEnabled());
+    for (const char* slot : {"editPaste", "editPasteAsNewImage"}) {
+        window->setStatus(QString());
+        QVERIFY(QMetaObject::invokeMethod(window, slot));
+        QCOMPARE(status(), QString("The clipboard holds no image"));
+        QCOMPARE(window->document(), canvas);
+        QVERIFY(!canvas->hasFloatingPiece());
+    }
+
+    select_rect(canvas, QRect(0, 0, 5, 5));
+    press(Qt::Key_C);
+    QVERIFY(paste->isEnabled());
+    QVERIFY(pasteAsNew->isEnabled());
+}
+
+void TestClipboard::pasteAsNewImageAsksAboutChanges()
+{
+    Canvas* canvas = open(numbered_picture(50, 40));
+    QVERIFY(canvas);
+    press(Qt::Key_C);
+    press(Qt::Key_I);
+    windowdriver::Seen asked;
+    windowdriver::answerMessageBox(QMessageBox::Cancel, &asked);
+    press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(asked.shown);
+    QCOMPARE(window->document(), canvas);
+}
+
+QTEST_MAIN(TestClipboard)
+#include "tst_shell_clipboard.moc"
