@@ -154,20 +154,6 @@ void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const WritableRows& r
     }
 }
 
-// Fetches the rows of `stamp`, placed with its top at `top`, that fall in the
-// image rows rowBegin .. rowEnd - 1.
-void prefetch_stamp(const Stamp& stamp, int top, int rowBegin, int rowEnd)
-{
-    const int firstRow = std::max(0, rowBegin - top);
-    const int endRow = std::min(stamp.height, rowEnd - top);
-    const int rowBytes = int(stamp.stride) * 4;
-    for (int sy = firstRow; sy < endRow; ++sy) {
-        const char* line = reinterpret_cast<const char*>(stamp.line(sy));
-        for (int offset = 0; offset < rowBytes; offset += 64)
-            __builtin_prefetch(line + offset);
-    }
-}
-
 // Stamp cache key: 5 bits per colour channel.
 int stamp_key(QRgb colour)
 {
@@ -322,15 +308,7 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
                     for (int x = 0; x < width; x += 16)
                         __builtin_prefetch(rows[y] + x, 1);
             }
-            // Stamps of different keys lie apart in memory: the ones a few
-            // places ahead are fetched while this one is drawn.
-            constexpr qint64 lookahead = 4;
-            const qint64 bandEnd = bandStart[size_t(band) + 1];
-            for (qint64 k = bandStart[size_t(band)]; k < bandEnd; ++k) {
-                if (k + lookahead < bandEnd) {
-                    const Placed& ahead = bandStamps[size_t(k + lookahead)];
-                    prefetch_stamp(stamps[size_t(ahead.stamp)], ahead.topLeft.y(), rowBegin, rowEnd);
-                }
+            for (qint64 k = bandStart[size_t(band)]; k < bandStart[size_t(band) + 1]; ++k) {
                 const Placed& p = bandStamps[size_t(k)];
                 draw_stamp(stamps[size_t(p.stamp)], p.topLeft, rows, width, rowBegin, rowEnd);
             }
