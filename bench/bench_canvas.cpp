@@ -131,4 +131,34 @@ BENCHMARK(BM_Canvas_Repaint)
     })
     ->Unit(benchmark::kMillisecond);
 
+// What the toolkit alone takes for the picture part of that repaint: the same
+// view drawn with a window-mapped drawImage into a frame, no background, tool
+// or ants. Arguments: zoom as for BM_Canvas_Repaint, image width, height.
+void BM_Canvas_QtDrawImage(benchmark::State& state)
+{
+    const QSize size(int(state.range(1)), int(state.range(2)));
+    Canvas canvas(pictures::ramps(size));
+    set_up(canvas);
+    const double fit = std::min(double(screen.width()) / size.width(),
+                                double(screen.height()) / size.height());
+    canvas.zoom(state.range(0) ? double(state.range(0)) / 100 : fit);
+    const QRectF view = canvas.viewRect();
+    const QRect window(qRound(view.x()), qRound(view.y()), qRound(view.width()), qRound(view.height()));
+    const QRect source = window.intersected(canvas.image().rect());
+    QImage frame(screen, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setWindow(window);
+        painter.drawImage(QRectF(source), canvas.image(), QRectF(source));
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_Canvas_QtDrawImage)
+    ->Apply([](benchsizes::Benchmark* b) {
+        benchsizes::at_sizes(b, {benchsizes::photo, benchsizes::large}, {{0}, {400}});
+    })
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -1,3 +1,5 @@
+#include "threadcount.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -93,6 +95,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    std::printf("filter threads: %d (the machine's, capped by PINTAMO_THREADS)\n", thread_count());
     FloorRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

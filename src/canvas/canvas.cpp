@@ -647,7 +647,7 @@ void Canvas::rebuildEdges()
     } else {
         edges = widget_outline(selection.bits(), size(), window, visibleSource(window));
     }
-    ants.outlineChanged(edges.isNull() || isMaskEmpty());
+    ants.outlineChanged(isMaskEmpty() ? QBitmap() : edges);
     edgesDirty = false;
 }
 
@@ -681,7 +681,7 @@ void Canvas::paintEvent(QPaintEvent*)
         painter.restore();
     }
     if (!isMaskEmpty())
-        ants.draw(painter, edges);
+        ants.draw(painter);
 }
 
 void Canvas::resizeEvent(QResizeEvent* e)

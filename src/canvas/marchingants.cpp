@@ -6,6 +6,19 @@
 #include <QtAlgorithms>
 #include <QtEndian>
 
+#include <algorithm>
+
+namespace {
+
+// Word k of a 1-bit row of `words` words, the bits beyond the row's end cleared.
+quint32 outline_word(const uchar* line, int k, int words, quint32 tail)
+{
+    const quint32 word = qFromLittleEndian<quint32>(line + 4 * k);
+    return k == words - 1 ? word & tail : word;
+}
+
+} // namespace
+
 bool MarchingAnts::init()
 {
     const QImage loaded(":/data/worm_8.png");
@@ -22,53 +35,80 @@ void MarchingAnts::step()
     currentPhase = (currentPhase + 1) % 8; // only the phase modulo 8 is ever used
 }
 
-void MarchingAnts::outlineChanged(bool nothingToDraw)
+void MarchingAnts::outlineChanged(const QBitmap& outline)
 {
-    if (nothingToDraw)
-        antsImage = QImage();
     antsPhase = -1;
+    strips.clear();
+    outlineBits = outline.isNull() ? QImage() : MaskBits(outline).image();
+    if (outlineBits.isNull()) {
+        antsImage = QImage();
+        return;
+    }
+    const int words = (outlineBits.width() + 31) / 32;
+    const quint32 tail = MaskBits::tailBits(outlineBits.width());
+    for (int top = 0; top < outlineBits.height(); top += stripRows) {
+        const int bottom = std::min(outlineBits.height(), top + stripRows);
+        int left = outlineBits.width();
+        int right = -1;
+        for (int y = top; y < bottom; ++y) {
+            const uchar* line = outlineBits.constScanLine(y);
+            for (int k = 0; k < words; ++k) {
+                const quint32 word = outline_word(line, k, words, tail);
+                if (word) {
+                    left = std::min(left, 32 * k + int(qCountTrailingZeroBits(word)));
+                    break;
+                }
+            }
+            for (int k = words - 1; k >= 0; --k) {
+                const quint32 word = outline_word(line, k, words, tail);
+                if (word) {
+                    right = std::max(right, 32 * k + 31 - int(qCountLeadingZeroBits(word)));
+                    break;
+                }
+            }
+        }
+        if (right >= left)
+            strips.append(QRect(QPoint(left, top), QPoint(right, bottom - 1)));
+    }
 }
 
-void MarchingAnts::draw(QPainter& painter, const QBitmap& outline)
+void MarchingAnts::draw(QPainter& painter)
 {
-    if (outline.isNull())
+    if (strips.isEmpty())
         return;
     const int phase = currentPhase % 8;
     if (antsPhase != phase) {
-        if (antsPhase < 0 || antsImage.size() != outline.size()) {
-            if (antsImage.size() != outline.size())
-                antsImage = QImage(outline.size(), QImage::Format_ARGB32_Premultiplied);
+        if (antsPhase < 0 || antsImage.size() != outlineBits.size()) {
+            if (antsImage.size() != outlineBits.size())
+                antsImage = QImage(outlineBits.size(), QImage::Format_ARGB32_Premultiplied);
             antsImage.fill(0);
         }
-        colour(outline, phase);
+        colour(phase);
         antsPhase = phase;
     }
     painter.setViewTransformEnabled(false);
-    painter.drawImage(0, 0, antsImage);
+    for (const QRect& strip : std::as_const(strips))
+        painter.drawImage(strip.topLeft(), antsImage, strip);
 }
 
 // Only the outline pixels are written; the others keep the transparency of
 // the last fill, which an outline change or a new size renews.
-void MarchingAnts::colour(const QBitmap& outline, int phase)
+void MarchingAnts::colour(int phase)
 {
-    const MaskBits bits(outline);
-    const QImage& rows = bits.image();
     const int pw = pattern.width();
     const int ph = pattern.height();
-    const int words = (rows.width() + 31) / 32;
-    const quint32 tail = MaskBits::tailBits(rows.width());
-    for (int y = 0; y < rows.height(); ++y) {
-        const uchar* line = rows.constScanLine(y);
-        const auto* tile = reinterpret_cast<const quint32*>(pattern.constScanLine(y % ph));
-        auto* out = reinterpret_cast<quint32*>(antsImage.scanLine(y));
-        for (int k = 0; k < words; ++k) {
-            quint32 word = qFromLittleEndian<quint32>(line + 4 * k);
-            if (k == words - 1)
-                word &= tail;
-            while (word) {
-                const int x = 32 * k + qCountTrailingZeroBits(word);
-                out[x] = tile[((x - phase) % pw + pw) % pw];
-                word &= word - 1;
+    const int words = (outlineBits.width() + 31) / 32;
+    const quint32 tail = MaskBits::tailBits(outlineBits.width());
+    for (const QRect& strip : std::as_const(strips)) {
+        for (int y = strip.top(); y <= strip.bottom(); ++y) {
+            const uchar* line = outlineBits.constScanLine(y);
+            const auto* tile = reinterpret_cast<const quint32*>(pattern.constScanLine(y % ph));
+            auto* out = reinterpret_cast<quint32*>(antsImage.scanLine(y));
+            for (int k = strip.left() / 32; k <= strip.right() / 32 && k < words; ++k) {
+                for (quint32 word = outline_word(line, k, words, tail); word; word &= word - 1) {
+                    const int x = 32 * k + qCountTrailingZeroBits(word);
+                    out[x] = tile[((x - phase) % pw + pw) % pw];
+                }
             }
         }
     }

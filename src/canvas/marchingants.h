@@ -2,6 +2,8 @@
 
 #include <QBitmap>
 #include <QImage>
+#include <QList>
+#include <QRect>
 
 class QPainter;
 
@@ -11,9 +13,11 @@ class QPainter;
 //
 // The outline pixels are coloured into a transparent widget-sized image, again
 // after every outline change and on every phase step, and that image is drawn
-// over the frame without a clip. (A fill with the tiled pattern through a clip
-// of the outline's region gives the same pixels, but costs some 15 to 25 ms
-// for a large ragged outline on a full-HD widget, on every tick.)
+// over the frame without a clip, strip by strip of rows, each strip only as
+// wide as the outline is there: the transparent rest would change nothing.
+// (A fill with the tiled pattern through a clip of the outline's region gives
+// the same pixels, but costs some 15 to 25 ms for a large ragged outline on a
+// full-HD widget, on every tick.)
 class MarchingAnts
 {
 public:
@@ -24,15 +28,19 @@ public:
     bool init();
     int phase() const { return currentPhase; }
     void step();
-    // Call after every rebuild of the outline. With `nothingToDraw` the image
-    // of the ants is released: no need to keep its memory.
-    void outlineChanged(bool nothingToDraw);
-    // Draws the ants of `outline` (widget pixels; null draws nothing) at the
-    // widget's origin, with the painter's view transform turned off.
-    void draw(QPainter& painter, const QBitmap& outline);
+    // Call after every rebuild of the outline, with the outline in widget
+    // pixels; a null one (nothing to draw) releases the ants' memory.
+    void outlineChanged(const QBitmap& outline);
+    // Draws the ants of the last outline at the widget's origin, with the
+    // painter's view transform turned off.
+    void draw(QPainter& painter);
 
 private:
-    void colour(const QBitmap& outline, int phase);
+    // Rows of this many pixels form a strip.
+    static constexpr int stripRows = 16;
+
+    void colour(int phase);
+
 
     QImage pattern;
     int currentPhase = 0;
@@ -40,4 +48,9 @@ private:
     // transparent elsewhere; phase -1 after an outline change.
     QImage antsImage;
     int antsPhase = -1;
+    // The outline as read once per change (1 bit per pixel, bit 1 = outline)
+    // and the part of each strip of rows that holds outline pixels; strips
+    // without any are left out.
+    QImage outlineBits;
+    QList<QRect> strips;
 };

@@ -1,6 +1,9 @@
 #include "bumpfilter.h"
 
 #include "log.h"
+#include "runinbands.h"
+#include "threadcount.h"
+#include "writablerows.h"
 
 #include <QImage>
 
@@ -11,6 +14,63 @@ namespace {
 
 const Filter::Description relief = {QT_TRANSLATE_NOOP("Filter", "Morlelure"), QT_TRANSLATE_NOOP("Filter", "Value"),
                                     -100, 100, 50, QT_TRANSLATE_NOOP("Filter", "Morleluring...")};
+
+// What the rows of one run read: the source rows, the whole-pixel
+// displacements per map entry (dx, dy, and shift = dy * stride + dx) and the
+// rectangle of output pixels whose sources all lie inside the image.
+struct Displacements
+{
+    const quint32* const* rows;
+    const int* dx;
+    const int* dy;
+    const qsizetype* shift;
+    int mapWidth;
+    int mapHeight;
+    int width;
+    int height;
+    int innerTop;
+    int innerBottom;
+    int innerLeft;
+    int innerRight;
+};
+
+// Columns from .. to - 1 of output row y. A function of its own, so that its
+// loops see plain values.
+void relief_row(const Displacements& moves, int y, int from, int to, quint32* out)
+{
+    const int mapWidth = moves.mapWidth;
+    const int width = moves.width;
+    const int height = moves.height;
+    const quint32* const* rows = moves.rows;
+    const size_t mapRow = size_t(y % moves.mapHeight) * mapWidth;
+    const int* rowDx = moves.dx + mapRow;
+    const int* rowDy = moves.dy + mapRow;
+    // Columns from..to in pieces of one map tile each.
+    const auto forTiles = [mapWidth](int from, int to, auto&& copy) {
+        for (int x = from; x < to;) {
+            const int tileStart = x - x % mapWidth;
+            const int end = std::min(to, tileStart + mapWidth);
+            for (; x < end; ++x)
+                copy(x, x - tileStart);
+        }
+    };
+    const auto clamped = [&](int x, int tx) {
+        const int sx = std::clamp(x + rowDx[tx], 0, width - 1);
+        const int sy = std::clamp(y + rowDy[tx], 0, height - 1);
+        out[x] = rows[sy][sx];
+    };
+    if (y < moves.innerTop || y >= moves.innerBottom || moves.innerLeft >= moves.innerRight) {
+        forTiles(from, to, clamped);
+        return;
+    }
+    const qsizetype* rowShift = moves.shift + mapRow;
+    const quint32* in = rows[y];
+    const int left = std::clamp(moves.innerLeft, from, to);
+    const int right = std::clamp(moves.innerRight, left, to);
+    forTiles(from, left, clamped);
+    forTiles(left, right, [&](int x, int tx) { out[x] = in[x + rowShift[tx]]; });
+    forTiles(right, to, clamped);
+}
 
 } // namespace
 
@@ -95,42 +155,32 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     std::vector<const quint32*> rows(size_t(std::max(height, 0)));
     for (int y = 0; y < height; ++y)
         rows[y] = reinterpret_cast<const quint32*>(source.constScanLine(y));
+    const WritableRows resultRows(result);
 
-    for (int y = 0; y < height; ++y) {
-        // The lowest source row this row may read is first touched at
-        // scattered columns; fetching it whole ahead of time hides the misses.
-        if (const int ahead = y + std::max(0, *dyMax) + 1; ahead < height)
-            for (int x = 0; x < width; x += 16)
-                __builtin_prefetch(rows[ahead] + x);
-        auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
-        const size_t mapRow = size_t(y % bumpHeight) * bumpWidth;
-        const int* rowDx = &dx[mapRow];
-        const int* rowDy = &dy[mapRow];
-        // Columns from..to in pieces of one map tile each.
-        const auto forTiles = [this](int from, int to, auto&& copy) {
-            for (int x = from; x < to;) {
-                const int tileStart = x - x % bumpWidth;
-                const int end = std::min(to, tileStart + bumpWidth);
-                for (; x < end; ++x)
-                    copy(x, x - tileStart);
+    const Displacements moves {rows.data(), dx.data(), dy.data(), shift.data(), bumpWidth, bumpHeight, width,
+                               height, innerTop, innerBottom, innerLeft, innerRight};
+
+    // A band is done in strips of columns, each top to bottom, narrow enough
+    // that the source rows a strip reads (the band's rows and the greatest
+    // displacements around them) stay in the processor's cache on wide
+    // pictures. Tall bands let a strip reuse what it has fetched.
+    const int reach = std::max(0, *dyMax) - std::min(0, *dyMin) + 1;
+    const int bandRows = std::max(band_rows(height, width), std::min(64, height / (4 * thread_count())));
+    constexpr qint64 windowBytes = 512 * 1024;
+    const int spread = std::max(0, *dxMax) - std::min(0, *dxMin);
+    const int strip = int(std::clamp<qint64>(windowBytes / (4 * qint64(bandRows + reach)) - spread, bumpWidth,
+                                             std::max(width, 1)));
+    return run_in_bands(height, bandRows, [&](int begin, int end) {
+        for (int from = 0; from < width; from += strip) {
+            const int to = std::min(width, from + strip);
+            for (int y = begin; y < end; ++y) {
+                // The lowest source row this row may read is first touched at
+                // scattered columns; fetching it ahead of time hides the misses.
+                if (const int ahead = y + std::max(0, *dyMax) + 1; ahead < height)
+                    for (int x = std::max(0, from + *dxMin); x < std::min(width, to + *dxMax); x += 16)
+                        __builtin_prefetch(rows[ahead] + x);
+                relief_row(moves, y, from, to, resultRows[y]);
             }
-        };
-        const auto clamped = [&](int x, int tx) {
-            const int sx = std::clamp(x + rowDx[tx], 0, width - 1);
-            const int sy = std::clamp(y + rowDy[tx], 0, height - 1);
-            out[x] = rows[sy][sx];
-        };
-        if (y < innerTop || y >= innerBottom || innerLeft >= innerRight) {
-            forTiles(0, width, clamped);
-        } else {
-            const qsizetype* rowShift = &shift[mapRow];
-            const quint32* in = rows[y];
-            forTiles(0, innerLeft, clamped);
-            forTiles(innerLeft, innerRight, [&](int x, int tx) { out[x] = in[x + rowShift[tx]]; });
-            forTiles(innerRight, width, clamped);
         }
-        if (!progress(y))
-            return false;
-    }
-    return true;
+    }, progress);
 }

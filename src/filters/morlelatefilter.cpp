@@ -1,14 +1,23 @@
 #include "morlelatefilter.h"
 
 #include "brushtool.h"
+#include "runinbands.h"
+#include "threadcount.h"
+#include "writablerows.h"
 
 #include <QColor>
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -44,8 +53,12 @@ struct Stamp
         int solidEnd = 0;
     };
 
+    Stamp() = default;
     explicit Stamp(QImage stamp)
         : image(std::move(stamp))
+        , pixels(reinterpret_cast<const quint32*>(image.constBits()))
+        , stride(image.bytesPerLine() / 4)
+        , height(image.height())
         , rows(size_t(image.height()))
     {
         for (int y = 0; y < image.height(); ++y) {
@@ -65,7 +78,13 @@ struct Stamp
         }
     }
 
+    const quint32* line(int y) const { return pixels + y * stride; }
+
     QImage image;
+    // The image's pixels, read by several threads at once without a call into it.
+    const quint32* pixels = nullptr;
+    qsizetype stride = 0;
+    int height = 0;
     std::vector<Row> rows;
 };
 
@@ -80,19 +99,43 @@ quint32 byte_mul(quint32 x, quint32 a)
 }
 
 // Source-over of premultiplied pixels, identical to QPainter's on this format.
+// The colour bytes of valid premultiplied pixels never carry into each other,
+// so the vector code's per-byte sums equal the scalar code's 32-bit ones; its
+// 16-bit lanes hold x * a exactly and round as byte_mul does.
 void blend(const quint32* source, quint32* target, int count)
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(255);
+    const __m128i half = _mm_set1_epi16(0x80);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
+        __m128i a = _mm_sub_epi32(opaque, _mm_srli_epi32(s, 24));
+        a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        const auto scale = [&](__m128i x, __m128i factor) {
+            const __m128i t = _mm_mullo_epi16(x, factor);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+        };
+        const __m128i low = scale(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a));
+        const __m128i high = scale(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_add_epi32(s, _mm_packus_epi16(low, high)));
+    }
+#endif
+    for (; i < count; ++i)
         target[i] = source[i] + byte_mul(target[i], 255 - (source[i] >> 24));
 }
 
-// Draws `stamp` with its top-left corner at `topLeft` over the image whose
-// rows are `rows` (width `width`), cut off at the image's edges.
-void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const std::vector<quint32*>& rows, int width)
+// Draws the rows rowBegin .. rowEnd - 1 of `stamp` placed with its top-left
+// corner at `topLeft` over the image whose rows are `rows` (width `width`):
+// the part of the stamp that falls in those rows, cut off at the image's
+// left and right edges.
+void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const WritableRows& rows, int width, int rowBegin,
+                int rowEnd)
 {
-    const int height = int(rows.size());
-    const int firstRow = std::max(0, -topLeft.y());
-    const int endRow = std::min(stamp.image.height(), height - topLeft.y());
+    const int firstRow = std::max(0, rowBegin - topLeft.y());
+    const int endRow = std::min(stamp.height, rowEnd - topLeft.y());
     const int minColumn = -topLeft.x();
     const int maxColumn = width - topLeft.x();
     for (int sy = firstRow; sy < endRow; ++sy) {
@@ -103,8 +146,8 @@ void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const std::vector<qui
             continue;
         const int solidBegin = std::clamp(row.solidBegin, begin, end);
         const int solidEnd = std::clamp(row.solidEnd, solidBegin, end);
-        const auto* in = reinterpret_cast<const quint32*>(stamp.image.constScanLine(sy));
-        quint32* out = rows[size_t(topLeft.y() + sy)] + topLeft.x();
+        const quint32* in = stamp.line(sy);
+        quint32* out = rows[topLeft.y() + sy] + topLeft.x();
         blend(in + begin, out + begin, solidBegin - begin);
         std::copy(in + solidBegin, in + solidEnd, out + solidBegin);
         blend(in + solidEnd, out + solidEnd, end - solidEnd);
@@ -122,7 +165,7 @@ int stamp_key(QRgb colour)
 
 MorlelateFilter::MorlelateFilter(QWidget* parent)
     : Filter(mosaic, parent)
-    , shape(QStringLiteral(":/data/morl_bitmap_small.png"))
+    , shape(QBitmap(QStringLiteral(":/data/morl_bitmap_small.png")))
 {
 }
 
@@ -138,75 +181,140 @@ qint64 MorlelateFilter::stampCount(const QSize& area, int size)
     return qint64(area.width()) * area.height() * 4 / (qint64(size) * size);
 }
 
+// The stamps are drawn in chunks of the run, each over bands of rows short
+// enough to stay in the processor's cache while every stamp that reaches the
+// band is drawn into it, clipped to it, in stamp order: each pixel sees the
+// same stamps in the same order as when they are drawn one after the other
+// over the whole image, so the result is the same for every band height and
+// every thread count. Bands go to all threads.
+//
+// The random numbers and colours of a chunk are drawn on the calling thread
+// before its bands, two rand() per stamp in stamp order. The progress tests
+// of a chunk's stamps are made before its random numbers are drawn, so that
+// a cancelled run has called rand() exactly as often as when it stops after
+// the stamp whose test is refused: the stamps up to that one still draw
+// theirs (their pixels are discarded with the run).
 bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, const FilterProgress& progress) const
 {
     if (!prepareResult(source, result))
         return false;
-    result.fill(0);
     const QSize area = source.size();
+    const int width = area.width();
+    const int height = area.height();
     const qint64 count = stampCount(area, size);
+    const WritableRows rows(result);
 
-    std::vector<quint32*> rows(size_t(area.height()));
-    for (int y = 0; y < area.height(); ++y)
-        rows[size_t(y)] = reinterpret_cast<quint32*>(result.scanLine(y));
+    constexpr qint64 bandBytes = 256 * 1024;
+    const qint64 fitting = std::min<qint64>(bandBytes / (4 * qint64(std::max(width, 1))),
+                                            height / (4 * qint64(thread_count())));
+    const int bandRows = int(std::min<qint64>(std::max<qint64>(fitting, 4), std::max(height, 1)));
+    const int bandCount = (height + bandRows - 1) / bandRows;
+    // Four chunks: every chunk passes over the whole image once more.
+    const qint64 chunkStamps = std::max<qint64>(2000, (count + 3) / 4);
 
     // Built once per key and run, in the colour of the key's first sample.
     std::vector<int> stampIndex(1 << 15, -1);
     std::vector<Stamp> stamps;
-
-    // The stamps between two progress tests (stamp 0 alone, then 1 to 100,
-    // 101 to 200, ...) are placed first and drawn afterwards, so that the
-    // scattered pixels they read and write can be fetched ahead; the random
-    // numbers are still drawn two per stamp, in stamp order, and none beyond
-    // the stamp whose progress test cancels the run.
+    std::vector<QRgb> newStamps;
     struct Placed
     {
-        QPoint centre;
-        const QRgb* sample;
+        QPoint topLeft;
         int stamp;
     };
-    std::vector<Placed> batch;
-    constexpr int lookahead = 3;
-    const auto prefetch_target = [&](const QPoint& centre) {
-        const int left = std::max(0, centre.x() - size);
-        const int right = std::min(area.width(), centre.x() + size);
-        const int top = std::max(0, centre.y() - size);
-        const int bottom = std::min(area.height(), centre.y() + size);
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; x += 16)
-                __builtin_prefetch(rows[size_t(y)] + x, 1);
+    std::vector<Placed> placed;
+    // Per band, the chunk's stamps that reach it, in stamp order: those of
+    // band b are bandStamps[bandStart[b] .. bandStart[b + 1]).
+    std::vector<qint64> bandStart(size_t(bandCount) + 1);
+    std::vector<Placed> bandStamps;
+
+    const auto bands_of = [&](const Placed& p, int& firstBand, int& lastBand) {
+        const int top = std::max(0, p.topLeft.y());
+        const int bottom = std::min(height, p.topLeft.y() + 2 * size);
+        firstBand = top / bandRows;
+        lastBand = bottom > top ? (bottom - 1) / bandRows : firstBand - 1;
     };
 
-    for (qint64 first = 0; first < count;) {
-        const qint64 last = first == 0 ? 0 : std::min(count - 1, (first + 99) / 100 * 100);
-        batch.clear();
-        for (qint64 i = first; i <= last; ++i) {
+    qint64 first = 0;
+    bool cleared = false;
+    do {
+        const qint64 end = std::min(count, first + chunkStamps);
+        for (qint64 step = (first + 99) / 100 * 100; step < end; step += 100) {
+            if (!progress(int(std::min<qint64>(step, INT_MAX)))) {
+                for (qint64 i = first; i <= step; ++i)
+                    rand_point(size, area);
+                return false;
+            }
+        }
+
+        placed.clear();
+        for (qint64 i = first; i < end; ++i) {
             const QPoint p = rand_point(size, area);
             const QPoint sample = clamp_pos(p, area);
-            const QRgb* pixel = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y())) + sample.x();
-            __builtin_prefetch(pixel);
-            batch.push_back({p, pixel, -1});
-        }
-        for (Placed& placed : batch) {
-            const QRgb colour = *placed.sample;
+            const QRgb colour = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y()))[sample.x()];
             int& index = stampIndex[size_t(stamp_key(colour))];
             if (index < 0) {
-                index = int(stamps.size());
-                stamps.emplace_back(create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
+                index = int(stamps.size() + newStamps.size());
+                newStamps.push_back(colour);
             }
-            placed.stamp = index;
+            placed.push_back({p - QPoint(size, size), index});
         }
-        for (size_t j = 0; j < batch.size() && j < lookahead; ++j)
-            prefetch_target(batch[j].centre);
-        for (size_t j = 0; j < batch.size(); ++j) {
-            if (j + lookahead < batch.size())
-                prefetch_target(batch[j + lookahead].centre);
-            const QPoint topLeft = batch[j].centre - QPoint(size, size);
-            draw_stamp(stamps[size_t(batch[j].stamp)], topLeft, rows, area.width());
+
+        // The chunk's new stamps, built on all threads in their first samples' colours.
+        const size_t built = stamps.size();
+        stamps.resize(built + newStamps.size());
+        std::atomic<bool> outOfMemory {false};
+        run_in_bands(int(newStamps.size()), 1, [&](int first, int end) {
+            for (int i = first; i < end; ++i) {
+                const QRgb colour = newStamps[size_t(i)];
+                try {
+                    stamps[built + size_t(i)] =
+                        Stamp(create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
+                } catch (const std::bad_alloc&) {
+                    outOfMemory = true;
+                }
+            }
+        }, FilterProgress());
+        if (outOfMemory)
+            throw std::bad_alloc();
+        newStamps.clear();
+
+        std::fill(bandStart.begin(), bandStart.end(), 0);
+        for (const Placed& p : placed) {
+            int firstBand, lastBand;
+            bands_of(p, firstBand, lastBand);
+            for (int b = firstBand; b <= lastBand; ++b)
+                ++bandStart[size_t(b) + 1];
         }
-        if (last % 100 == 0 && !progress(int(std::min<qint64>(last, INT_MAX))))
-            return false;
-        first = last + 1;
-    }
+        for (int b = 0; b < bandCount; ++b)
+            bandStart[size_t(b) + 1] += bandStart[size_t(b)];
+        bandStamps.resize(size_t(bandStart[size_t(bandCount)]));
+        std::vector<qint64> fillAt(bandStart.begin(), bandStart.end() - 1);
+        for (size_t i = 0; i < placed.size(); ++i) {
+            int firstBand, lastBand;
+            bands_of(placed[i], firstBand, lastBand);
+            for (int b = firstBand; b <= lastBand; ++b)
+                bandStamps[size_t(fillAt[size_t(b)]++)] = placed[i];
+        }
+
+        run_in_bands(bandCount, 1, [&](int band, int) {
+            const int rowBegin = band * bandRows;
+            const int rowEnd = std::min(height, rowBegin + bandRows);
+            // The stamps reach the band's pixels in random order; fetching
+            // the band in one sweep first turns their misses into a stream.
+            for (int y = rowBegin; y < rowEnd; ++y) {
+                if (!cleared)
+                    std::fill_n(rows[y], width, 0u);
+                else
+                    for (int x = 0; x < width; x += 16)
+                        __builtin_prefetch(rows[y] + x, 1);
+            }
+            for (qint64 k = bandStart[size_t(band)]; k < bandStart[size_t(band) + 1]; ++k) {
+                const Placed& p = bandStamps[size_t(k)];
+                draw_stamp(stamps[size_t(p.stamp)], p.topLeft, rows, width, rowBegin, rowEnd);
+            }
+        }, FilterProgress());
+        cleared = true;
+        first = end;
+    } while (first < count);
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include "filter.h"
 
-#include <QBitmap>
+#include "maskbits.h"
 
 class QImage;
 class QSize;
@@ -31,5 +31,6 @@ protected:
     int stepCount(const QSize& area, int size) const override;
 
 private:
-    QBitmap shape;
+    // The silhouette, read once: stamps are built from it on every thread.
+    MaskBits shape;
 };

@@ -1,12 +1,16 @@
 #include "morlifyfilter.h"
 
 #include "roundhalfup.h"
+#include "runinbands.h"
+#include "writablerows.h"
 
 #include <QImage>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -112,6 +116,29 @@ struct BoostTables
     int turn;
     std::vector<Level> levels;
 };
+
+// The tables of `value`, built on first use. Building them takes some 33 k
+// calls of pow (milliseconds), so the tables of the last few values are kept:
+// a repeated run, or a preview that steps to and fro, finds them ready.
+std::shared_ptr<const BoostTables> boost_tables(int value)
+{
+    constexpr size_t kept = 8;
+    static std::mutex mutex;
+    static std::vector<std::pair<int, std::shared_ptr<const BoostTables>>> recent; // most recent last
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = std::find_if(recent.begin(), recent.end(), [value](const auto& e) { return e.first == value; });
+    std::pair<int, std::shared_ptr<const BoostTables>> entry;
+    if (found != recent.end()) {
+        entry = std::move(*found);
+        recent.erase(found);
+    } else {
+        entry = {value, std::make_shared<const BoostTables>(value)};
+        if (recent.size() == kept)
+            recent.erase(recent.begin());
+    }
+    recent.push_back(entry);
+    return entry.second;
+}
 
 quint32 boost_pixel(quint32 pixel, const BoostTables& tables, const quint16* hueFraction)
 {
@@ -296,13 +323,12 @@ bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const
 {
     if (!prepareResult(source, result))
         return false;
-    const BoostTables tables(value);
+    const std::shared_ptr<const BoostTables> tables = boost_tables(value);
     const int width = source.width();
-    for (int y = 0; y < source.height(); ++y) {
-        boost_row(reinterpret_cast<const quint32*>(source.constScanLine(y)),
-                  reinterpret_cast<quint32*>(result.scanLine(y)), width, tables, code);
-        if (!progress(y))
-            return false;
-    }
-    return true;
+    const int height = source.height();
+    const WritableRows resultRows(result);
+    return run_in_bands(height, band_rows(height, width), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y)
+            boost_row(reinterpret_cast<const quint32*>(source.constScanLine(y)), resultRows[y], width, *tables, code);
+    }, progress);
 }

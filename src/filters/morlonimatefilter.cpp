@@ -1,6 +1,8 @@
 #include "morlonimatefilter.h"
 
 #include "roundhalfup.h"
+#include "runinbands.h"
+#include "writablerows.h"
 
 #include <QImage>
 
@@ -29,6 +31,39 @@ std::vector<std::pair<int, bool>> calc_ofs(int n, int first, int last)
     for (int j = 0; j <= last - first; ++j)
         row[first + j] = {int(round_half_up(j / span * (n - 1))), true};
     return row;
+}
+
+// The silhouette's span in one table row: calc_ofs marks one unbroken run
+// per row, black before and after it, source columns inside it.
+struct Run
+{
+    int first = 0;
+    int end = 0;
+    std::vector<int> offsets;
+};
+
+// One image row of `width` pixels, tile after tile, squeezed into `run`.
+void squeeze_row(const quint32* in, quint32* out, int width, const Run& run, int tileWidth)
+{
+    constexpr quint32 black = 0xff000000u;
+    const int* offsets = run.offsets.data();
+    for (int tileX = 0; tileX < width; tileX += tileWidth) {
+        const int n = std::min(tileWidth, width - tileX);
+        const quint32* tileIn = in + tileX;
+        quint32* tileOut = out + tileX;
+        const int first = std::min(run.first, n);
+        const int end = std::min(run.end, n);
+        std::fill(tileOut, tileOut + first, black);
+        if (n == tileWidth) {
+            for (int tx = first; tx < end; ++tx)
+                tileOut[tx] = tileIn[offsets[tx - first]];
+        } else {
+            // The last, partial tile: sources beyond the right edge take the last column.
+            for (int tx = first; tx < end; ++tx)
+                tileOut[tx] = tileIn[std::min(offsets[tx - first], n - 1)];
+        }
+        std::fill(tileOut + std::max(end, first), tileOut + n, black);
+    }
 }
 
 } // namespace
@@ -82,14 +117,6 @@ bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const F
         return true;
     }
 
-    // calc_ofs marks one unbroken run per row: black before and after it,
-    // source columns inside it.
-    struct Run
-    {
-        int first = 0;
-        int end = 0;
-        std::vector<int> offsets;
-    };
     std::vector<Run> runs(rowTable.size());
     for (size_t ty = 0; ty < rowTable.size(); ++ty) {
         const auto& entries = rowTable[ty];
@@ -102,31 +129,10 @@ bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const F
             run.offsets.push_back(entries[size_t(tx)].first);
     }
 
-    constexpr quint32 black = 0xff000000u;
-    for (int y = 0; y < height; ++y) {
-        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
-        auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
-        const Run& run = runs[size_t(y % tileHeight)];
-        const int* offsets = run.offsets.data();
-        for (int tileX = 0; tileX < width; tileX += tileWidth) {
-            const int n = std::min(tileWidth, width - tileX);
-            const quint32* tileIn = in + tileX;
-            quint32* tileOut = out + tileX;
-            const int first = std::min(run.first, n);
-            const int end = std::min(run.end, n);
-            std::fill(tileOut, tileOut + first, black);
-            if (n == tileWidth) {
-                for (int tx = first; tx < end; ++tx)
-                    tileOut[tx] = tileIn[offsets[tx - first]];
-            } else {
-                // The last, partial tile: sources beyond the right edge take the last column.
-                for (int tx = first; tx < end; ++tx)
-                    tileOut[tx] = tileIn[std::min(offsets[tx - first], n - 1)];
-            }
-            std::fill(tileOut + std::max(end, first), tileOut + n, black);
-        }
-        if (!progress(y))
-            return false;
-    }
-    return true;
+    const WritableRows resultRows(result);
+    return run_in_bands(height, band_rows(height, width), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y)
+            squeeze_row(reinterpret_cast<const quint32*>(source.constScanLine(y)), resultRows[y], width,
+                        runs[size_t(y % tileHeight)], tileWidth);
+    }, progress);
 }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPixmap>
 #include <QSplashScreen>
@@ -69,17 +70,29 @@ int main(int argc, char** argv)
     QSplashScreen splash(QPixmap(QStringLiteral(":/data/splash.png")));
     splash.show();
     app.processEvents();
+    QElapsedTimer shown;
+    shown.start();
 
     // 800 x 500 unless the window remembers another size.
     MainWindow window;
 
-    splash_dots([] { QThread::msleep(25); },
+    // Step n's pause ends 25 ms * (n + 1) after the splash appeared: the dots
+    // take 2.5 s of splash time, which the window's building and each
+    // message's painting are part of rather than added to.
+    int pauses = 0;
+    splash_dots([&shown, &pauses] {
+                    const qint64 left = 25 * ++pauses - shown.elapsed();
+                    if (left > 0)
+                        QThread::msleep(quint64(left));
+                },
                 [&splash](int, const QString& message) {
                     splash.showMessage(message, Qt::AlignLeft, Qt::white);
                 });
 
-    splash.finish(&window);
+    // The window first: finish() waits for the window it is given to be
+    // exposed, up to a second, before it closes the splash.
     window.show();
+    splash.finish(&window);
     open_startup_file(&window, line.file());
     // Asked once the window is on screen, so that the question has its parent.
     QTimer::singleShot(0, &window, [&window]() { recover_unsaved_work(&window); });

@@ -55,11 +55,18 @@ QImage create_brush(const QBitmap& shape, const QColor& colour, int size)
 {
     if (size <= 0 || shape.isNull())
         return QImage();
+    return create_brush(MaskBits(shape), colour, size);
+}
+
+QImage create_brush(const MaskBits& shape, const QColor& colour, int size)
+{
+    if (size <= 0 || shape.isNull())
+        return QImage();
 
     // The shape's set pixels as bits (LSB first), the same reading a clip
     // region made from the bitmap uses. Filling row by row gives the pixels of
     // a clipped fill: the painted colour inside, 0 outside, hard edges.
-    const QImage bits = MaskBits(shape).image();
+    const QImage& bits = shape.image();
     QImage filled(bits.size(), QImage::Format_ARGB32_Premultiplied);
     if (bits.isNull() || filled.isNull())
         return QImage(); // out of memory

@@ -4,12 +4,24 @@
 
 #include "filter.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 
 #include <cstdint>
 
 namespace filtertest {
+
+// Caps the threads of the filters' pixel work (PINTAMO_THREADS) for the life
+// of the object.
+class ThreadCap
+{
+public:
+    explicit ThreadCap(int count) { qputenv("PINTAMO_THREADS", QByteArray::number(count)); }
+    ~ThreadCap() { qunsetenv("PINTAMO_THREADS"); }
+    ThreadCap(const ThreadCap&) = delete;
+    ThreadCap& operator=(const ThreadCap&) = delete;
+};
 
 // Accepts every step.
 inline bool everyStep(int)
