@@ -136,6 +136,33 @@ QRect Canvas::inverseView() const
     return view.imageArea(img.size(), size());
 }
 
+QRect Canvas::visibleImageRect() const
+{
+    return visibleSource(view.window());
+}
+
+double Canvas::zoomFactor() const
+{
+    const double viewWidth = view.rect().width();
+    return viewWidth > 0 ? width() / viewWidth : 0.0;
+}
+
+void Canvas::setPreview(const QImage& piece, const QRect& imageRect)
+{
+    previewPiece = piece;
+    previewArea = imageRect;
+    update();
+}
+
+void Canvas::clearPreview()
+{
+    if (previewPiece.isNull())
+        return;
+    previewPiece = QImage();
+    previewArea = QRect();
+    update();
+}
+
 void Canvas::zoom(double f)
 {
     view.zoom(f, size());
@@ -488,8 +515,15 @@ void Canvas::paintEvent(QPaintEvent*)
         return;
     painter.setWindow(window);
     const QRect source = visibleSource(window);
-    if (!source.isEmpty())
+    if (previewPiece.isNull()) {
+        if (!source.isEmpty())
+            painter.drawImage(QRectF(source), img, QRectF(source));
+    } else {
+        painter.setClipRegion(QRegion(source).subtracted(previewArea));
         painter.drawImage(QRectF(source), img, QRectF(source));
+        painter.setClipping(false);
+        painter.drawImage(QRectF(previewArea), previewPiece);
+    }
     if (Tool* top = tool()) {
         painter.save();
         top->paintEvent(&painter);

@@ -1,6 +1,9 @@
 #include "morlelatefilter.h"
 
 #include "brushtool.h"
+#include "maskbits.h"
+#include "samplegrid.h"
+#include "sourceover.h"
 
 #include <QColor>
 #include <QImage>
@@ -16,11 +19,12 @@ const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"), QT
                                     4, 100, 16, QT_TRANSLATE_NOOP("Filter", "Morlelating...")};
 
 // A stamp centre for an image of `area`, reaching up to `size` pixels beyond
-// every edge: one rand() for x, then one for y.
-QPoint rand_point(int size, const QSize& area)
+// every edge, from two random numbers: `next` for x, then for y.
+template <typename Random>
+QPoint rand_point(int size, const QSize& area, Random&& next)
 {
-    const int x = std::rand() % (area.width() + 2 * size) - size;
-    const int y = std::rand() % (area.height() + 2 * size) - size;
+    const int x = next() % (area.width() + 2 * size) - size;
+    const int y = next() % (area.height() + 2 * size) - size;
     return QPoint(x, y);
 }
 
@@ -69,23 +73,6 @@ struct Stamp
     std::vector<Row> rows;
 };
 
-// x * a / 255 per colour byte, rounded as the toolkit's compositing does.
-quint32 byte_mul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return x | t;
-}
-
-// Source-over of premultiplied pixels, identical to QPainter's on this format.
-void blend(const quint32* source, quint32* target, int count)
-{
-    for (int i = 0; i < count; ++i)
-        target[i] = source[i] + byte_mul(target[i], 255 - (source[i] >> 24));
-}
-
 // Draws `stamp` with its top-left corner at `topLeft` over the image whose
 // rows are `rows` (width `width`), cut off at the image's edges.
 void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const std::vector<quint32*>& rows, int width)
@@ -105,9 +92,9 @@ void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const std::vector<qui
         const int solidEnd = std::clamp(row.solidEnd, solidBegin, end);
         const auto* in = reinterpret_cast<const quint32*>(stamp.image.constScanLine(sy));
         quint32* out = rows[size_t(topLeft.y() + sy)] + topLeft.x();
-        blend(in + begin, out + begin, solidBegin - begin);
+        source_over(in + begin, out + begin, solidBegin - begin);
         std::copy(in + solidBegin, in + solidEnd, out + solidBegin);
-        blend(in + solidEnd, out + solidEnd, end - solidEnd);
+        source_over(in + solidEnd, out + solidEnd, end - solidEnd);
     }
 }
 
@@ -123,6 +110,7 @@ int stamp_key(QRgb colour)
 MorlelateFilter::MorlelateFilter(QWidget* parent)
     : Filter(mosaic, parent)
     , shape(QStringLiteral(":/data/morl_bitmap_small.png"))
+    , shapeBits(shape.isNull() ? QImage() : MaskBits(shape).image())
 {
 }
 
@@ -181,7 +169,7 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
         const qint64 last = first == 0 ? 0 : std::min(count - 1, (first + 99) / 100 * 100);
         batch.clear();
         for (qint64 i = first; i <= last; ++i) {
-            const QPoint p = rand_point(size, area);
+            const QPoint p = rand_point(size, area, [this] { return nextRandom(); });
             const QPoint sample = clamp_pos(p, area);
             const QRgb* pixel = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y())) + sample.x();
             __builtin_prefetch(pixel);
@@ -192,7 +180,7 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             int& index = stampIndex[size_t(stamp_key(colour))];
             if (index < 0) {
                 index = int(stamps.size());
-                stamps.emplace_back(create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
+                stamps.emplace_back(create_brush(shapeBits, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
             }
             placed.stamp = index;
         }
@@ -207,6 +195,104 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
         if (last % 100 == 0 && !progress(int(std::min<qint64>(last, INT_MAX))))
             return false;
         first = last + 1;
+    }
+    return true;
+}
+
+int MorlelateFilter::nextRandom() const
+{
+    if (drawnAhead.empty())
+        return std::rand();
+    const int next = drawnAhead.front();
+    drawnAhead.pop_front();
+    return next;
+}
+
+void MorlelateFilter::drawAhead(size_t count) const
+{
+    while (drawnAhead.size() < count)
+        drawnAhead.push_back(std::rand());
+}
+
+bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int size) const
+{
+    if (!prepareSampled(grid, result))
+        return false;
+    result.fill(0);
+    const QSize area = source.size();
+    const qint64 count = stampCount(area, size);
+    drawAhead(size_t(2 * count));
+
+    // Index of the first sample at or after each position of the grid's area
+    // and one past it, so that a stamp finds the samples it covers at once.
+    const auto firstSamples = [](const std::vector<int>& positions, int first, int extent) {
+        std::vector<int> at(size_t(extent) + 1);
+        size_t i = 0;
+        for (int p = 0; p <= extent; ++p) {
+            while (i < positions.size() && positions[i] < first + p)
+                ++i;
+            at[size_t(p)] = int(i);
+        }
+        return at;
+    };
+    const QRect seen = grid.area;
+    const std::vector<int> columnAt = firstSamples(grid.columns, seen.x(), seen.width());
+    const std::vector<int> rowAt = firstSamples(grid.rows, seen.y(), seen.height());
+
+    // Every stamp in order, for the colour that is first to give each key;
+    // those that reach the grid's area are drawn.
+    std::vector<QRgb> keyColour(1 << 15);
+    std::vector<bool> keyKnown(1 << 15, false);
+    struct Placed
+    {
+        QPoint topLeft;
+        int key;
+    };
+    std::vector<Placed> seenStamps;
+    const int edge = 2 * size;
+    size_t next = 0;
+    for (qint64 i = 0; i < count; ++i) {
+        const QPoint p = rand_point(size, area, [&] { return drawnAhead[next++]; });
+        const QPoint sample = clamp_pos(p, area);
+        const QRgb colour = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y()))[sample.x()];
+        const int key = stamp_key(colour);
+        if (!keyKnown[size_t(key)]) {
+            keyKnown[size_t(key)] = true;
+            keyColour[size_t(key)] = colour;
+        }
+        const QRect square(p.x() - size, p.y() - size, edge, edge);
+        if (square.intersects(seen))
+            seenStamps.push_back({square.topLeft(), key});
+    }
+
+    std::vector<int> stampIndex(1 << 15, -1);
+    std::vector<Stamp> stamps;
+    for (const Placed& placed : seenStamps) {
+        int& index = stampIndex[size_t(placed.key)];
+        if (index < 0) {
+            index = int(stamps.size());
+            const QRgb colour = keyColour[size_t(placed.key)];
+            stamps.emplace_back(create_brush(shapeBits, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
+        }
+        const Stamp& stamp = stamps[size_t(index)];
+        if (stamp.image.isNull())
+            continue; // no silhouette
+        const QRect covered = QRect(placed.topLeft, QSize(edge, edge)) & seen;
+        const int firstColumn = columnAt[size_t(covered.left() - seen.x())];
+        const int endColumn = columnAt[size_t(covered.right() + 1 - seen.x())];
+        const int firstRow = rowAt[size_t(covered.top() - seen.y())];
+        const int endRow = rowAt[size_t(covered.bottom() + 1 - seen.y())];
+        for (int j = firstRow; j < endRow; ++j) {
+            const int sy = grid.rows[size_t(j)] - placed.topLeft.y();
+            const Stamp::Row& row = stamp.rows[size_t(sy)];
+            const auto* in = reinterpret_cast<const quint32*>(stamp.image.constScanLine(sy));
+            auto* out = reinterpret_cast<quint32*>(result.scanLine(j));
+            for (int i = firstColumn; i < endColumn; ++i) {
+                const int sx = grid.columns[size_t(i)] - placed.topLeft.x();
+                if (sx >= row.begin && sx < row.end)
+                    source_over(in + sx, out + i, 1);
+            }
+        }
     }
     return true;
 }

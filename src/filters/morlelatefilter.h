@@ -3,6 +3,9 @@
 #include "filter.h"
 
 #include <QBitmap>
+#include <QImage>
+
+#include <deque>
 
 class QImage;
 class QSize;
@@ -26,10 +29,25 @@ public:
     // and reports every hundredth stamp to `progress`; false when cancelled.
     bool apply(const QImage& source, QImage& result, int size, const FilterProgress& progress) const override;
 
+    // The stamps apply() would draw, at the samples, over the picture. Their
+    // random numbers are drawn from rand() once, here, and kept: apply()
+    // takes the kept ones before it calls rand() again, so a preview changes
+    // neither the stamps of the run that follows nor those of later runs.
+    bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int size) const override;
+
 protected:
     // The stamp count, capped to INT_MAX.
     int stepCount(const QSize& area, int size) const override;
 
 private:
+    // The next random number of the stamp sequence: a kept one, else rand().
+    int nextRandom() const;
+    // Keeps at least `count` random numbers ahead.
+    void drawAhead(size_t count) const;
+
     QBitmap shape;
+    // The shape's bits, for stamps made off the GUI thread.
+    QImage shapeBits;
+    // Drawn from rand() for a preview and not yet taken by a run, oldest first.
+    mutable std::deque<int> drawnAhead;
 };

@@ -1,12 +1,15 @@
 #include "morlonimatefilter.h"
 
 #include "roundhalfup.h"
+#include "samplegrid.h"
 
 #include <QImage>
 
 #include <algorithm>
 
 namespace {
+
+constexpr quint32 black = 0xff000000u;
 
 const Filter::Description tile = {QT_TRANSLATE_NOOP("Filter", "Morlonimate"), nullptr, 0, 0, 0,
                                   QT_TRANSLATE_NOOP("Filter", "Morlonimating...")};
@@ -102,7 +105,6 @@ bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const F
             run.offsets.push_back(entries[size_t(tx)].first);
     }
 
-    constexpr quint32 black = 0xff000000u;
     for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
         auto* out = reinterpret_cast<quint32*>(result.scanLine(y));
@@ -127,6 +129,28 @@ bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const F
         }
         if (!progress(y))
             return false;
+    }
+    return true;
+}
+
+bool MorlonimateFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const
+{
+    if (rowTable.empty())
+        return Filter::applySampled(source, grid, result, value);
+    if (!prepareSampled(grid, result))
+        return false;
+    const int lastColumn = source.width() - 1;
+    for (size_t j = 0; j < grid.rows.size(); ++j) {
+        const int y = grid.rows[j];
+        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<quint32*>(result.scanLine(int(j)));
+        const auto& entries = rowTable[size_t(y % tileHeight)];
+        for (size_t i = 0; i < grid.columns.size(); ++i) {
+            const int x = grid.columns[i];
+            const int tx = x % tileWidth;
+            const auto& [offset, inside] = entries[size_t(tx)];
+            out[i] = inside ? in[std::min(x - tx + offset, lastColumn)] : black;
+        }
     }
     return true;
 }

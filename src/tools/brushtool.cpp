@@ -55,13 +55,20 @@ QImage create_brush(const QBitmap& shape, const QColor& colour, int size)
 {
     if (size <= 0 || shape.isNull())
         return QImage();
-
     // The shape's set pixels as bits (LSB first), the same reading a clip
-    // region made from the bitmap uses. Filling row by row gives the pixels of
-    // a clipped fill: the painted colour inside, 0 outside, hard edges.
-    const QImage bits = MaskBits(shape).image();
+    // region made from the bitmap uses.
+    return create_brush(MaskBits(shape).image(), colour, size);
+}
+
+QImage create_brush(const QImage& bits, const QColor& colour, int size)
+{
+    if (size <= 0 || bits.isNull())
+        return QImage();
+
+    // Filling row by row gives the pixels of a clipped fill: the painted
+    // colour inside, 0 outside, hard edges.
     QImage filled(bits.size(), QImage::Format_ARGB32_Premultiplied);
-    if (bits.isNull() || filled.isNull())
+    if (filled.isNull())
         return QImage(); // out of memory
     const quint32 inside = painted_pixel(colour);
     const int width = bits.width();

@@ -12,6 +12,9 @@ class QPointF;
 // (premultiplied ARGB, hard-edged), smoothly scaled from the shape's size.
 // Null for size <= 0 and for a null shape or one without set pixels.
 QImage create_brush(const QBitmap& shape, const QColor& colour, int size);
+// The same from the shape's bits as MaskBits reads them (Format_MonoLSB, bit
+// 1 = set); unlike the bitmap, safe to use off the GUI thread.
+QImage create_brush(const QImage& shapeBits, const QColor& colour, int size);
 
 // Paints mushroom dabs of the drawing colour into the canvas image, centred on
 // the pointer and clipped to the selection; shows an inverted preview of the
