@@ -128,6 +128,11 @@ bool Filter::applySampled(const QImage& source, const SampleGrid& grid, QImage& 
     return apply(samples, result, value, every_step);
 }
 
+bool Filter::samplesRowsApart() const
+{
+    return true;
+}
+
 bool Filter::beginEdit(Canvas* canvas, QImage& result) const
 {
     if (prepareResult(canvas->image(), result) && canvas->undoSnapshot())

@@ -70,6 +70,10 @@ public:
     // its own; work that reads other pixels overrides it. Called off the GUI
     // thread, one call at a time.
     virtual bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const;
+    // Whether applySampled() may be called on bands of a grid's rows at once,
+    // from several threads, each band's pixels those of the whole grid. True
+    // unless a filter says otherwise.
+    virtual bool samplesRowsApart() const;
 
     // How long (ms) a progress dialog waits before it appears; negative
     // restores the toolkit's default. For tests: with 0 the dialog shows from

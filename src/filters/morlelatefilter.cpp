@@ -214,6 +214,11 @@ void MorlelateFilter::drawAhead(size_t count) const
         drawnAhead.push_back(std::rand());
 }
 
+bool MorlelateFilter::samplesRowsApart() const
+{
+    return false;
+}
+
 bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int size) const
 {
     if (!prepareSampled(grid, result))

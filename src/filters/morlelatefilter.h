@@ -34,6 +34,8 @@ public:
     // takes the kept ones before it calls rand() again, so a preview changes
     // neither the stamps of the run that follows nor those of later runs.
     bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int size) const override;
+    // No: every band would place every stamp, and draw random numbers.
+    bool samplesRowsApart() const override;
 
 protected:
     // The stamp count, capped to INT_MAX.

@@ -41,6 +41,13 @@ SampleGrid SampleGrid::forView(const QRect& area, double zoom)
             spread_positions(area.y(), area.height(), samples(area.height()))};
 }
 
+SampleGrid SampleGrid::band(int first, int count) const
+{
+    const auto begin = rows.begin() + first;
+    const QRect part(area.x(), *begin, area.width(), *(begin + count - 1) - *begin + 1);
+    return {part, columns, std::vector<int>(begin, begin + count)};
+}
+
 QImage SampleGrid::gather(const QImage& source) const
 {
     QImage samples(size(), QImage::Format_ARGB32_Premultiplied);

@@ -26,6 +26,10 @@ struct SampleGrid
     QSize size() const { return QSize(int(columns.size()), int(rows.size())); }
     bool isEmpty() const { return columns.empty() || rows.empty(); }
 
+    // The rows first .. first + count - 1 of the grid alone, standing for the
+    // part of `area` between them.
+    SampleGrid band(int first, int count) const;
+
     // The pixels of `source` (premultiplied ARGB) at the samples: an image of
     // size(); null when the memory cannot be had.
     QImage gather(const QImage& source) const;
