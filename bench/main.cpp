@@ -9,17 +9,22 @@
 
 namespace {
 
-// The image size of a run, taken from its last two arguments ("BM_X/.../W/H");
-// empty when the name does not end in two numbers.
+// The image size of a run, taken from its last two arguments ("BM_X/.../W/H",
+// before any "iterations:N", "manual_time" or other option the name ends
+// with); empty when the arguments do not end in two numbers.
 std::string size_key(const std::string& name)
 {
     std::vector<std::string> parts;
     size_t start = 0;
+    auto add = [&parts](const std::string& part) {
+        if (part.find(':') == std::string::npos && part != "manual_time" && part != "real_time")
+            parts.push_back(part);
+    };
     for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', start)) {
-        parts.push_back(name.substr(start, slash - start));
+        add(name.substr(start, slash - start));
         start = slash + 1;
     }
-    parts.push_back(name.substr(start));
+    add(name.substr(start));
     auto isNumber = [](const std::string& s) {
         return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
     };

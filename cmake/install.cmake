@@ -25,6 +25,8 @@ add_custom_command(
     COMMENT "Writing the desktop entry ${PINTAMO_APP_ID}.desktop"
     VERBATIM)
 add_custom_target(pintamo_desktop_entry ALL DEPENDS ${PINTAMO_DESKTOP_ENTRY})
+# A build of the program alone (`--target pintamo`) can be installed too.
+add_dependencies(pintamo pintamo_desktop_entry)
 
 install(FILES ${PINTAMO_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PINTAMO_DESKTOP_DIR}/${PINTAMO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -38,6 +40,10 @@ foreach(icon ${PINTAMO_THEME_ICONS})
             RENAME ${PINTAMO_APP_ID}.png)
 endforeach()
 
+install(FILES ${PINTAMO_DESKTOP_DIR}/icons/icon_scalable.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${PINTAMO_APP_ID}.svg)
+
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Installs the build into a temporary prefix and checks the installed tree
@@ -46,5 +52,11 @@ if(PINTAMO_BUILD_TESTS)
     enable_testing()
     add_test(NAME install_check
              COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install_check.sh ${CMAKE_BINARY_DIR} ${PINTAMO_APP_ID})
-    set_tests_properties(install_check PROPERTIES ENVIRONMENT "CMAKE=${CMAKE_COMMAND}" TIMEOUT 120)
+    # The same after building the program alone, as scripts/run.sh does. It
+    # rebuilds in this tree, so it never runs beside the check above.
+    add_test(NAME install_check_program_only
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install_check.sh --program-only
+                     ${CMAKE_BINARY_DIR} ${PINTAMO_APP_ID})
+    set_tests_properties(install_check install_check_program_only PROPERTIES
+        ENVIRONMENT "CMAKE=${CMAKE_COMMAND}" TIMEOUT 120 RESOURCE_LOCK pintamo_install_tree)
 endif()

@@ -6,12 +6,19 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-image-formats-plugins libqt6svg
           desktop-file-utils appstream "$@")
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    # Unpacked and configured; its triggers (a cache refresh, say) may still
+    # be due, which does not keep it from working.
+    case "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" in
+        "install ok installed" | "install ok triggers-pending" | "install ok triggers-awaited") ;;
+        *) missing+=("$p") ;;
+    esac
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+    # Another package manager at work holds the lock: wait for it (10 minutes at most).
+    lock=(-o DPkg::Lock::Timeout=600)
+    $SUDO apt-get "${lock[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${lock[@]}" install -y -qq "${missing[@]}"
 fi

@@ -4,10 +4,18 @@
 # the hicolor icons, and that desktop-file-validate and appstreamcli accept
 # the installed entry and metainfo.
 #
-# Usage: tests/install_check.sh <build directory> <application id>
-# CMAKE names the cmake program to install with (default: cmake).
+# Usage: tests/install_check.sh [--program-only] <build directory> <application id>
+# --program-only first removes the generated desktop entry and builds only the
+# `pintamo` target, as scripts/run.sh does, so that the install of such a
+# build is checked.
+# CMAKE names the cmake program to build and install with (default: cmake).
 set -u
 
+programOnly=false
+if [ "${1:-}" = --program-only ]; then
+    programOnly=true
+    shift
+fi
 build=$1
 id=$2
 failures=0
@@ -23,6 +31,15 @@ for tool in desktop-file-validate appstreamcli; do
         exit 1
     fi
 done
+
+if $programOnly; then
+    rm -f "$build/desktop/$id.desktop"
+    if ! log=$("${CMAKE:-cmake}" --build "$build" --target pintamo 2>&1); then
+        echo "$log"
+        echo "FAIL: ${CMAKE:-cmake} --build $build --target pintamo"
+        exit 1
+    fi
+fi
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/pintamo-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
@@ -83,6 +100,14 @@ for size in 16 24 32 48 64 128 256; do
     actual=$(png_size "$icon")
     [ "$actual" = "${size}x$size" ] || fail "icon ${size}x$size: the PNG is '${actual:-not a PNG}'"
 done
+
+scalable=$share/icons/hicolor/scalable/apps/$id.svg
+if [ -f "$scalable" ]; then
+    grep -q "<svg" "$scalable" || fail "the scalable icon is not an SVG picture"
+else
+    fail "the scalable icon is missing"
+fi
+[ -f "$metainfo" ] && ! grep -q "<screenshot type=\"default\">" "$metainfo" && fail "metainfo: no default screenshot"
 
 if [ -f "$desktop" ]; then
     echo "desktop-file-validate $id.desktop:"

@@ -162,14 +162,18 @@ void TestCorpus::everyCutIsNoticed_data()
 {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("spare"); // trailing bytes that hold no picture data
+    // Trailing bytes that hold no picture data: every cut into them is taken
+    // as complete, every longer cut as incomplete.
+    QTest::addColumn<int>("spare");
 
     const QImage smooth = corpus::smooth_picture(48, 40);
-    QTest::newRow("jpeg baseline") << QByteArray("jpeg") << corpus::encoded(smooth, "jpeg", 90) << 0;
+    // Baseline JPEGs open without their end marker (a common damage), so
+    // long as the last scan holds every block.
+    QTest::newRow("jpeg baseline") << QByteArray("jpeg") << corpus::encoded(smooth, "jpeg", 90) << 2;
     QTest::newRow("jpeg progressive")
         << QByteArray("jpeg") << corpus::encoded(smooth, "jpeg", 90, true) << 0;
     QTest::newRow("jpeg CMYK") << QByteArray("jpeg")
-                               << corpus::jpeg_cmyk({{{1, 2, 3, 4}}, {{250, 251, 252, 253}}}) << 0;
+                               << corpus::jpeg_cmyk({{{1, 2, 3, 4}}, {{250, 251, 252, 253}}}) << 2;
     // The last data byte may hold only the end code; then the block
     // terminator and the trailer.
     QTest::newRow("gif") << QByteArray("gif")
@@ -193,15 +197,19 @@ void TestCorpus::everyCutIsNoticed()
     QFETCH(QByteArray, bytes);
     QFETCH(int, spare);
 
-    QVERIFY(inspect_file(format, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size())
-                .complete);
-    for (int length = 0; length < bytes.size() - spare; ++length) {
-        std::unique_ptr<uchar[]> cut(new uchar[size_t(length)]);
-        std::memcpy(cut.get(), bytes.constData(), size_t(length));
-        if (inspect_file(format, cut.get(), length).complete)
+    const auto complete = [&](int length) {
+        QBuffer cut;
+        cut.setData(bytes.left(length));
+        cut.open(QIODevice::ReadOnly);
+        return inspect_file(format, &cut).complete;
+    };
+    for (int length = bytes.size() - spare; length <= bytes.size(); ++length)
+        if (!complete(length))
+            QFAIL(qPrintable(QString("%1 of %2 bytes taken as incomplete").arg(length).arg(bytes.size())));
+    for (int length = 0; length < bytes.size() - spare; ++length)
+        if (complete(length))
             QFAIL(qPrintable(QString("cut at %1 of %2 bytes taken as complete")
                                  .arg(length).arg(bytes.size())));
-    }
 }
 
 void TestCorpus::fileOpensOrIsRefused_data()
@@ -246,7 +254,11 @@ void TestCorpus::fileOpensOrIsRefused_data()
     refused("jpeg start marker only", "start.jpg", jpeg.left(2), damaged);
     refused("jpeg header only", "tables.jpg", jpeg.left(scan), damaged);
     refused("jpeg cut mid-scan", "half.jpg", jpeg.left((scan + jpeg.size()) / 2), damaged);
-    refused("jpeg without end marker", "no-end.jpg", jpeg.left(jpeg.size() - 2), damaged);
+    opens("jpeg without end marker", "no-end.jpg", jpeg.left(jpeg.size() - 2), smooth, 6);
+    opens("jpeg without the end marker's last byte", "half-end.jpg", jpeg.left(jpeg.size() - 1),
+          smooth, 6);
+    refused("jpeg without end marker, cut in its last scan byte", "no-end-cut.jpg",
+            jpeg.left(jpeg.size() - 3), damaged);
     const QByteArray progressive = corpus::encoded(smooth, "jpeg", 90, true);
     opens("jpeg progressive", "progressive.jpg", progressive, smooth, 6);
     refused("jpeg progressive cut after three scans", "progressive-cut.jpg",
@@ -318,6 +330,15 @@ void TestCorpus::fileOpensOrIsRefused_data()
     QImage greyAlpha = filled(2, 1, 0x80808080);
     greyAlpha.setPixel(1, 0, 0x40202020);
     opens("png grey with alpha", "grey-alpha.png", corpus::png_grey_alpha(), greyAlpha);
+    // The transparent colour is matched at all 16 bits: the white that
+    // differs in its last bit stays opaque.
+    QImage keyed = filled(2, 2, 0);
+    keyed.setPixel(1, 0, 0xffffffff);
+    keyed.setPixel(0, 1, 0xff804020);
+    opens("png 16-bit RGB with a transparent colour", "keyed.png", corpus::png_rgb16_keyed(false),
+          keyed, 1);
+    opens("png 16-bit RGB with a transparent colour, interlaced", "keyed-interlaced.png",
+          corpus::png_rgb16_keyed(true), keyed, 1);
     const QImage clear = filled(32, 32, 0);
     opens("png fully transparent", "clear.png", corpus::encoded(clear, "png"), clear);
 

@@ -1,12 +1,16 @@
 #include "canvas.h"
 #include "canvasfixture.h"
+#include "corpus.h"
+#include "loadimage.h"
 #include "mainwindow.h"
 #include "selectrect.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
 #include <QProcess>
 #include <QStatusBar>
 #include <QtTest>
@@ -15,6 +19,7 @@
 #include <limits>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PINTAMO_ADDRESS_SANITIZER 1
@@ -40,6 +45,9 @@ private slots:
     void refusedEditUnderMemoryLimit_data();
     void refusedEditUnderMemoryLimit();
     void openUnderMemoryLimitKeepsPicture();
+    void hugeFileRefusedUnderMemoryLimit();
+    void hugeFileReadOnlyWhereItsStructureIs_data();
+    void hugeFileReadOnlyWhereItsStructureIs();
 };
 
 namespace {
@@ -170,16 +178,23 @@ namespace {
 constexpr int exitSkipped = 77;
 const QSize largeImage(6000, 4000);
 
-// A field of /proc/self/status in bytes (its values are in kB), -1 if absent.
-qint64 process_status_bytes(const QByteArray& field)
+// A field of the file /proc/self/<file> ("field: value [unit]" lines) in
+// bytes, its value counted in `unit` bytes; -1 if absent.
+qint64 process_field_bytes(const QString& file, const QByteArray& field, qint64 unit)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/self/") + file);
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * unit;
     return -1;
+}
+
+// A field of /proc/self/status in bytes (its values are in kB), -1 if absent.
+qint64 process_status_bytes(const QByteArray& field)
+{
+    return process_field_bytes(QStringLiteral("status"), field, 1024);
 }
 
 size_t image_digest(const QImage& image)
@@ -374,13 +389,16 @@ int run_limited_open()
     return failures.isEmpty() ? 0 : 1;
 }
 
-// Runs this binary as a child with `arguments` and checks that it passed.
-void run_child(const QStringList& arguments)
+// Runs this binary as a child with `arguments` and checks that it passed;
+// `output`, when given, receives what it wrote to standard error.
+void run_child(const QStringList& arguments, QByteArray* output = nullptr)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), arguments);
     QVERIFY2(child.waitForFinished(120000), "the child process did not finish");
     const QByteArray errors = child.readAllStandardError();
+    if (output)
+        *output = errors;
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == exitSkipped)
         QSKIP(errors.constData());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit, "the child process crashed");
@@ -410,6 +428,159 @@ void TestMemory::refusedEditUnderMemoryLimit()
     run_child({QStringLiteral("--limited-edit"), edit});
 }
 
+namespace {
+
+const qint64 gigabyte = qint64(1) << 30;
+
+// The first 4 KiB of a JPEG whose picture data runs on beyond them: what a
+// download preallocated to its full size holds when it stops early.
+QByteArray jpeg_head()
+{
+    return corpus::encoded(corpus::busy_picture(512, 512), "jpeg", 90).left(4096);
+}
+
+// Writes `head` to `path` and extends the file to `size` bytes with a hole:
+// on disk it takes no more than the head. False (with a warning) when the
+// file system here cannot hold it that way.
+bool write_sparse_file(const QString& path, const QByteArray& head, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() || !file.resize(size)) {
+        qWarning("cannot write a file of %lld bytes here", size);
+        return false;
+    }
+    file.close();
+    struct stat info;
+    if (stat(QFile::encodeName(path).constData(), &info) != 0 || qint64(info.st_blocks) * 512 > gigabyte) {
+        qWarning("the file system here does not keep holes in files");
+        return false;
+    }
+    return true;
+}
+
+
+} // namespace
+
+// The child's side of opening a huge JPEG of almost nothing but a hole, with a
+// document open and the address space limited to what is in use plus 1 GiB
+// (a quarter of the file): the open is refused with the reason, the document
+// stays. The time it took goes to standard error.
+int run_limited_huge_open(const QString& path)
+{
+    WindowFixture fixture(WindowFixture::NewDocument, QSize(800, 600));
+    MainWindow* window = fixture.window();
+    if (!fixture.isReady()) {
+        fprintf(stderr, "the main window or its folder could not be had\n");
+        return 1;
+    }
+    Canvas* canvas = window->document();
+    windowdriver::Seen seen;
+    windowdriver::answerMessageBox(QMessageBox::Ok, &seen);
+
+    rlimit unlimited;
+    if (!limit_address_space(gigabyte, &unlimited)) {
+        fprintf(stderr, "the address-space limit cannot be set\n");
+        return exitSkipped;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const bool opened = window->openFile(path);
+    const qint64 elapsed = timer.elapsed();
+    setrlimit(RLIMIT_AS, &unlimited);
+
+    QStringList failures;
+    if (opened)
+        failures << "the file was opened";
+    if (!seen.text.contains("far larger than its picture"))
+        failures << QString("the message was \"%1\"").arg(seen.text);
+    if (window->document() != canvas)
+        failures << "the document was lost";
+    for (const QString& failure : failures)
+        fprintf(stderr, "huge open: %s\n", qPrintable(failure));
+    fprintf(stderr, "huge open: refused in %lld ms\n", elapsed);
+    return failures.isEmpty() ? 0 : 1;
+}
+
+void TestMemory::hugeFileRefusedUnderMemoryLimit()
+{
+#ifdef PINTAMO_ADDRESS_SANITIZER
+    QSKIP("AddressSanitizer reserves terabytes of address space for its shadow memory, so an "
+          "address-space limit cannot be set");
+#endif
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("download.jpg");
+    if (!write_sparse_file(path, jpeg_head(), 4 * gigabyte))
+        QSKIP("no room for a sparse file of 4 GiB here");
+    QByteArray output;
+    run_child({QStringLiteral("--limited-huge-open"), path}, &output);
+    qInfo("%s", output.trimmed().constData());
+}
+
+void TestMemory::hugeFileReadOnlyWhereItsStructureIs_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("reason"); // empty: the picture opens
+
+    const QImage picture = corpus::busy_picture(64, 48);
+    QTest::newRow("jpeg, picture data running into the hole")
+        << jpeg_head() << QString("far larger than its picture");
+    // The hole begins inside a comment, so no marker follows it.
+    QImageWriter writer;
+    QByteArray commented;
+    QBuffer buffer(&commented);
+    writer.setDevice(&buffer);
+    writer.setFormat("jpeg");
+    writer.setText("Comment", QString(8000, 'm'));
+    QVERIFY(writer.write(picture));
+    QTest::newRow("jpeg, header cut inside a comment")
+        << commented.left(4096) << QString("far larger than its picture");
+    QTest::newRow("complete jpeg, then the hole")
+        << corpus::encoded(picture, "jpeg", 90) << QString();
+    QTest::newRow("png header, then the hole")
+        << corpus::encoded(picture, "png").left(100) << QString("damaged");
+    QTest::newRow("complete bmp, then the hole") << corpus::encoded(picture, "bmp") << QString();
+}
+
+// An 8 GiB file that is all hole after its first bytes is opened or refused
+// having read (into memory or through a mapping) only a few megabytes of it.
+void TestMemory::hugeFileReadOnlyWhereItsStructureIs()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("huge");
+    if (!write_sparse_file(path, head, 8 * gigabyte))
+        QSKIP("no room for a sparse file of 8 GiB here");
+    // Resets the peak of the resident memory to what is resident now.
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
+        QSKIP("the peak of the resident memory cannot be reset here");
+    clearRefs.close();
+    const qint64 readBefore = process_field_bytes(QStringLiteral("io"), "rchar", 1);
+    const qint64 residentBefore = process_status_bytes("VmRSS");
+
+    QElapsedTimer timer;
+    timer.start();
+    QImage image;
+    QString why;
+    const bool opened = load_image(path, &image, &why);
+    const qint64 elapsed = timer.elapsed();
+    const qint64 read = process_field_bytes(QStringLiteral("io"), "rchar", 1) - readBefore;
+    const qint64 resident = process_status_bytes("VmHWM") - residentBefore;
+    qInfo("%s in %lld ms, %lld bytes read, resident memory up by %lld bytes",
+          opened ? "opened" : qPrintable("refused: " + why), elapsed, read, resident);
+
+    if (reason.isEmpty())
+        QVERIFY2(opened, qPrintable(why));
+    else
+        QVERIFY2(!opened && why.contains(reason), qPrintable(why));
+    const qint64 allowed = qint64(64) << 20;
+    QVERIFY2(read < allowed, qPrintable(QString("%1 bytes read").arg(read)));
+    QVERIFY2(resident < allowed, qPrintable(QString("resident memory up by %1 bytes").arg(resident)));
+}
+
 void TestMemory::openUnderMemoryLimitKeepsPicture()
 {
 #ifdef PINTAMO_ADDRESS_SANITIZER
@@ -428,6 +599,8 @@ int main(int argc, char** argv)
         return run_limited_edit(arguments.at(2));
     if (arguments.size() == 2 && arguments.at(1) == QLatin1String("--limited-open"))
         return run_limited_open();
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--limited-huge-open"))
+        return run_limited_huge_open(arguments.at(2));
     TestMemory test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -132,9 +132,10 @@ private slots:
 
 private:
     // One random operation, applied to the program and the model. Returns
-    // its description; `edits` is set when it changed the image.
-    // `unrecorded` is set when it changed the image without an undo step.
-    QString randomStep(bool* edits, bool* unrecorded);
+    // its description; `edits` is set when it changed the image with one undo
+    // step. `recorded` is set when it may have changed the image and has
+    // brought the model's history up to date itself.
+    QString randomStep(bool* edits, bool* recorded);
     // `painted`: the step may have changed the image, inside the selection only.
     QString check(bool painted, const QImage& before) const;
 
@@ -151,7 +152,7 @@ private:
         send_mouse(canvas, type, pos, Qt::LeftButton, buttons, modifiers);
     }
     QString mouseOperation(bool* edits);
-    QString interruptedDrag(bool* edits, bool* unrecorded);
+    QString interruptedDrag(bool* recorded);
     QString toggleSpace();
     void moveAlong(QPoint* at, int moves, Qt::KeyboardModifiers modifiers);
     QString filterFromMenu(bool* edits);
@@ -250,10 +251,10 @@ QString TestRandomOps::toggleSpace()
 }
 
 // A drag during which the space bar goes down or up (once or twice), so the
-// press, the moves and the release reach different tools. Moves that reach
-// the brush after a press it did not see paint without an undo step of
-// their own: they belong to the step of the previous edit.
-QString TestRandomOps::interruptedDrag(bool* edits, bool* unrecorded)
+// press, the moves and the release reach different tools. The press on a
+// painting tool is one undo step; every time the brush comes back on top and
+// paints with the button still held, it begins a stroke of its own.
+QString TestRandomOps::interruptedDrag(bool* recorded)
 {
     const Qt::KeyboardModifiers modifiers = randomModifiers();
     const QPoint start = randomPoint();
@@ -261,24 +262,37 @@ QString TestRandomOps::interruptedDrag(bool* edits, bool* unrecorded)
     mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, modifiers);
     QPoint at = start;
     moveAlong(&at, int(below(4)), modifiers);
+    if (pressed == Top::Brush || pressed == Top::Text)
+        model.edited(canvas->image());
+    // The brush's stroke lasts while the brush stays on top.
+    bool stroke = pressed == Top::Brush;
     const int toggles = 1 + int(below(2));
-    bool brushMoved = false;
+    bool resumed = false;
     for (int t = 0; t < toggles; ++t) {
+        const Top before = model.top();
         toggleSpace();
+        stroke = stroke && model.top() == before;
         const int moves = int(below(5));
-        brushMoved = brushMoved || (moves > 0 && model.top() == Top::Brush);
         moveAlong(&at, moves, modifiers);
+        if (moves == 0 || model.top() != Top::Brush)
+            continue;
+        if (stroke) {
+            model.current = canvas->image().copy();
+        } else {
+            model.edited(canvas->image());
+            stroke = resumed = true;
+        }
     }
     const Top released = model.top();
     mouse(QEvent::MouseButtonRelease, at, Qt::NoButton, modifiers);
 
-    *edits = pressed == Top::Brush || pressed == Top::Text;
-    *unrecorded = !*edits && brushMoved;
+    *recorded = true;
     const auto selects = [](Top top) { return top == Top::Marquee || top == Top::Lasso || top == Top::Wand; };
     if (selects(pressed) || selects(released))
         model.mask = robustness::maskBits(canvas->mask());
-    return QString("drag pressed on %1, released on %2, %3 space toggles, from (%4, %5), modifiers 0x%6")
-        .arg(top_name(pressed), top_name(released)).arg(toggles).arg(start.x()).arg(start.y())
+    return QString("drag pressed on %1, released on %2, %3 space toggles%4, from (%5, %6), modifiers 0x%7")
+        .arg(top_name(pressed), top_name(released)).arg(toggles)
+        .arg(resumed ? ", the brush painting after them" : "").arg(start.x()).arg(start.y())
         .arg(int(modifiers), 0, 16);
 }
 
@@ -305,15 +319,15 @@ QString TestRandomOps::filterFromMenu(bool* edits)
     return QString("%1 from the menu, value %2").arg(name).arg(value);
 }
 
-QString TestRandomOps::randomStep(bool* edits, bool* unrecorded)
+QString TestRandomOps::randomStep(bool* edits, bool* recorded)
 {
     *edits = false;
-    *unrecorded = false;
+    *recorded = false;
     const int kind = int(below(100));
     if (kind < 26)
         return mouseOperation(edits);
     if (kind < 30)
-        return interruptedDrag(edits, unrecorded);
+        return interruptedDrag(recorded);
     if (kind < 40) {
         const ToolKey& t = toolKeys[below(7)];
         press(t.key);
@@ -451,24 +465,26 @@ void TestRandomOps::randomSequence()
     model.undo = {model.current};
     model.mask = robustness::maskBits(canvas->mask());
     QVERIFY(!robustness::anySet(model.mask));
+    // A document starts with the checked tool: the brush, at start-up.
+    model.tools = {Top::Brush};
+    QCOMPARE(canvas->tool(), window->toolNamed("brush"));
 
     std::deque<QString> recent;
     int editCount = 0;
-    int unrecordedCount = 0;
+    int interruptedCount = 0;
     int visibleSteps = 0; // undo and redo steps that changed the image
     int selectedSteps = 0;
     for (int step = 0; step < stepCount; ++step) {
         const QImage before = canvas->image().copy();
         bool edits = false;
-        bool unrecorded = false;
-        const QString operation = randomStep(&edits, &unrecorded);
+        bool recorded = false;
+        const QString operation = randomStep(&edits, &recorded);
         QCoreApplication::processEvents();
         if (edits) {
             model.edited(canvas->image());
             ++editCount;
-        } else if (unrecorded) {
-            model.current = canvas->image().copy();
-            ++unrecordedCount;
+        } else if (recorded) {
+            ++interruptedCount;
         } else if (model.current != before) {
             ++visibleSteps;
         }
@@ -476,7 +492,7 @@ void TestRandomOps::randomSequence()
         recent.push_back(operation);
         if (recent.size() > 8)
             recent.pop_front();
-        QString problem = check(edits || unrecorded, before);
+        QString problem = check(edits || recorded, before);
         // Now and then a full repaint, with the tool's overlay and the ants.
         if (problem.isEmpty() && step % 50 == 0) {
             const QPixmap frame = canvas->grab();
@@ -494,9 +510,9 @@ void TestRandomOps::randomSequence()
     }
     if (spaceHeld)
         QTest::keyRelease(window, Qt::Key_Space);
-    qInfo("seed %u: %d operations, %d edits, %d brush moves after a press elsewhere, "
+    qInfo("seed %u: %d operations, %d edits, %d interrupted drags, "
           "%d visible undo/redo steps, %d steps with a selection",
-          seed, stepCount, editCount, unrecordedCount, visibleSteps, selectedSteps);
+          seed, stepCount, editCount, interruptedCount, visibleSteps, selectedSteps);
 }
 
 QTEST_MAIN(TestRandomOps)

@@ -1,9 +1,12 @@
 #include "canvas.h"
+#include "commandline.h"
 #include "mainwindow.h"
 #include "openstartupfile.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
 
+#include <QProcess>
+#include <QSettings>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,10 +25,138 @@ public:
 
 private slots:
     void toolkitOptionsReachApplication();
+    void parsing_data();
+    void parsing();
+    void programAnswers_data();
+    void programAnswers();
+    void severalFilesOpenFirst();
 
 private:
+    // The program run with `arguments` in a settings folder of its own.
+    void startProgram(QProcess* process, const QStringList& arguments, const QTemporaryDir& home);
+
     QString file;
 };
+
+void TestDesktopStartup::parsing_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program name
+    QTest::addColumn<bool>("exits");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");   // a piece of standard output
+    QTest::addColumn<QString>("errors");   // a piece of standard error
+    QTest::addColumn<QString>("picture");  // the file to open
+
+    QTest::newRow("nothing") << QStringList() << false << 0 << "" << "" << "";
+    QTest::newRow("one file") << QStringList {"a.png"} << false << 0 << "" << "" << "a.png";
+    QTest::newRow("two files") << QStringList {"a.png", "b.png"} << false << 0 << ""
+                               << "edits one picture at a time; opening \"a.png\" only" << "a.png";
+    QTest::newRow("--help") << QStringList {"--help"} << true << 0 << "Usage:" << "" << "";
+    QTest::newRow("-h") << QStringList {"-h", "a.png"} << true << 0 << "--version" << "" << "";
+    QTest::newRow("help names the autosave variable")
+        << QStringList {"--help"} << true << 0 << "PINTAMO_AUTOSAVE_SECONDS" << "" << "";
+    QTest::newRow("--version") << QStringList {"--version"} << true << 0 << "pintamo " PINTAMO_VERSION "\n"
+                               << "" << "";
+    QTest::newRow("unknown option") << QStringList {"--frobnicate", "a.png"} << true << 2 << ""
+                                    << "Unknown option 'frobnicate'" << "";
+    QTest::newRow("unknown short option") << QStringList {"-x"} << true << 2 << "" << "pintamo --help" << "";
+    QTest::newRow("dash name after --") << QStringList {"--", "-dash.png"} << false << 0 << "" << ""
+                                        << "-dash.png";
+}
+
+void TestDesktopStartup::parsing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, exits);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    QFETCH(QString, picture);
+    const CommandLine line(QStringList {"pintamo"} + arguments);
+    QCOMPARE(line.exits(), exits);
+    QCOMPARE(line.exitCode(), status);
+    QVERIFY2(line.output().contains(output), qPrintable(line.output()));
+    QCOMPARE(line.output().isEmpty(), output.isEmpty());
+    QVERIFY2(line.errors().contains(errors), qPrintable(line.errors()));
+    QCOMPARE(line.errors().isEmpty(), errors.isEmpty());
+    QCOMPARE(line.file(), picture);
+}
+
+void TestDesktopStartup::startProgram(QProcess* process, const QStringList& arguments,
+                                      const QTemporaryDir& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    process->setProcessEnvironment(environment);
+    process->start(PINTAMO_EXECUTABLE, arguments);
+}
+
+void TestDesktopStartup::programAnswers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("errors");
+    QTest::newRow("--help") << QStringList {"--help"} << 0 << "Usage: " << "";
+    QTest::newRow("--version") << QStringList {"--version"} << 0 << "pintamo " PINTAMO_VERSION "\n" << "";
+    QTest::newRow("toolkit option and --version") << QStringList {"-style", "fusion", "--version"} << 0
+                                                  << "pintamo " PINTAMO_VERSION "\n" << "";
+    QTest::newRow("unknown option") << QStringList {"--frobnicate"} << 2 << ""
+                                    << "pintamo: Unknown option 'frobnicate'.";
+}
+
+void TestDesktopStartup::programAnswers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcess process;
+    startProgram(&process, arguments, home);
+    // No window, no splash: the answer comes at once.
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(output.isEmpty() ? out.isEmpty() : out.startsWith(output), qPrintable(out));
+    // The toolkit may note things of its own on standard error; the program says nothing there.
+    QVERIFY2(errors.isEmpty() ? !err.contains("pintamo") : err.contains(errors), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(home.filePath("config/pintamo")));
+}
+
+void TestDesktopStartup::severalFilesOpenFirst()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0xff000000);
+    const QString first = home.filePath("first.png");
+    const QString second = home.filePath("second.png");
+    QVERIFY(image.save(first) && image.save(second));
+    QProcess process;
+    startProgram(&process, {first, second}, home);
+    QVERIFY(process.waitForStarted());
+    // The note comes before the window; the program then runs until it is
+    // ended here. The first picture is the one it opens and remembers.
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(process.readAllStandardError()))
+                                 .contains("edits one picture at a time"),
+                             10000);
+    QVERIFY2(err.contains(QString("opening \"%1\" only").arg(first)), qPrintable(err));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.filePath("config/pintamo/pintamo.conf")), 15000);
+    QVERIFY(process.state() == QProcess::Running);
+    process.kill();
+    QVERIFY(process.waitForFinished(5000));
+    const QSettings remembered(home.filePath("config/pintamo/pintamo.conf"), QSettings::IniFormat);
+    QCOMPARE(remembered.value("recent/files").toStringList(), QStringList({first}));
+}
 
 void TestDesktopStartup::toolkitOptionsReachApplication()
 {
@@ -43,7 +174,7 @@ void TestDesktopStartup::toolkitOptionsReachApplication()
     MainWindow* window = fixture.window();
     windowdriver::Seen unexpected;
     windowdriver::watchForModal(&unexpected);
-    QVERIFY(open_startup_file(window, QApplication::arguments()));
+    QVERIFY(open_startup_file(window, CommandLine(QApplication::arguments()).file()));
     QVERIFY(!unexpected.shown);
     QVERIFY(window->document());
     QCOMPARE(window->fileName(), file);

@@ -6,6 +6,7 @@
 
 #include <QActionGroup>
 #include <QBuffer>
+#include <QFileSystemModel>
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
@@ -34,6 +35,8 @@ private slots:
     void openFailureLeavesDocument_data();
     void openFailureLeavesDocument();
     void cancelledOpenLeavesDocument();
+    void fileDialogsCannotChangeFiles_data();
+    void fileDialogsCannotChangeFiles();
     void unsavedChangesPrompt_data();
     void unsavedChangesPrompt();
     void promptSaveCancelledAbandonsCommand();
@@ -89,20 +92,35 @@ void TestMainWindow::runCommand(const QString& command)
 void TestMainWindow::titleRules_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("modified");
     QTest::addColumn<QString>("title");
-    QTest::newRow("null") << QString() << QString("");
-    QTest::newRow("empty") << QString("") << QString("Untitled");
-    QTest::newRow("bare name") << QString("photo.png") << QString("photo.png");
-    QTest::newRow("with folders") << QString("/home/user/pictures/photo.jpg") << QString("photo.jpg");
-    QTest::newRow("relative") << QString("pictures/cat.webp") << QString("cat.webp");
+    QTest::newRow("null") << QString() << false << QString("");
+    QTest::newRow("empty") << QString("") << false << QString("Untitled");
+    QTest::newRow("empty, modified") << QString("") << true << QString("Untitled*");
+    QTest::newRow("bare name") << QString("photo.png") << false << QString("photo.png");
+    QTest::newRow("with folders") << QString("/home/user/pictures/photo.jpg") << false
+                                  << QString("photo.jpg");
+    QTest::newRow("relative") << QString("pictures/cat.webp") << false << QString("cat.webp");
+    // The window's own modified marker is "[*]": in a name it is just text.
+    QTest::newRow("marker in the name") << QString("/tmp/a[*]b.png") << false << QString("a[*]b.png");
+    QTest::newRow("marker in the name, modified")
+        << QString("a[*]b.png") << true << QString("a[*]b.png*");
+    QTest::newRow("name ending in the marker, modified")
+        << QString("shot[*]") << true << QString("shot[*]*");
+    QTest::newRow("doubled marker in the name")
+        << QString("x[*][*]y.png") << false << QString("x[*][*]y.png");
+    QTest::newRow("half a marker before the marker")
+        << QString("x[*[*]].png") << true << QString("x[*[*]].png*");
 }
 
 void TestMainWindow::titleRules()
 {
     QFETCH(QString, name);
+    QFETCH(bool, modified);
     QFETCH(QString, title);
     window->setWindowTitle("something else");
     window->setFilename(name);
+    window->setWindowModified(modified);
     QCOMPARE(windowdriver::shownTitle(window), title);
     QCOMPARE(window->fileName(), name);
     QCOMPARE(window->fileName().isNull(), name.isNull());
@@ -248,6 +266,51 @@ void TestMainWindow::cancelledOpenLeavesDocument()
     QVERIFY(seen.shown);
     QCOMPARE(window->document(), canvas);
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
+}
+
+void TestMainWindow::fileDialogsCannotChangeFiles_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("open") << int(Qt::Key_O) << QString("Open Image");
+    QTest::newRow("save") << int(Qt::Key_S) << QString("Save Image");
+}
+
+// The dialogs only pick a name: their file list takes no drops (a stray drag
+// would move a folder) and no renaming, and their menus offer no deleting.
+void TestMainWindow::fileDialogsCannotChangeFiles()
+{
+    QFETCH(int, key);
+    QFETCH(QString, title);
+    const QString folder = fixture->filePath("dialog");
+    QVERIFY(QDir().mkpath(folder + "/inner"));
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+
+    Seen seen;
+    bool readOnly = false;
+    Qt::ItemFlags folderFlags;
+    windowdriver::answerNext("QFileDialog", [&](QWidget* modal) {
+        windowdriver::record(modal, &seen);
+        auto* dialog = static_cast<QFileDialog*>(modal);
+        readOnly = dialog->testOption(QFileDialog::ReadOnly);
+        dialog->setDirectory(folder);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (model) {
+            const QModelIndex inner = model->index(folder + "/inner");
+            // The permissions arrive from the model's gatherer thread.
+            if (QTest::qWaitFor([&] { return model->permissions(inner) != 0; }))
+                folderFlags = model->flags(inner);
+        }
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    windowdriver::press(window, Qt::Key(key), Qt::ControlModifier);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, title);
+    QVERIFY(readOnly);
+    QVERIFY2(folderFlags & Qt::ItemIsEnabled, "the folder was not found in the dialog's list");
+    QVERIFY2(!(folderFlags & Qt::ItemIsDropEnabled), "a folder in the dialog takes drops");
+    QVERIFY2(!(folderFlags & Qt::ItemIsEditable), "a folder in the dialog can be renamed");
+    QVERIFY(QFileInfo(folder + "/inner").isDir());
 }
 
 void TestMainWindow::unsavedChangesPrompt_data()

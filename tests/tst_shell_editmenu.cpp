@@ -37,6 +37,7 @@ private slots:
     void similarShortcutsStayApart();
     void lastRepeatsAcrossDocuments();
     void cancelledParameterStillBecomesLast();
+    void undoAndRedo_data();
     void undoAndRedo();
 
 private:
@@ -63,28 +64,45 @@ void TestEditMenu::cleanup()
 
 void TestEditMenu::menuTable()
 {
-    // "-" is a separator; the shortcut follows a tab.
+    // "-" is a separator; the shortcut follows a tab; "+" marks the commands
+    // that work without a document, the others are disabled until one is open.
     const QStringList expected = {
-        "File: New...\tCtrl+N", "File: Open...\tCtrl+O", "File: Save...\tCtrl+S",
-        "File: Close\tCtrl+W", "File: -", "File: Quit\tCtrl+Q",
-        "Edit: Undo\tCtrl+Z", "Edit: Redo\tCtrl+R", "Edit: -", "Edit: Select All\tCtrl+A",
-        "Edit: Clear Selection\tCtrl+D", "Edit: Invert Selection\tCtrl+Shift+I",
-        "Filters: Last\tCtrl+F", "Filters: -", "Filters: Morlert\tCtrl+I", "Filters: Morlelate",
-        "Filters: Morlify", "Filters: Morlelure", "Filters: Morlonimate",
-        "Help: About",
+        "&File: New...\tCtrl+N +", "&File: Open...\tCtrl+O +", "&File: Open &Recent", "&File: Save...\tCtrl+S",
+        "&File: Close\tCtrl+W", "&File: - +", "&File: Quit\tCtrl+Q +",
+        "&Edit: Undo\tCtrl+Z", "&Edit: Redo\tCtrl+R", "&Edit: - +", "&Edit: Select All\tCtrl+A",
+        "&Edit: Clear Selection\tCtrl+D", "&Edit: Invert Selection\tCtrl+Shift+I",
+        "&View: Zoom In\tCtrl+=", "&View: Zoom Out\tCtrl+-", "&View: Actual Size\tCtrl+0",
+        "&View: Fit in Window\tCtrl+9",
+        "Filte&rs: Last\tCtrl+F", "Filte&rs: - +", "Filte&rs: Morlert\tCtrl+I", "Filte&rs: Morlelate",
+        "Filte&rs: Morlify", "Filte&rs: Morlelure", "Filte&rs: Morlonimate",
+        "&Help: About +",
     };
-    QStringList actual;
-    for (QAction* menuEntry : window->menuBar()->actions()) {
-        for (QAction* action : menuEntry->menu()->actions()) {
-            QString row = menuEntry->text() + ": " + (action->isSeparator() ? "-" : action->text());
-            if (!action->shortcut().isEmpty())
-                row += "\t" + action->shortcut().toString(QKeySequence::PortableText);
-            actual << row;
-            QVERIFY(action->isEnabled());
-            QVERIFY(!action->actionGroup());
+    const auto table = [this]() {
+        QStringList rows;
+        for (QAction* menuEntry : window->menuBar()->actions()) {
+            for (QAction* action : menuEntry->menu()->actions()) {
+                QString row = menuEntry->text() + ": " + (action->isSeparator() ? "-" : action->text());
+                if (!action->shortcut().isEmpty())
+                    row += "\t" + action->shortcut().toString(QKeySequence::PortableText);
+                if (action->isEnabled())
+                    row += " +";
+                rows << row;
+                if (action->actionGroup())
+                    rows << "in a group: " + action->text();
+            }
         }
-    }
-    QCOMPARE(actual, expected);
+        return rows;
+    };
+    QCOMPARE(table(), expected);
+
+    // With a document every command is enabled (Open Recent while it has entries).
+    press(Qt::Key_N);
+    QStringList enabled;
+    for (const QString& row : expected)
+        enabled << (row.endsWith(" +") || row.endsWith("Open &Recent") ? row : row + " +");
+    QCOMPARE(table(), enabled);
+    press(Qt::Key_W);
+    QCOMPARE(table(), expected);
 }
 
 void TestEditMenu::commandsWithoutDocumentDoNothing()
@@ -144,7 +162,7 @@ void TestEditMenu::similarShortcutsStayApart()
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
     QVERIFY(window->previousFilter());
     QCOMPARE(count_set(canvas->mask()), 0);
-    QVERIFY(!canvas->hasTool());
+    QCOMPARE(canvas->tool(), window->toolNamed("brush"));
 
     windowdriver::press(window, Qt::Key_I);
     QCOMPARE(canvas->tool(), window->toolNamed("eyedropper"));
@@ -204,15 +222,26 @@ void TestEditMenu::cancelledParameterStillBecomesLast()
     QCOMPARE(window->previousFilter(), morlify);
 }
 
+void TestEditMenu::undoAndRedo_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Ctrl+R") << Qt::Key_R << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Shift+Z") << Qt::Key_Z << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Y") << Qt::Key_Y << Qt::KeyboardModifiers(Qt::ControlModifier);
+}
+
 void TestEditMenu::undoAndRedo()
 {
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     press(Qt::Key_N);
     Canvas* canvas = window->document();
     press(Qt::Key_I);
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
     press(Qt::Key_Z);
     COMPARE_IMAGES(canvas->image(), filled(0xffffffff));
-    press(Qt::Key_R);
+    press(key, modifiers);
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
 }
 

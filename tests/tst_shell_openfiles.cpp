@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "commandline.h"
 #include "imageformats.h"
 #include "mainwindow.h"
 #include "openstartupfile.h"
@@ -118,7 +119,6 @@ void TestDesktopFiles::startupOpensFirstFile_data()
     QTest::newRow("no arguments") << QStringList() << QString();
     QTest::newRow("one file") << QStringList {"@"} << "corners.png";
     QTest::newRow("first of two files") << QStringList {"@", "other.png"} << "corners.png";
-    QTest::newRow("options skipped") << QStringList {"-x", "--y", "@"} << "corners.png";
     QTest::newRow("dash name after --") << QStringList {"--", "-dash.png"} << "-dash.png";
 }
 
@@ -135,7 +135,7 @@ void TestDesktopFiles::startupOpensFirstFile()
 
     Seen unexpected;
     windowdriver::watchForModal(&unexpected);
-    QCOMPARE(open_startup_file(window, all), !opened.isEmpty());
+    QCOMPARE(open_startup_file(window, CommandLine(all).file()), !opened.isEmpty());
     QVERIFY(!unexpected.shown);
     if (opened.isEmpty()) {
         QVERIFY(!window->document());
@@ -158,7 +158,7 @@ void TestDesktopFiles::startupWithBadFileWarns()
     }
     Seen warning;
     windowdriver::answerMessageBox(QMessageBox::Ok, &warning);
-    QVERIFY(!open_startup_file(window, {"pintamo", bad, picture}));
+    QVERIFY(!open_startup_file(window, CommandLine({"pintamo", bad, picture}).file()));
     QVERIFY(warning.shown);
     QCOMPARE(warning.title, QString("Open Image"));
     QVERIFY2(warning.text.startsWith(QString("Cannot open \"%1\": ").arg(QDir::toNativeSeparators(bad))),
@@ -293,10 +293,19 @@ void TestDesktopFiles::saveDialogListsWritableFormats()
     QCOMPARE(filters.first(), QString("PNG image (*.png)"));
     QCOMPARE(selected, QString("PNG image (*.png)"));
 
+    // The two suffixes of JPEG and of TIFF share one entry, the usual one first.
     QStringList expected;
-    for (const QByteArray& format : QImageWriter::supportedImageFormats())
-        expected << QString("%1 image (*.%2)").arg(QString::fromLatin1(format).toUpper(), QString::fromLatin1(format));
+    for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+        const QString name = QString::fromLatin1(format);
+        if (name == "jpg" || name == "jpeg")
+            expected << "JPEG image (*.jpg *.jpeg)";
+        else if (name == "tif" || name == "tiff")
+            expected << "TIFF image (*.tif *.tiff)";
+        else
+            expected << QString("%1 image (*.%2)").arg(name.toUpper(), name);
+    }
     expected.removeDuplicates();
+    QVERIFY(expected.contains("JPEG image (*.jpg *.jpeg)"));
     QCOMPARE(QSet<QString>(filters.begin(), filters.end()), QSet<QString>(expected.begin(), expected.end()));
     QCOMPARE(filters.size(), expected.size());
     // Formats that can only be read are not offered.

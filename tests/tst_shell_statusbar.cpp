@@ -1,10 +1,16 @@
 #include "canvas.h"
 #include "mainwindow.h"
 #include "statusfields.h"
+#include "texttool.h"
+#include "toolsettingfield.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
 
+#include <QMenuBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QFontDialog>
+#include <QToolBar>
 #include <QtTest>
 
 #include <cmath>
@@ -60,6 +66,10 @@ private slots:
     void pixelFieldEmptyOffImage();
     void fieldsEmptyWithoutDocument();
     void toolTextKeepsLeftPart();
+    void toolSettingField_data();
+    void toolSettingField();
+    void toolSettingFieldFollowsFontDialog();
+    void hintReturnsAfterMenuTip();
 
 private:
     StatusFields* fields() const { return window->findChild<StatusFields*>(); }
@@ -293,6 +303,95 @@ void TestDesktopView::toolTextKeepsLeftPart()
     QCOMPARE(fields()->sizeText(), QString("800 x 600"));
     // The fields sit to the right of the message.
     QVERIFY(fields()->geometry().left() > window->statusBar()->width() / 2);
+}
+
+void TestDesktopView::toolSettingField_data()
+{
+    // A tool letter, then keys typed with that tool, then the field's text.
+    QTest::addColumn<Qt::Key>("tool");
+    QTest::addColumn<QList<Qt::Key>>("keys");
+    QTest::addColumn<QString>("text");
+    using Keys = QList<Qt::Key>;
+    QTest::newRow("brush at start") << Qt::Key_B << Keys {} << QString("Brush 30 px · 100 %");
+    QTest::newRow("brush larger, 70 %") << Qt::Key_B << Keys {Qt::Key_BracketRight, Qt::Key_7}
+                                        << QString("Brush 40 px · 70 %");
+    QTest::newRow("brush smaller") << Qt::Key_B << Keys {Qt::Key_BracketLeft, Qt::Key_BracketLeft}
+                                   << QString("Brush 26 px · 100 %");
+    QTest::newRow("text at start") << Qt::Key_T << Keys {} << QString("Text 72 pt · 100 %");
+    QTest::newRow("text larger, 30 %") << Qt::Key_T << Keys {Qt::Key_BracketRight, Qt::Key_3}
+                                       << QString("Text 74 pt · 30 %");
+    QTest::newRow("wand at start") << Qt::Key_W << Keys {} << QString("Wand tolerance 64");
+    QTest::newRow("wand lower") << Qt::Key_W << Keys {Qt::Key_BracketLeft, Qt::Key_BracketLeft}
+                                << QString("Wand tolerance 62");
+    QTest::newRow("move") << Qt::Key_V << Keys {} << QString();
+    QTest::newRow("eyedropper") << Qt::Key_I << Keys {} << QString();
+    QTest::newRow("marquee") << Qt::Key_M << Keys {} << QString();
+    QTest::newRow("lasso") << Qt::Key_L << Keys {} << QString();
+}
+
+void TestDesktopView::toolSettingField()
+{
+    QFETCH(Qt::Key, tool);
+    QFETCH(QList<Qt::Key>, keys);
+    QFETCH(QString, text);
+    auto* field = window->findChild<ToolSettingField*>();
+    QVERIFY(field);
+    QVERIFY(field->isVisible());
+    // The brush is the tool of a new document.
+    QCOMPARE(field->text(), QString("Brush 30 px · 100 %"));
+    windowdriver::press(window, tool);
+    for (Qt::Key key : keys)
+        windowdriver::press(window, key);
+    QCOMPARE(field->text(), text);
+    // Each tool keeps its settings: back to the brush shows the brush's.
+    windowdriver::press(window, Qt::Key_B);
+    QVERIFY(field->text().startsWith("Brush "));
+    // Tool buttons keep their tooltips.
+    QCOMPARE(window->findChild<QToolBar*>()->actions().at(1)->toolTip(), QString("Brush (B)"));
+}
+
+void TestDesktopView::toolSettingFieldFollowsFontDialog()
+{
+    auto* field = window->findChild<ToolSettingField*>();
+    windowdriver::press(window, Qt::Key_T);
+    windowdriver::answerNext("QFontDialog", [](QWidget* modal) {
+        auto* dialog = static_cast<QFontDialog*>(modal);
+        QFont font = dialog->currentFont();
+        font.setPointSize(20);
+        dialog->setCurrentFont(font);
+        dialog->accept();
+    });
+    windowdriver::press(window, Qt::Key_F);
+    QCOMPARE(static_cast<TextTool*>(window->toolNamed("text"))->font().pointSize(), 20);
+    QCOMPARE(field->text(), QString("Text 20 pt · 100 %"));
+}
+
+void TestDesktopView::hintReturnsAfterMenuTip()
+{
+    const QString hint("Resize brush with [ and ]");
+    QCOMPARE(window->statusBar()->currentMessage(), hint);
+    // What a menu sends while an entry is under the pointer, and after.
+    QStatusTipEvent tip("Opens a picture");
+    QApplication::sendEvent(window, &tip);
+    QCOMPARE(window->statusBar()->currentMessage(), QString("Opens a picture"));
+    QStatusTipEvent gone{QString()};
+    QApplication::sendEvent(window, &gone);
+    QCOMPARE(window->statusBar()->currentMessage(), hint);
+
+    // The same through a real menu: hovering its entries, then closing it.
+    QMenu* file = window->menuBar()->actions().first()->menu();
+    file->popup(window->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(file));
+    QTest::mouseMove(file, file->actionGeometry(file->actions().first()).center());
+    QTest::mouseMove(file, file->actionGeometry(file->actions().at(1)).center());
+    file->close();
+    QTRY_COMPARE(window->statusBar()->currentMessage(), hint);
+
+    // A tool without a hint leaves none to come back.
+    windowdriver::press(window, Qt::Key_V);
+    QApplication::sendEvent(window, &tip);
+    QApplication::sendEvent(window, &gone);
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
 }
 
 QTEST_MAIN(TestDesktopView)

@@ -25,7 +25,8 @@ private slots:
     void nothingWorksWithoutDocument();
     void letterReplacesTopTool();
     void buttonClickActivatesTool();
-    void newDocumentStartsWithoutTool();
+    void documentStartsWithCheckedTool_data();
+    void documentStartsWithCheckedTool();
 
 private:
     QToolBar* toolBar() const { return window->findChild<QToolBar*>(); }
@@ -77,7 +78,8 @@ void TestToolBar::sevenToolsInOrder()
         QCOMPARE(action->toolTip(), tips.at(i));
         QCOMPARE(action->shortcut(), QKeySequence(keys.at(i)));
         QVERIFY(action->isCheckable());
-        QVERIFY(!action->isChecked());
+        // The brush is checked from start-up on.
+        QCOMPARE(action->isChecked(), ids.at(i) == "brush");
         QCOMPARE(action->actionGroup(), group);
         QVERIFY(!action->icon().isNull());
         QVERIFY(!action->icon().pixmap(24, 24).isNull());
@@ -105,7 +107,7 @@ void TestToolBar::nothingWorksWithoutDocument()
     windowdriver::press(window, Qt::Key_V);
     windowdriver::press(window, Qt::Key_B);
     QVERIFY(!move->isChecked());
-    QVERIFY(!toolAction("Brush")->isChecked());
+    QVERIFY(toolAction("Brush")->isChecked());
     QVERIFY(!window->toolNamed("move")->activeCanvas());
     QVERIFY(!window->toolNamed("brush")->activeCanvas());
 
@@ -160,20 +162,52 @@ void TestToolBar::buttonClickActivatesTool()
     QVERIFY(toolAction("Lasso")->isChecked());
 }
 
-void TestToolBar::newDocumentStartsWithoutTool()
+void TestToolBar::documentStartsWithCheckedTool_data()
 {
-    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    windowdriver::press(window, Qt::Key_B);
-    QVERIFY(window->document()->hasTool());
-    windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
-    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    QTest::addColumn<bool>("open"); // File, Open rather than File, New
+    QTest::newRow("new") << false;
+    QTest::newRow("open") << true;
+}
 
+void TestToolBar::documentStartsWithCheckedTool()
+{
+    QFETCH(bool, open);
+    const QString picture = fixture->filePath("start.png");
+    QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0xff336699);
+    QVERIFY(image.save(picture));
+    const auto startDocument = [&]() {
+        if (open)
+            QVERIFY(window->openFile(picture));
+        else
+            windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    };
+
+    // The first document of the session: the brush, checked at start-up.
+    startDocument();
     Canvas* canvas = window->document();
-    QVERIFY(toolAction("Brush")->isChecked());
-    QVERIFY(!canvas->hasTool());
-    QVERIFY(!window->toolNamed("brush")->activeCanvas());
-    windowdriver::press(window, Qt::Key_B);
+    QVERIFY(canvas);
     QCOMPARE(canvas->tool(), window->toolNamed("brush"));
+    QCOMPARE(window->toolNamed("brush")->activeCanvas(), canvas);
+
+    // The next one: whatever was checked when the last one closed.
+    windowdriver::press(window, Qt::Key_M);
+    windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(toolAction("Marquee")->isChecked());
+    startDocument();
+    canvas = window->document();
+    QCOMPARE(canvas->tool(), window->toolNamed("marquee"));
+    QVERIFY(!window->toolNamed("brush")->activeCanvas());
+    // Only the one tool: the canvas's stack was empty before it.
+    canvas->popTool();
+    QVERIFY(!canvas->hasTool());
+
+    // Replacing a document without closing it hands the tool over.
+    windowdriver::press(window, Qt::Key_L);
+    startDocument();
+    QVERIFY(window->document() != canvas);
+    QCOMPARE(window->document()->tool(), window->toolNamed("lasso"));
+    QCOMPARE(window->toolNamed("lasso")->activeCanvas(), window->document());
 }
 
 QTEST_MAIN(TestToolBar)

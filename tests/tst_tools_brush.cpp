@@ -53,6 +53,8 @@ private slots:
     void opacityKeys();
     void strokeDabs_data();
     void strokeDabs();
+    void strokeWithoutPressHasItsOwnUndoStep_data();
+    void strokeWithoutPressHasItsOwnUndoStep();
     void stampFollowsColourAndSize();
     void otherButtonDoesNothing();
     void dabNearAndOutsideEdge();
@@ -230,6 +232,53 @@ void TestBrushTool::strokeDabs()
     QVERIFY(!testutil::imageDifference(canvas->image(), before).isEmpty());
     COMPARE_IMAGES(canvas->image(), expected);
     QCOMPARE(canvas->undoCount(), undos + 1);
+    canvas->undo();
+    COMPARE_IMAGES(canvas->image(), before);
+}
+
+void TestBrushTool::strokeWithoutPressHasItsOwnUndoStep_data()
+{
+    QTest::addColumn<bool>("space"); // else another tool takes the press
+    QTest::newRow("space released with the button held") << true;
+    QTest::newRow("press taken by another tool") << false;
+}
+
+// The brush comes on top while the button is already down: the paint it then
+// lays down is a stroke of its own, undone in one step, and it drops the redo
+// list, so that a redo cannot bring an older picture back over it.
+void TestBrushTool::strokeWithoutPressHasItsOwnUndoStep()
+{
+    QFETCH(bool, space);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    canvas->undo();
+    QCOMPARE(canvas->redoCount(), 1);
+    const QImage before = canvas->image().copy();
+    const int undos = canvas->undoCount();
+
+    Tool other;
+    if (space)
+        QTest::keyPress(canvas, Qt::Key_Space);
+    else
+        canvas->pushTool(&other);
+    QVERIFY(canvas->tool() != tool);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
+    if (space)
+        QTest::keyRelease(canvas, Qt::Key_Space);
+    else
+        canvas->popTool();
+    QCOMPARE(canvas->tool(), tool);
+    QImage expected = before.copy();
+    for (const QPoint& p : {QPoint(500, 400), QPoint(520, 410), QPoint(540, 420)}) {
+        QTest::mouseMove(canvas, p);
+        paint_expected_dab(expected, canvas->widgetToImage(p), Qt::black, 15, 100);
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(540, 420));
+
+    COMPARE_IMAGES(canvas->image(), expected);
+    QCOMPARE(canvas->undoCount(), undos + 1);
+    QCOMPARE(canvas->redoCount(), 0);
+    canvas->redo();
+    COMPARE_IMAGES(canvas->image(), expected);
     canvas->undo();
     COMPARE_IMAGES(canvas->image(), before);
 }

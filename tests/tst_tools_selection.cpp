@@ -27,6 +27,8 @@ private slots:
     void shapes_data();
     void shapes();
     void releasePositionIsNotUsed();
+    void farCornerIsClippedToThePicture_data();
+    void farCornerIsClippedToThePicture();
     void rubberBands();
     void dragSurvivesTheScrollTool();
     void pointerAndStatus();
@@ -322,6 +324,44 @@ void TestSelectionTools::releasePositionIsNotUsed()
     const QPolygonF triangle({QPointF(2, 2), QPointF(22, 2), QPointF(2, 12)});
     drag(triangle, {}, QPointF(30, 28));
     COMPARE_IMAGES(selection(), mask_picture(imageSize, [&](int x, int y) { return in_shape(triangle, x, y); }));
+}
+
+void TestSelectionTools::farCornerIsClippedToThePicture_data()
+{
+    QTest::addColumn<QPointF>("press");
+    QTest::addColumn<QPoint>("corner"); // widget pixel the drag ends on
+    QTest::addColumn<QRect>("selected");
+    QTest::newRow("far below and right") << QPointF(10, 10) << QPoint(511, 255)
+                                         << QRect(QPoint(10, 10), QPoint(39, 29));
+    QTest::newRow("far above and left") << QPointF(20, 15) << QPoint(0, 0)
+                                        << QRect(QPoint(0, 0), QPoint(19, 14));
+}
+
+// Zooming out during a drag takes the end corner billions of pixels away
+// (beyond the range of an int): the selection still runs from the press to
+// the picture's edges.
+void TestSelectionTools::farCornerIsClippedToThePicture()
+{
+    QFETCH(QPointF, press);
+    QFETCH(QPoint, corner);
+    QFETCH(QRect, selected);
+    QImage white(imageSize, QImage::Format_ARGB32_Premultiplied);
+    white.fill(0xffffffff);
+    open(white);
+    canvas->pushTool(marquee.get());
+    QTest::mousePress(canvas.get(), Qt::LeftButton, {}, widgetPoint(press));
+    const auto farEnough = [&] {
+        const QPointF p = canvas->widgetToImage(corner);
+        return qAbs(p.x()) >= 2.2e9 && qAbs(p.y()) >= 2.2e9;
+    };
+    for (int i = 0; i < 80 && !farEnough(); ++i)
+        QTest::keyClick(canvas.get(), Qt::Key_Minus, Qt::ControlModifier);
+    const QPointF end = canvas->widgetToImage(corner);
+    QVERIFY2(farEnough(),
+             qPrintable(QString("the view zooms out only to (%1, %2)").arg(end.x()).arg(end.y())));
+    QTest::mouseMove(canvas.get(), corner);
+    QTest::mouseRelease(canvas.get(), Qt::LeftButton, {}, corner);
+    COMPARE_IMAGES(selection(), rect_picture(imageSize, selected));
 }
 
 // During a drag the band shows inverted over the picture, without a fill; the

@@ -4,6 +4,7 @@
 #include "tool.h"
 #include "widgetoutline.h"
 
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -169,6 +170,16 @@ void Canvas::zoom(double f)
     viewChanged();
 }
 
+void Canvas::zoomIn()
+{
+    zoom(zoomStep);
+}
+
+void Canvas::zoomOut()
+{
+    zoom(1 / zoomStep);
+}
+
 void Canvas::translate(const QPointF& d)
 {
     view.setRect(view.rect().translated(d));
@@ -191,6 +202,12 @@ void Canvas::setCenter(const QPointF& c)
 void Canvas::resetView()
 {
     view.reset(img.size(), size());
+    viewChanged();
+}
+
+void Canvas::fitToWindow()
+{
+    view.fit(img.size(), size());
     viewChanged();
 }
 
@@ -379,6 +396,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent* e)
 void Canvas::mouseMoveEvent(QMouseEvent* e)
 {
     mousePos = e->position().toPoint();
+    pointerOver = true;
     if (Tool* top = tool()) {
         const QPointF p = widgetToImage(mousePos);
         top->setMousePos(mousePos, p);
@@ -387,6 +405,18 @@ void Canvas::mouseMoveEvent(QMouseEvent* e)
     }
     // After the tool, which may have moved the view under the pointer.
     emit pointerMoved(widgetToImage(mousePos));
+}
+
+void Canvas::enterEvent(QEnterEvent*)
+{
+    pointerOver = true;
+    update();
+}
+
+void Canvas::leaveEvent(QEvent*)
+{
+    pointerOver = false;
+    update();
 }
 
 void Canvas::wheelEvent(QWheelEvent* e)
@@ -426,11 +456,11 @@ void Canvas::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Equal:
     case Qt::Key_Plus:
         if (control)
-            zoom(zoomStep);
+            zoomIn();
         break;
     case Qt::Key_Minus:
         if (control)
-            zoom(1 / zoomStep);
+            zoomOut();
         break;
     case Qt::Key_0:
         if (control)

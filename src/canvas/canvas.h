@@ -66,10 +66,15 @@ public:
 
     // View changes; each ends with updateMousePos(), a dirty outline and update().
     void zoom(double f);
+    // zoom() by zoomStep and by its inverse: the steps of the keys and the View menu.
+    void zoomIn();
+    void zoomOut();
     void translate(const QPointF& d);
     void translate(double dx, double dy); // fractions dropped toward zero
     void setCenter(const QPointF& c);
     void resetView();
+    // The whole image, centred, as large as the widget allows.
+    void fitToWindow();
     void updateAll();
 
     // Selection. After painting into mask() call updateAll() or
@@ -127,6 +132,9 @@ public:
     void popCursor(); // ignored on an empty stack
     int cursorDepth() const { return int(cursorStack.size()); }
     QPoint lastMousePos() const { return mousePos; }
+    // Whether the pointer is over the canvas: from its first move or entry
+    // until it leaves. Tools draw their pointer previews only then.
+    bool isPointerOver() const { return pointerOver; }
     void updateMousePos();
 
     // The outline in widget pixels as of the last rebuild (null when none).
@@ -162,6 +170,8 @@ protected:
     // Ctrl: zoom about the pointer, zoomStep per notch; plain: vertical
     // scroll, Shift: horizontal, by the arrow step per notch.
     void wheelEvent(QWheelEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
 
 private:
     // Widget pixels the view moves per arrow key press or wheel notch.
@@ -188,6 +198,7 @@ private:
     ViewTransform view;
     QList<Tool*> toolStack;
     QPoint mousePos;
+    bool pointerOver = false;
     ScrollTool scrollTool;
     QList<QCursor> cursorStack;
     History history;

@@ -50,6 +50,18 @@ void ViewTransform::reset(const QSize& image, const QSize& widget)
                   widget.width(), widget.height());
 }
 
+void ViewTransform::fit(const QSize& image, const QSize& widget)
+{
+    if (image.isEmpty() || widget.isEmpty()) {
+        reset(image, widget);
+        return;
+    }
+    const double scale = qMin(double(widget.width()) / image.width(), double(widget.height()) / image.height());
+    const double w = widget.width() / scale;
+    const double h = widget.height() / scale;
+    view = QRectF((image.width() - w) / 2, (image.height() - h) / 2, w, h);
+}
+
 void ViewTransform::zoom(double f, const QSize& widget)
 {
     const double cx = view.x() + view.width() * 0.5;

@@ -29,6 +29,9 @@ public:
 
     // 1:1, the image centred in the widget.
     void reset(const QSize& image, const QSize& widget);
+    // The whole image centred at the largest uniform scale at which it fits
+    // the widget (magnifying a small image); reset() when either has no area.
+    void fit(const QSize& image, const QSize& widget);
     // Magnified by `f` about the view's centre; the height follows the
     // widget's aspect ratio (a widget without area keeps the view's own).
     void zoom(double f, const QSize& widget);

@@ -25,6 +25,41 @@ QStringList png_first(const QList<QByteArray>& formats)
     return names;
 }
 
+// Formats written under more than one suffix: the format's name and its
+// suffixes, the usual one first.
+struct Alias
+{
+    const char* format;
+    QStringList suffixes;
+};
+
+const QList<Alias>& aliases()
+{
+    static const QList<Alias> list = {{"jpeg", {QStringLiteral("jpg"), QStringLiteral("jpeg")}},
+                                      {"tiff", {QStringLiteral("tif"), QStringLiteral("tiff")}}};
+    return list;
+}
+
+// The format name a suffix is written as.
+QString format_of(const QString& suffix)
+{
+    for (const Alias& alias : aliases())
+        if (alias.suffixes.contains(suffix))
+            return QString::fromLatin1(alias.format);
+    return suffix;
+}
+
+// `suffixes` of one format in the order of its alias entry.
+QStringList usual_first(QStringList suffixes)
+{
+    for (const Alias& alias : aliases())
+        if (alias.suffixes.contains(suffixes.first()))
+            std::sort(suffixes.begin(), suffixes.end(), [&alias](const QString& a, const QString& b) {
+                return alias.suffixes.indexOf(a) < alias.suffixes.indexOf(b);
+            });
+    return suffixes;
+}
+
 QString tr_formats(const char* text)
 {
     return QCoreApplication::translate("ImageFormats", text);
@@ -42,10 +77,49 @@ QStringList ImageFormats::openFilters()
 
 QStringList ImageFormats::saveFilters()
 {
+    // Suffixes grouped by the format they write, in the order of first appearance.
+    QStringList formats;
+    QList<QStringList> suffixes;
+    for (const QString& name : png_first(QImageWriter::supportedImageFormats())) {
+        const qsizetype known = formats.indexOf(format_of(name));
+        if (known >= 0) {
+            suffixes[known] << name;
+        } else {
+            formats << format_of(name);
+            suffixes << QStringList {name};
+        }
+    }
     QStringList filters;
-    for (const QString& name : png_first(QImageWriter::supportedImageFormats()))
-        filters << tr_formats("%1 image (*.%2)").arg(name.toUpper(), name);
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        QStringList patterns;
+        for (const QString& suffix : usual_first(suffixes.at(i)))
+            patterns << QStringLiteral("*.") + suffix;
+        filters << tr_formats("%1 image (%2)").arg(formats.at(i).toUpper(), patterns.join(QLatin1Char(' ')));
+    }
     return filters;
+}
+
+QString ImageFormats::saveFilterFor(const QString& path)
+{
+    const QStringList filters = saveFilters();
+    const QString pattern = QStringLiteral("*.") + QFileInfo(path).suffix().toLower();
+    for (const QString& filter : filters) {
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        const QStringList patterns = filter.mid(open + 1).chopped(1).split(QLatin1Char(' '));
+        if (patterns.contains(pattern))
+            return filter;
+    }
+    return filters.value(0);
+}
+
+QString ImageFormats::qualityFormat(const QString& path)
+{
+    const QString format = format_of(QFileInfo(path).suffix().toLower());
+    if (format == QLatin1String("jpeg"))
+        return QStringLiteral("JPEG");
+    if (format == QLatin1String("webp"))
+        return QStringLiteral("WebP");
+    return QString();
 }
 
 QString ImageFormats::withFilterSuffix(const QString& path, const QString& filter)

@@ -11,8 +11,16 @@ class ImageFormats
 public:
     // "Images (*.png ...)" with every readable suffix, PNG first, then "All files (*)".
     static QStringList openFilters();
-    // One "<NAME> image (*.<suffix>)" filter per writable format, PNG first.
+    // One "<NAME> image (*.<suffix> ...)" filter per writable format, PNG
+    // first; the suffixes of one format ("jpg" and "jpeg", "tif" and "tiff")
+    // share one filter, the usual suffix first.
     static QStringList saveFilters();
+    // The save filter that lists the suffix of `path`; the first filter when
+    // none does.
+    static QString saveFilterFor(const QString& path);
+    // The name of the format written for `path` ("JPEG", "WebP") when it
+    // takes a quality from 0 to 100; empty for the others.
+    static QString qualityFormat(const QString& path);
     // `path` with the first suffix of `filter` appended when the file name has
     // no suffix of its own; otherwise `path` unchanged.
     static QString withFilterSuffix(const QString& path, const QString& filter);

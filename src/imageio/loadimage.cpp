@@ -1,6 +1,7 @@
 #include "loadimage.h"
 
 #include "inspectfile.h"
+#include "omittedrangedevice.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -40,16 +41,44 @@ QString read_error_reason(const QImageReader& reader)
     }
 }
 
-// The file's layout, read through a mapping where the file allows one.
+// The PNG at `path` read without its colour-key chunk, at 16 bits, with the
+// key's colour made transparent; null, and `reason` set, on failure.
+QImage read_keyed_png(const QString& path, const FileLayout& layout, QString* reason)
+{
+    QFile file(path);
+    OmittedRangeDevice withoutKey(&file, layout.keyStart, layout.keyEnd);
+    if (!file.open(QIODevice::ReadOnly) || !withoutKey.open(QIODevice::ReadOnly)) {
+        *reason = tr_load("the file cannot be read");
+        return QImage();
+    }
+    QImageReader reader(&withoutKey, "png");
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        *reason = read_error_reason(reader);
+        return QImage();
+    }
+    image = std::move(image).convertToFormat(QImage::Format_RGBA64);
+    if (image.isNull()) {
+        *reason = tr_load("there is not enough memory to open it");
+        return QImage();
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixel = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x, ++pixel)
+            if (pixel->red() == layout.colourKey[0] && pixel->green() == layout.colourKey[1]
+                && pixel->blue() == layout.colourKey[2])
+                pixel->setAlpha(0);
+    }
+    return image;
+}
+
 FileLayout layout_of(const QString& path, const QByteArray& format)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return FileLayout();
-    if (const uchar* mapped = file.map(0, file.size()))
-        return inspect_file(format, mapped, file.size());
-    const QByteArray bytes = file.readAll();
-    return inspect_file(format, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
+    return inspect_file(format, &file);
 }
 
 } // namespace
@@ -86,16 +115,22 @@ bool load_image(const QString& path, QImage* image, QString* reason)
         *reason = read_error_reason(reader);
         return false;
     }
+    // Qt's readers fill a cut-off JPEG, BMP or GIF with grey or black and
+    // report success: opening it would pass damage off as the picture. Walked
+    // before Qt reads the header, whose JPEG reader searches a file of zeros
+    // for the next marker to its end, however far that is. Only that refusal
+    // comes first: the others wait for the size check, whose reason is clearer.
+    const FileLayout layout = layout_of(path, reader.format());
+    if (layout.oversized) {
+        *reason = tr_load("the file is damaged: it is far larger than its picture can be");
+        return false;
+    }
     // Asking for the size reads only the header, so a huge image is refused at once.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > maxPixels) {
         *reason = tr_load("the image is too large: %1 x %2 pixels").arg(size.width()).arg(size.height());
         return false;
     }
-
-    // Qt's readers fill a cut-off JPEG, BMP or GIF with grey or black and
-    // report success: opening it would pass damage off as the picture.
-    const FileLayout layout = layout_of(path, reader.format());
     if (!layout.complete) {
         *reason = tr_load("the file is damaged or incomplete");
         return false;
@@ -108,10 +143,17 @@ bool load_image(const QString& path, QImage* image, QString* reason)
         return false;
     }
 
-    QImage decoded = reader.read();
-    if (decoded.isNull()) {
-        *reason = read_error_reason(reader);
-        return false;
+    QImage decoded;
+    if (layout.hasColourKey) {
+        decoded = read_keyed_png(path, layout, reason);
+        if (decoded.isNull())
+            return false;
+    } else {
+        decoded = reader.read();
+        if (decoded.isNull()) {
+            *reason = read_error_reason(reader);
+            return false;
+        }
     }
     // Converted in place where Qt can (same or smaller depth): a picture
     // near the limit then needs no second gigabyte.

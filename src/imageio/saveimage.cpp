@@ -20,7 +20,7 @@ QString write_failure(const QSaveFile& file)
 
 } // namespace
 
-bool save_image(const QImage& image, const QString& path, QString* reason)
+bool save_image(const QImage& image, const QString& path, QString* reason, int quality)
 {
     const QFileInfo info(path);
     const QByteArray format = info.suffix().toLower().toLatin1();
@@ -45,6 +45,7 @@ bool save_image(const QImage& image, const QString& path, QString* reason)
         return false;
     }
     QImageWriter writer(&file, format);
+    writer.setQuality(quality);
     if (!writer.write(image)) {
         // On a full disk the file knows the cause (which says more than the
         // writer's message) but names it only once a flush has failed.

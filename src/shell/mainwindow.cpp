@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "autosaver.h"
 #include "brushtool.h"
 #include "bumpfilter.h"
 #include "canvas.h"
@@ -16,9 +17,13 @@
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
 #include "movetool.h"
+#include "recentfilesmenu.h"
 #include "saveimage.h"
+#include "settings.h"
+#include "sliderdialog.h"
 #include "statusfields.h"
 #include "texttool.h"
+#include "toolsettingfield.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -33,18 +38,54 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
 
+namespace {
+
+// Keys of the remembered state.
+const QString geometryKey = QStringLiteral("window/geometry");
+const QString stateKey = QStringLiteral("window/state");
+const QString colorKey = QStringLiteral("drawing/color");
+const QString openFolderKey = QStringLiteral("folders/open");
+const QString saveFolderKey = QStringLiteral("folders/save");
+const QString brushSizeKey = QStringLiteral("brush/size");
+const QString brushOpacityKey = QStringLiteral("brush/opacity");
+const QString textFontKey = QStringLiteral("text/font");
+const QString textOpacityKey = QStringLiteral("text/opacity");
+const QString wandToleranceKey = QStringLiteral("wand/tolerance");
+const QString recentKey = QStringLiteral("recent/files");
+
+QString quality_key(const QString& format)
+{
+    return QStringLiteral("quality/") + format.toLower();
+}
+
+const int defaultQuality = 90;
+
+// The folder a dialog starts in: the remembered one while it exists, else
+// the pictures folder.
+QString start_folder(const QString& remembered)
+{
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return remembered;
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+} // namespace
+
 MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , canvas(nullptr)
     , toolGroup(nullptr)
     , colorWidget(nullptr)
+    , toolSettingField(new ToolSettingField)
     , statusFields(new StatusFields)
     , invert(nullptr)
     , morlelate(nullptr)
@@ -52,14 +93,20 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , bump(nullptr)
     , morlonimate(nullptr)
     , lastFilter(nullptr)
+    , autoSave(new AutoSaver(this))
 {
     setCentralWidget(new QWidget);
     setStatusBar(new QStatusBar);
+    statusBar()->addPermanentWidget(toolSettingField);
     statusBar()->addPermanentWidget(statusFields);
     setAcceptDrops(true);
+    resize(800, 500);
     initToolBar();
     initMenu();
     initColorDock();
+    connect(autoSave, &AutoSaver::failed, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    readSettings();
+    updateDocumentActions();
 }
 
 MainWindow::~MainWindow()
@@ -94,14 +141,38 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         toolGroup->setEnabled(true);
     }
     statusFields->setCanvas(canvas);
+    autoSave->setDocument(canvas);
     delete old;
+    // The document starts with the tool the tool bar shows, taken over from
+    // the old document now that that one has let go of it.
+    QAction* checked = toolGroup->checkedAction();
+    if (canvas && checked)
+        toolClicked(checked);
+    updateDocumentActions();
+}
+
+void MainWindow::updateDocumentActions()
+{
+    for (QAction* action : std::as_const(documentActions))
+        action->setEnabled(canvas != nullptr);
 }
 
 void MainWindow::setFilename(const QString& f)
 {
     filename = f;
-    // "[*]" shows as "*" while the document has unsaved changes.
-    setWindowTitle(f.isNull() ? QString() : documentName() + QStringLiteral("[*]"));
+    autoSave->setFileName(f);
+    // "[*]" shows as "*" while the document has unsaved changes; a "[*]" in
+    // the name itself is doubled, which the title shows as one literal "[*]".
+    QString name = documentName();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(f.isNull() ? QString() : name + QStringLiteral("[*]"));
+}
+
+QFileDialog::Options MainWindow::fileDialogOptions()
+{
+    // Only to pick a name: a stray drag in the dialog's own file list would
+    // otherwise move a folder, and its menu could rename or delete files.
+    return QFileDialog::ReadOnly;
 }
 
 QString MainWindow::documentName() const
@@ -114,9 +185,15 @@ bool MainWindow::save()
     if (!canvas)
         return false;
     const QStringList filters = ImageFormats::saveFilters();
-    QString filter = filters.value(0);
-    const QString typed = QFileDialog::getSaveFileName(this, tr("Save Image"), QString(),
-                                                       filters.join(QStringLiteral(";;")), &filter);
+    // A saved document offers its own folder and name; a new one the last
+    // folder saved to and its "Untitled", to which the chosen type adds the suffix.
+    const QString start = filename.isEmpty()
+        ? QDir(start_folder(Settings().string(saveFolderKey))).filePath(documentName())
+        : filename;
+    QString filter = ImageFormats::saveFilterFor(start);
+    const QString typed = QFileDialog::getSaveFileName(this, tr("Save Image"), start,
+                                                       filters.join(QStringLiteral(";;")), &filter,
+                                                       fileDialogOptions());
     if (typed.isEmpty())
         return false;
     // The dialog asked about replacing the name as typed, not the one with the
@@ -129,8 +206,12 @@ bool MainWindow::save()
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)
         return false;
+    int quality = -1;
+    const QString qualityFormat = ImageFormats::qualityFormat(path);
+    if (!qualityFormat.isEmpty() && !askQuality(qualityFormat, &quality))
+        return false;
     QString reason;
-    if (!save_image(canvas->image(), path, &reason)) {
+    if (!save_image(canvas->image(), path, &reason, quality)) {
         log("save error\n");
         QMessageBox::warning(this, tr("Save Image"),
                              tr("Cannot save \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
@@ -138,6 +219,20 @@ bool MainWindow::save()
     }
     setFilename(path);
     canvas->setChanged(false);
+    Settings().setString(saveFolderKey, QFileInfo(path).absolutePath());
+    rememberRecent(path);
+    return true;
+}
+
+bool MainWindow::askQuality(const QString& format, int* quality)
+{
+    Settings settings;
+    SliderDialog dialog(tr("%1 Quality").arg(format), tr("Quality"),
+                        settings.integer(quality_key(format), defaultQuality, 0, 100), 0, 100, this, {});
+    if (!dialog.exec())
+        return false;
+    *quality = dialog.value();
+    settings.setInteger(quality_key(format), *quality);
     return true;
 }
 
@@ -155,12 +250,31 @@ bool MainWindow::maybeSave()
 
 void MainWindow::setStatus(const QString& text)
 {
+    statusHint = text;
     statusBar()->showMessage(text);
 }
 
 void MainWindow::showLowMemory()
 {
-    setStatus(Canvas::lowMemoryMessage());
+    statusBar()->showMessage(Canvas::lowMemoryMessage());
+}
+
+void MainWindow::toolSettingChanged(const Tool* tool)
+{
+    if (tool == toolSettingField->shownTool())
+        toolSettingField->showTool(tool);
+}
+
+bool MainWindow::event(QEvent* e)
+{
+    // A menu entry shows its status tip while it is under the pointer and an
+    // empty one when it is left: the tool's hint comes back then.
+    if (e->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        statusBar()->showMessage(tip.isEmpty() ? statusHint : tip);
+        return true;
+    }
+    return QMainWindow::event(e);
 }
 
 QColor MainWindow::drawColor() const
@@ -193,10 +307,12 @@ void MainWindow::mouseMoveEvent(QMouseEvent*) {}
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
-    if (maybeSave())
+    if (maybeSave()) {
+        writeSettings();
         e->accept();
-    else
+    } else {
         e->ignore();
+    }
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* e)
@@ -225,6 +341,7 @@ void MainWindow::dropEvent(QDropEvent* e)
 void MainWindow::toolClicked(QAction* action)
 {
     Tool* tool = tools.value(action->data().toString());
+    toolSettingField->showTool(tool);
     if (tool && canvas) {
         canvas->popTool();
         canvas->pushTool(tool);
@@ -311,10 +428,70 @@ void MainWindow::fileOpen()
 {
     if (!maybeSave())
         return;
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open Image"), QString(), ImageFormats::openFilters().join(QStringLiteral(";;")));
-    if (!path.isEmpty())
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Image"),
+                                                      start_folder(Settings().string(openFolderKey)),
+                                                      ImageFormats::openFilters().join(QStringLiteral(";;")),
+                                                      nullptr, fileDialogOptions());
+    if (path.isEmpty())
+        return;
+    Settings().setString(openFolderKey, QFileInfo(path).absolutePath());
+    openFile(path);
+}
+
+void MainWindow::fileOpenRecent(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        QMessageBox::warning(this, tr("Open Recent"),
+                             tr("\"%1\" no longer exists. It is taken off the list.")
+                                 .arg(QDir::toNativeSeparators(path)));
+        recent.remove(path);
+        storeRecent();
+        return;
+    }
+    if (maybeSave())
         openFile(path);
+}
+
+void MainWindow::fileClearRecent()
+{
+    recent.clear();
+    storeRecent();
+}
+
+void MainWindow::rememberRecent(const QString& path)
+{
+    recent.add(path);
+    storeRecent();
+}
+
+void MainWindow::storeRecent()
+{
+    Settings().setStrings(recentKey, recent.paths());
+    recentMenu->setFiles(recent.paths());
+}
+
+void MainWindow::viewZoomIn()
+{
+    if (canvas)
+        canvas->zoomIn();
+}
+
+void MainWindow::viewZoomOut()
+{
+    if (canvas)
+        canvas->zoomOut();
+}
+
+void MainWindow::viewActualSize()
+{
+    if (canvas)
+        canvas->resetView();
+}
+
+void MainWindow::viewFitInWindow()
+{
+    if (canvas)
+        canvas->fitToWindow();
 }
 
 bool MainWindow::openFile(const QString& path)
@@ -328,6 +505,7 @@ bool MainWindow::openFile(const QString& path)
     }
     setFilename(path);
     setCanvas(new Canvas(image));
+    rememberRecent(path);
     return true;
 }
 
@@ -358,6 +536,7 @@ void MainWindow::filterPrevious()
 void MainWindow::initToolBar()
 {
     QToolBar* toolBar = new QToolBar;
+    toolBar->setObjectName(QStringLiteral("tools"));
     QActionGroup* group = new QActionGroup(toolBar);
     addTool(toolBar, group, QStringLiteral("move"), tr("Move"), QIcon(QStringLiteral(":/data/icon_move.png")),
             QStringLiteral("v"), new MoveTool);
@@ -375,6 +554,10 @@ void MainWindow::initToolBar()
             QStringLiteral("w"), new MagicWandTool);
     group->setEnabled(false);
     toolGroup = group;
+    // The brush is ready from the first document on.
+    QAction* brush = group->actions().at(1);
+    brush->setChecked(true);
+    toolSettingField->showTool(tools.value(brush->data().toString()));
     addToolBar(Qt::LeftToolBarArea, toolBar);
     connect(toolBar, &QToolBar::actionTriggered, this, &MainWindow::toolClicked);
 }
@@ -399,38 +582,57 @@ void MainWindow::initMenu()
 {
     QMenuBar* bar = new QMenuBar;
 
-    QMenu* file = bar->addMenu(tr("File"));
+    QMenu* file = bar->addMenu(tr("&File"));
     addMenuItem(file, tr("New..."), "Ctrl+N", &MainWindow::fileNew);
     addMenuItem(file, tr("Open..."), "Ctrl+O", &MainWindow::fileOpen);
-    addMenuItem(file, tr("Save..."), "Ctrl+S", &MainWindow::fileSave);
-    addMenuItem(file, tr("Close"), "Ctrl+W", &MainWindow::fileClose);
+    recentMenu = new RecentFilesMenu(file);
+    file->addMenu(recentMenu);
+    // Queued: the menu rebuilds its entries, and the chosen one must not be
+    // deleted while it is still emitting.
+    connect(recentMenu, &RecentFilesMenu::fileChosen, this, &MainWindow::fileOpenRecent, Qt::QueuedConnection);
+    connect(recentMenu, &RecentFilesMenu::clearChosen, this, &MainWindow::fileClearRecent, Qt::QueuedConnection);
+    documentActions << addMenuItem(file, tr("Save..."), "Ctrl+S", &MainWindow::fileSave);
+    documentActions << addMenuItem(file, tr("Close"), "Ctrl+W", &MainWindow::fileClose);
     file->addSeparator();
     addMenuItem(file, tr("Quit"), "Ctrl+Q", &MainWindow::fileQuit);
 
-    QMenu* edit = bar->addMenu(tr("Edit"));
-    addMenuItem(edit, tr("Undo"), "Ctrl+Z", &MainWindow::editUndo);
-    addMenuItem(edit, tr("Redo"), "Ctrl+R", &MainWindow::editRedo);
+    QMenu* edit = bar->addMenu(tr("&Edit"));
+    documentActions << addMenuItem(edit, tr("Undo"), "Ctrl+Z", &MainWindow::editUndo);
+    QAction* redo = addMenuItem(edit, tr("Redo"), "Ctrl+R", &MainWindow::editRedo);
+    redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                        QKeySequence(QStringLiteral("Ctrl+Y"))});
+    documentActions << redo;
     edit->addSeparator();
-    addMenuItem(edit, tr("Select All"), "Ctrl+A", &MainWindow::editSelectAll);
-    addMenuItem(edit, tr("Clear Selection"), "Ctrl+D", &MainWindow::editClearSelection);
-    addMenuItem(edit, tr("Invert Selection"), "Ctrl+Shift+I", &MainWindow::editInvertSelection);
+    documentActions << addMenuItem(edit, tr("Select All"), "Ctrl+A", &MainWindow::editSelectAll);
+    documentActions << addMenuItem(edit, tr("Clear Selection"), "Ctrl+D", &MainWindow::editClearSelection);
+    documentActions << addMenuItem(edit, tr("Invert Selection"), "Ctrl+Shift+I", &MainWindow::editInvertSelection);
 
-    QMenu* filters = bar->addMenu(tr("Filters"));
-    addMenuItem(filters, tr("Last"), "Ctrl+F", &MainWindow::filterPrevious);
+    // The canvas answers the same keys itself (with any further modifiers);
+    // these entries make them visible and reachable from the menu.
+    QMenu* view = bar->addMenu(tr("&View"));
+    QAction* zoomIn = addMenuItem(view, tr("Zoom In"), "Ctrl+=", &MainWindow::viewZoomIn);
+    zoomIn->setShortcuts({QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
+    documentActions << zoomIn;
+    documentActions << addMenuItem(view, tr("Zoom Out"), "Ctrl+-", &MainWindow::viewZoomOut);
+    documentActions << addMenuItem(view, tr("Actual Size"), "Ctrl+0", &MainWindow::viewActualSize);
+    documentActions << addMenuItem(view, tr("Fit in Window"), "Ctrl+9", &MainWindow::viewFitInWindow);
+
+    QMenu* filters = bar->addMenu(tr("Filte&rs"));
+    documentActions << addMenuItem(filters, tr("Last"), "Ctrl+F", &MainWindow::filterPrevious);
     filters->addSeparator();
     // Each entry shows its filter's own name.
     invert = new InvertFilter(this);
-    addMenuItem(filters, invert->name(), "Ctrl+I", &MainWindow::invertFilter);
+    documentActions << addMenuItem(filters, invert->name(), "Ctrl+I", &MainWindow::invertFilter);
     morlelate = new MorlelateFilter(this);
-    addMenuItem(filters, morlelate->name(), nullptr, &MainWindow::morlelateFilter);
+    documentActions << addMenuItem(filters, morlelate->name(), nullptr, &MainWindow::morlelateFilter);
     morlify = new MorlifyFilter(this);
-    addMenuItem(filters, morlify->name(), nullptr, &MainWindow::morlifyFilter);
+    documentActions << addMenuItem(filters, morlify->name(), nullptr, &MainWindow::morlifyFilter);
     bump = new BumpFilter(this);
-    addMenuItem(filters, bump->name(), nullptr, &MainWindow::bumpFilter);
+    documentActions << addMenuItem(filters, bump->name(), nullptr, &MainWindow::bumpFilter);
     morlonimate = new MorlonimateFilter(this);
-    addMenuItem(filters, morlonimate->name(), nullptr, &MainWindow::morlonimateFilter);
+    documentActions << addMenuItem(filters, morlonimate->name(), nullptr, &MainWindow::morlonimateFilter);
 
-    QMenu* help = bar->addMenu(tr("Help"));
+    QMenu* help = bar->addMenu(tr("&Help"));
     addMenuItem(help, tr("About"), nullptr, &MainWindow::helpAbout);
 
     setMenuBar(bar);
@@ -439,17 +641,55 @@ void MainWindow::initMenu()
 void MainWindow::initColorDock()
 {
     QDockWidget* dock = new QDockWidget;
+    dock->setObjectName(QStringLiteral("colour"));
     colorWidget = new ColorWidget;
     dock->setWidget(colorWidget);
     addDockWidget(Qt::RightDockWidgetArea, dock);
 }
 
-void MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)())
+QAction* MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* shortcut,
+                                 void (MainWindow::*slot)())
 {
     QAction* action = menu->addAction(text);
     if (shortcut)
         action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
     connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void MainWindow::readSettings()
+{
+    const Settings settings;
+    restoreGeometry(settings.bytes(geometryKey));
+    restoreState(settings.bytes(stateKey));
+    colorWidget->setColor(settings.color(colorKey, colorWidget->color()));
+    auto* brush = static_cast<BrushTool*>(tools.value(QStringLiteral("brush")));
+    brush->setSize(settings.integer(brushSizeKey, brush->size(), 1, 256));
+    brush->setOpacity(settings.integer(brushOpacityKey, brush->opacity(), 0, 100));
+    auto* text = static_cast<TextTool*>(tools.value(QStringLiteral("text")));
+    text->setFont(settings.font(textFontKey, text->font()));
+    text->setOpacity(settings.integer(textOpacityKey, text->opacity(), 0, 100));
+    auto* wand = static_cast<MagicWandTool*>(tools.value(QStringLiteral("wand")));
+    // From 765 on every pixel is within reach: nothing larger is of use.
+    wand->setTolerance(settings.integer(wandToleranceKey, wand->tolerance(), 0, 765));
+    recent = RecentFiles(settings.strings(recentKey));
+    recentMenu->setFiles(recent.paths());
+}
+
+void MainWindow::writeSettings() const
+{
+    Settings settings;
+    settings.setBytes(geometryKey, saveGeometry());
+    settings.setBytes(stateKey, saveState());
+    settings.setColor(colorKey, colorWidget->color());
+    const auto* brush = static_cast<const BrushTool*>(tools.value(QStringLiteral("brush")));
+    settings.setInteger(brushSizeKey, brush->size());
+    settings.setInteger(brushOpacityKey, brush->opacity());
+    const auto* text = static_cast<const TextTool*>(tools.value(QStringLiteral("text")));
+    settings.setFont(textFontKey, text->font());
+    settings.setInteger(textOpacityKey, text->opacity());
+    settings.setInteger(wandToleranceKey,
+                        static_cast<const MagicWandTool*>(tools.value(QStringLiteral("wand")))->tolerance());
 }
 
 void MainWindow::runFilter(Filter* filter)

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "recentfiles.h"
+
 #include <QColor>
+#include <QFileDialog>
+#include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
 
+class AutoSaver;
 class BumpFilter;
 class Canvas;
 class ColorWidget;
@@ -18,8 +23,10 @@ class QActionGroup;
 class QIcon;
 class QMenu;
 class QToolBar;
+class RecentFilesMenu;
 class StatusFields;
 class Tool;
+class ToolSettingField;
 
 // The one top-level window: at most one Canvas as central widget, the tool
 // bar (left), the colour dock (right), the status bar and the menus.
@@ -39,11 +46,18 @@ public:
     // Loads `path` and makes it the document, or warns and keeps the current
     // one. Does not ask about unsaved changes: callers do that first.
     bool openFile(const QString& path);
+    // Before the document is discarded: true when it may go (unchanged,
+    // saved, or the user chose Discard), false when the command must stop.
+    bool maybeSave();
 
     // Services for tools.
+    // The tool's hint: shown now, and again whenever a menu's status tip
+    // that replaced it goes away.
     void setStatus(const QString& text);
-    // The status text of an edit refused for want of memory.
+    // The status text of an edit refused for want of memory (not a hint).
     void showLowMemory();
+    // `tool`'s settingText() changed; shown when it is the checked tool.
+    void toolSettingChanged(const Tool* tool);
     QColor drawColor() const;
     void setDrawColor(const QColor& c);
 
@@ -54,11 +68,15 @@ public:
     // "eyedropper", "marquee", "lasso", "wand"); null for any other.
     Tool* toolNamed(const QString& id) const { return tools.value(id); }
     Filter* previousFilter() const { return lastFilter; }
+    // Keeps the recovery copy of the document's unsaved changes.
+    AutoSaver* autoSaver() const { return autoSave; }
+    QStringList recentFiles() const { return recent.paths(); }
 
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
 
 protected:
+    bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -84,6 +102,12 @@ protected slots:
     void fileSave();
     void fileOpen();
     void fileQuit();
+    void fileOpenRecent(const QString& path);
+    void fileClearRecent();
+    void viewZoomIn();
+    void viewZoomOut();
+    void viewActualSize();
+    void viewFitInWindow();
     void helpAbout();
     void newCanvasDone();
     void filterPrevious();
@@ -98,20 +122,36 @@ private:
     void initColorDock();
     // An entry of `menu` that calls `slot`; `shortcut` in the portable text
     // form ("Ctrl+N"), or null for none.
-    void addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)());
+    QAction* addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)());
+    // Enables the commands of documentActions exactly while a document is open.
+    void updateDocumentActions();
+    // The remembered state: read once by the constructor, written when the
+    // window closes (the recent files and folders when they change).
+    void readSettings();
+    void writeSettings() const;
+    void rememberRecent(const QString& path);
+    void storeRecent();
+    // Asks the quality for `format` ("JPEG") starting from the remembered
+    // one; false when the user cancels.
+    bool askQuality(const QString& format, int* quality);
     void runFilter(Filter* filter);
-    // Before the document is discarded: true when it may go (unchanged,
-    // saved, or the user chose Discard), false when the command must stop.
-    bool maybeSave();
+    // The options of the open and save dialogs.
+    static QFileDialog::Options fileDialogOptions();
     // The document as the user knows it: "Untitled" or the file-name part.
     QString documentName() const;
 
     Canvas* canvas;
     QString filename;
+    // The commands that need a document.
+    QList<QAction*> documentActions;
+    QString statusHint;
+    RecentFiles recent;
+    RecentFilesMenu* recentMenu = nullptr;
     // Keyed by the internal name, which translations leave alone.
     QMap<QString, Tool*> tools;
     QActionGroup* toolGroup;
     ColorWidget* colorWidget;
+    ToolSettingField* toolSettingField;
     StatusFields* statusFields;
     InvertFilter* invert;
     MorlelateFilter* morlelate;
@@ -119,4 +159,5 @@ private:
     BumpFilter* bump;
     MorlonimateFilter* morlonimate;
     Filter* lastFilter;
+    AutoSaver* autoSave;
 };

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QStringList>
+#include <QString>
 
 class MainWindow;
 
-// Opens the first file named in `arguments` (QCoreApplication::arguments():
-// the program name first, the toolkit's own options already taken out) in
-// `window`, with the same warning as File, Open when it does not load.
-// Arguments that begin with "-" are skipped, except after "--". Returns true
-// when a file was named and opened.
-bool open_startup_file(MainWindow* window, const QStringList& arguments);
+// Opens `file`, the picture named on the command line (CommandLine::file()),
+// in `window`, with the same warning as File, Open when it does not load.
+// Returns true when a file was named and opened.
+bool open_startup_file(MainWindow* window, const QString& file);

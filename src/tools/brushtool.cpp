@@ -111,14 +111,21 @@ BrushTool::~BrushTool() = default;
 void BrushTool::setOpacity(int percent)
 {
     brushOpacity = percent;
+    settingChanged();
+}
+
+void BrushTool::setSize(int size)
+{
+    brushSize = std::clamp(size, minimumSize, maximumSize);
+    if (canvas)
+        canvas->update();
+    settingChanged();
 }
 
 void BrushTool::resize(int steps)
 {
     const qint64 step = size_step(brushSize, steps > 0);
-    brushSize = int(std::clamp<qint64>(brushSize + steps * step, minimumSize, maximumSize));
-    if (canvas)
-        canvas->update();
+    setSize(int(std::clamp<qint64>(brushSize + steps * step, minimumSize, maximumSize)));
 }
 
 const QImage& BrushTool::stamp(Stamp& cache, const QColor& colour)
@@ -147,32 +154,42 @@ void BrushTool::paintDab(QPainter* painter, const QPointF& p, const QColor& colo
     painter->drawImage(p - QPointF(brushSize, brushSize), stamp(dabStamp, colour));
 }
 
+void BrushTool::beginStroke(const QPointF& p)
+{
+    // The stamp and the snapshot are had before the image changes; the
+    // bundled shape always gives a stamp unless memory runs out. A refused
+    // stroke paints nothing until the button is next pressed.
+    const bool refused = (!shape.isNull() && stamp(dabStamp, mainWindow->drawColor()).isNull())
+        || !canvas->undoSnapshot();
+    stroke = refused ? Stroke::Refused : Stroke::Painting;
+    if (refused)
+        mainWindow->showLowMemory();
+    else
+        draw(p);
+}
+
 void BrushTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
                                 Qt::MouseButtons, Qt::KeyboardModifiers)
 {
-    if (button != Qt::LeftButton)
-        return;
-    // The stamp and the snapshot are had before the image changes; the
-    // bundled shape always gives a stamp unless memory runs out. A refused
-    // press paints nothing until the next press.
-    strokeRefused = (!shape.isNull() && stamp(dabStamp, mainWindow->drawColor()).isNull())
-        || !canvas->undoSnapshot();
-    if (strokeRefused) {
-        mainWindow->showLowMemory();
-        return;
-    }
-    draw(imagePos);
+    if (button == Qt::LeftButton)
+        beginStroke(imagePos);
 }
 
-void BrushTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButton, Qt::MouseButtons,
-                                  Qt::KeyboardModifiers)
+void BrushTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButton button,
+                                  Qt::MouseButtons, Qt::KeyboardModifiers)
 {
+    if (button == Qt::LeftButton)
+        stroke = Stroke::None;
 }
 
 void BrushTool::mouseMoveEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButtons buttons,
                                Qt::KeyboardModifiers)
 {
-    if ((buttons & Qt::LeftButton) && !strokeRefused)
+    if (!(buttons & Qt::LeftButton))
+        return;
+    if (stroke == Stroke::None)
+        beginStroke(imagePos);
+    else if (stroke == Stroke::Painting)
         draw(imagePos);
 }
 
@@ -194,6 +211,9 @@ void BrushTool::activeEvent(bool active)
         canvas->pushCursor(QCursor(Qt::BlankCursor));
         mainWindow->setStatus(tr("Resize brush with [ and ]"));
     } else {
+        // Whatever happens while another tool is on top (a redo, a filter)
+        // is not part of this stroke: painting after it starts a new one.
+        stroke = Stroke::None;
         canvas->popCursor();
         mainWindow->setStatus(QString());
     }
@@ -201,7 +221,14 @@ void BrushTool::activeEvent(bool active)
 
 void BrushTool::paintEvent(QPainter* painter)
 {
+    if (!canvas->isPointerOver())
+        return;
     painter->setCompositionMode(QPainter::CompositionMode_Difference);
     painter->setBrush(Qt::NoBrush);
     painter->drawImage(imagePos - QPointF(brushSize, brushSize), stamp(previewStamp, Qt::white));
+}
+
+QString BrushTool::settingText() const
+{
+    return tr("Brush %1 px · %2 %").arg(2 * brushSize).arg(brushOpacity);
 }

@@ -27,6 +27,8 @@ public:
     ~BrushTool() override;
 
     int size() const { return brushSize; }
+    // Half the stamp's edge, clamped to 1..256; repaints the active canvas.
+    void setSize(int size);
     int opacity() const { return brushOpacity; }
     void setOpacity(int percent);
     // Moves the size by `steps` steps of the size table (negative shrinks),
@@ -48,6 +50,8 @@ public:
     void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;
     void activeEvent(bool active) override;
     void paintEvent(QPainter* painter) override;
+    // "Brush <edge> px · <opacity> %", the edge being the stamp's, 2 * size().
+    QString settingText() const override;
 
 private:
     // The last stamp built, kept while colour and size stay the same.
@@ -58,12 +62,18 @@ private:
         QImage image;
     };
     const QImage& stamp(Stamp& cache, const QColor& colour);
+    // Takes the stroke's undo snapshot and paints its first dab, or refuses
+    // the stroke for want of memory.
+    void beginStroke(const QPointF& p);
 
     int brushSize;
     int brushOpacity;
     QBitmap shape;
     Stamp dabStamp;
     Stamp previewStamp;
-    // The last press was refused for want of memory: its drag paints nothing.
-    bool strokeRefused = false;
+    // A stroke begins at its first dab, with its undo snapshot: at the press,
+    // or at the first move with the button held when the press went to
+    // another tool. It ends at the release and when the tool is laid aside.
+    enum class Stroke { None, Painting, Refused };
+    Stroke stroke = Stroke::None;
 };

@@ -258,7 +258,7 @@ QRect flood_fill(const QImage& image, const QPoint& seed, int tolerance, QImage&
 MagicWandTool::MagicWandTool()
     : SelectionTool(tr("Press Shift or Alt to add and subtract selection, [ and ] to change tolerance"))
     , subtract(0)
-    , tolerance(64)
+    , colourTolerance(64)
 {
 }
 
@@ -280,7 +280,7 @@ void MagicWandTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::
     // goes back to what it was before the combination rule cleared it.
     const QBitmap before = canvas->mask();
     subtract = beginSelection(modifiers);
-    if (!selectRegion(canvas->mask(), image, seed, tolerance, subtract != 0)) {
+    if (!selectRegion(canvas->mask(), image, seed, colourTolerance, subtract != 0)) {
         canvas->mask() = before;
         if (mainWindow)
             mainWindow->showLowMemory();
@@ -291,11 +291,20 @@ void MagicWandTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::
 void MagicWandTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
 {
     if (text == QLatin1String("["))
-        --tolerance;
+        setTolerance(colourTolerance - 1);
     else if (text == QLatin1String("]"))
-        ++tolerance;
-    if (tolerance < 0)
-        tolerance = 0;
+        setTolerance(colourTolerance + 1);
+}
+
+void MagicWandTool::setTolerance(int tolerance)
+{
+    colourTolerance = qMax(tolerance, 0);
+    settingChanged();
+}
+
+QString MagicWandTool::settingText() const
+{
+    return tr("Wand tolerance %1").arg(colourTolerance);
 }
 
 void MagicWandTool::paintEvent(QPainter*)

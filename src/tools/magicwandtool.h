@@ -20,6 +20,12 @@ public:
                          Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;
     void paintEvent(QPainter* painter) override;
+    // "Wand tolerance <tolerance>".
+    QString settingText() const override;
+
+    int tolerance() const { return colourTolerance; }
+    // Negative values are taken as 0; there is no upper limit.
+    void setTolerance(int tolerance);
 
     // Grows the region of `image` (32-bit) around `seed` (inside the image)
     // at `tolerance` and paints it into `mask` (same size as the image):
@@ -31,7 +37,7 @@ public:
 
 private:
     int subtract;
-    int tolerance;
+    int colourTolerance;
 };
 
 // The colour distance of two stored 32-bit pixels: |dR| + |dG| + |dB| over

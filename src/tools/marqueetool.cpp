@@ -40,9 +40,12 @@ void MarqueeTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButt
     if (!dragging || button != Qt::LeftButton)
         return;
     dragging = false;
-    {
+    // Clipped to the mask while still fractional: a corner zoomed far out lies
+    // beyond the int range the fill narrows its rectangle to.
+    const QRectF area = dragRect().normalized() & QRectF(canvas->mask().rect());
+    if (!area.isEmpty()) {
         QPainter painter(&canvas->mask());
-        painter.fillRect(dragRect().normalized(), subtract ? Qt::color0 : Qt::color1);
+        painter.fillRect(area, subtract ? Qt::color0 : Qt::color1);
     }
     canvas->updateAll();
 }

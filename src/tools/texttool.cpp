@@ -20,15 +20,24 @@ TextTool::~TextTool() = default;
 void TextTool::setOpacity(int percent)
 {
     textOpacity = percent;
+    settingChanged();
+}
+
+void TextTool::setFont(const QFont& font)
+{
+    textFont = font;
+    if (canvas)
+        canvas->update();
+    settingChanged();
 }
 
 void TextTool::resize(int steps)
 {
     const qreal points = textFont.pointSizeF() + 2 * steps;
+    QFont resized = textFont;
     if (points > 0)
-        textFont.setPointSizeF(points);
-    if (canvas)
-        canvas->update();
+        resized.setPointSizeF(points);
+    setFont(resized);
 }
 
 void TextTool::draw(QPainter* painter, const QPointF& p, double opacity, const QColor& colour)
@@ -73,7 +82,7 @@ void TextTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
         bool ok = false;
         const QFont chosen = QFontDialog::getFont(&ok, textFont, canvas, tr("Select Font"));
         if (ok)
-            textFont = chosen;
+            setFont(chosen);
     } else if (opacityFromText(text, &percent)) {
         setOpacity(percent);
     }
@@ -86,6 +95,13 @@ void TextTool::activeEvent(bool active)
 
 void TextTool::paintEvent(QPainter* painter)
 {
+    if (!canvas->isPointerOver())
+        return;
     painter->setCompositionMode(QPainter::CompositionMode_Difference);
     draw(painter, imagePos, 1.0, Qt::white);
+}
+
+QString TextTool::settingText() const
+{
+    return tr("Text %1 pt · %2 %").arg(textFont.pointSizeF()).arg(textOpacity);
 }

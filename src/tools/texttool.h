@@ -17,6 +17,7 @@ public:
     ~TextTool() override;
 
     QFont font() const { return textFont; }
+    void setFont(const QFont& font);
     int opacity() const { return textOpacity; }
     void setOpacity(int percent);
     // Two points per step (negative shrinks); a step that would reach 0 points
@@ -34,6 +35,8 @@ public:
     void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;
     void activeEvent(bool active) override;
     void paintEvent(QPainter* painter) override;
+    // "Text <points> pt · <opacity> %".
+    QString settingText() const override;
 
 private:
     QFont textFont;

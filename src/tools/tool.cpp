@@ -1,6 +1,7 @@
 #include "tool.h"
 
 #include "canvas.h"
+#include "mainwindow.h"
 #include "roundhalfup.h"
 
 Tool::Tool()
@@ -39,6 +40,17 @@ void Tool::activeEvent(bool)
 
 void Tool::paintEvent(QPainter*)
 {
+}
+
+QString Tool::settingText() const
+{
+    return QString();
+}
+
+void Tool::settingChanged()
+{
+    if (mainWindow)
+        mainWindow->toolSettingChanged(this);
 }
 
 void Tool::setMainWindow(MainWindow* window)

@@ -43,6 +43,10 @@ public:
     // The painter maps image coordinates to the widget, antialiasing on; its
     // state is saved and restored around the call by the canvas.
     virtual void paintEvent(QPainter* painter);
+    // The tool's own settings as the status bar shows them ("Brush 30 px ·
+    // 100 %"); empty for a tool without any. Every change of them is announced
+    // to the main window through settingChanged().
+    virtual QString settingText() const;
 
     void setMainWindow(MainWindow* window);
     void setActive(Canvas* canvas);
@@ -52,6 +56,9 @@ public:
     Canvas* activeCanvas() const { return canvas; }
 
 protected:
+    // Tells the main window (when there is one) that settingText() changed.
+    void settingChanged();
+
     // The opacity a key text asks for: 10 * n percent for the decimal integer
     // n, 100 for 0; false (and `percent` untouched) when it is not an integer.
     static bool opacityFromText(const QString& text, int* percent);

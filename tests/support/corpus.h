@@ -139,6 +139,43 @@ inline QByteArray png_grey_alpha()
     return png_file(2, 1, 8, 4, QByteArray("\x00" "\xff\x80" "\x80\x40", 5));
 }
 
+// 2 x 2 pixels of 16-bit RGB with white as its transparent colour (tRNS):
+// white, a white that differs in the last bit of blue, brown, white again;
+// Adam7-interlaced when asked (2 x 2 pixels fill passes 1, 6 and 7).
+inline QByteArray png_rgb16_keyed(bool interlaced)
+{
+    const auto pixel = [](QByteArray* out, quint16 r, quint16 g, quint16 b) {
+        append_be16(out, r);
+        append_be16(out, g);
+        append_be16(out, b);
+    };
+    QByteArray rows;
+    if (interlaced) {
+        rows.append('\0');
+        pixel(&rows, 0xffff, 0xffff, 0xffff);
+        rows.append('\0');
+        pixel(&rows, 0xffff, 0xffff, 0xfffe);
+    } else {
+        rows.append('\0');
+        pixel(&rows, 0xffff, 0xffff, 0xffff);
+        pixel(&rows, 0xffff, 0xffff, 0xfffe);
+    }
+    rows.append('\0');
+    pixel(&rows, 0x8000, 0x4000, 0x2000);
+    pixel(&rows, 0xffff, 0xffff, 0xffff);
+    QByteArray key;
+    pixel(&key, 0xffff, 0xffff, 0xffff);
+    QByteArray png = png_file(2, 2, 16, 2, rows, pngchunk::chunk("tRNS", key));
+    if (interlaced) { // the interlace method, the last IHDR field, and its CRC
+        png[28] = 1;
+        const QByteArray header = png.mid(12, 17);
+        QByteArray crc;
+        pngchunk::append_be32(&crc, pngchunk::crc32_of(header));
+        png.replace(29, 4, crc);
+    }
+    return png;
+}
+
 // Offset of the first chunk of `type`, or -1.
 inline int png_chunk_offset(const QByteArray& png, const char* type)
 {

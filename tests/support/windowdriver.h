@@ -51,6 +51,8 @@ struct Seen {
     QString className;
     QString title;
     QString text;
+    // A message box's informative text.
+    QString details;
     bool shown = false;
 };
 
@@ -61,8 +63,10 @@ inline void record(QWidget* modal, Seen* seen)
     seen->shown = true;
     seen->className = modal->metaObject()->className();
     seen->title = modal->windowTitle();
-    if (auto* box = qobject_cast<QMessageBox*>(modal))
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         seen->text = box->text();
+        seen->details = box->informativeText();
+    }
 }
 
 // Runs `answer` on the next modal dialog of class `className`. A dialog of
@@ -101,6 +105,10 @@ inline void answerFileDialog(const QString& path, Seen* seen = nullptr,
             });
         else if (then)
             then();
+        // selectFile() leaves the name field alone while it has the focus,
+        // which it has when the dialog offers a name of its own.
+        if (QWidget* focus = dialog->focusWidget())
+            focus->clearFocus();
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept() is protected
     });
@@ -128,6 +136,25 @@ inline void answerMessageBox(QMessageBox::StandardButton button, Seen* seen = nu
             box->button(button)->click();
         else
             box->close();
+    });
+}
+
+// Clicks the button showing `buttonText` in the next message box (one with
+// buttons of its own); `then` runs just before the click.
+inline void answerMessageBox(const QString& buttonText, Seen* seen = nullptr, std::function<void()> then = {})
+{
+    answerNext("QMessageBox", [buttonText, seen, then](QWidget* modal) {
+        record(modal, seen);
+        if (then)
+            then();
+        auto* box = static_cast<QMessageBox*>(modal);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == buttonText) {
+                button->click();
+                return;
+            }
+        qWarning("no button %s", qPrintable(buttonText));
+        box->close();
     });
 }
 

@@ -1,0 +1,112 @@
+#include "recoverunsavedwork.h"
+
+#include "autosaver.h"
+#include "canvas.h"
+#include "loadimage.h"
+#include "mainwindow.h"
+#include "recoverycopy.h"
+#include "recoveryrecord.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+QString tr_recover(const char* text)
+{
+    return QCoreApplication::translate("recover_unsaved_work", text);
+}
+
+QString shown_time(const QDateTime& time)
+{
+    return QLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
+}
+
+// The copy's picture; false with a reason when it cannot be had whole.
+bool load_copy(const RecoveryCopy& copy, RecoveryRecord* record, QImage* picture, QString* reason)
+{
+    if (!copy.readRecord(record, reason) || !load_image(copy.filePath(record->imageName), picture, reason))
+        return false;
+    if (picture->size() != record->size) {
+        *reason = tr_recover("its picture does not match its record");
+        return false;
+    }
+    return true;
+}
+
+void report_damaged(MainWindow* window, const RecoveryCopy& copy, const RecoveryRecord& record,
+                    const QString& reason)
+{
+    const QDateTime time = record.time.isValid() ? record.time : QFileInfo(copy.recordPath()).lastModified();
+    QMessageBox::warning(window, tr_recover("Recover Unsaved Work"),
+                         tr_recover("The unsaved work from %1 cannot be recovered: %2. Its copy has been removed.")
+                             .arg(shown_time(time), reason));
+}
+
+enum class Answer { Recover, Discard, Later };
+
+Answer ask(MainWindow* window, const RecoveryRecord& record)
+{
+    QMessageBox box(QMessageBox::Question, tr_recover("Recover Unsaved Work"),
+                    tr_recover("Recover unsaved work from %1?").arg(shown_time(record.time)), QMessageBox::NoButton,
+                    window);
+    const QString name = record.fileName.isEmpty() ? tr_recover("Untitled")
+                                                   : QDir::toNativeSeparators(record.fileName);
+    box.setInformativeText(tr_recover("%1 (%2 x %3 pixels) had changes that were not saved.")
+                               .arg(name)
+                               .arg(record.size.width())
+                               .arg(record.size.height()));
+    QPushButton* recover = box.addButton(tr_recover("Recover"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(tr_recover("Discard"), QMessageBox::DestructiveRole);
+    QPushButton* later = box.addButton(tr_recover("Later"), QMessageBox::RejectRole);
+    box.setDefaultButton(recover);
+    box.setEscapeButton(later);
+    box.exec();
+    if (box.clickedButton() == recover)
+        return Answer::Recover;
+    return box.clickedButton() == discard ? Answer::Discard : Answer::Later;
+}
+
+} // namespace
+
+void recover_unsaved_work(MainWindow* window)
+{
+    const QString folder = RecoveryCopy::folderPath();
+    for (const QString& id : RecoveryCopy::idsIn(folder)) {
+        auto copy = std::make_unique<RecoveryCopy>(folder, id);
+        // The lock is held from here until the copy is dealt with, so that
+        // an instance started meanwhile does not offer it too.
+        if (id == window->autoSaver()->copy().id() || !copy->lock())
+            continue;
+        if (!QFileInfo::exists(copy->recordPath())) {
+            // Its writer ended before a first copy was whole.
+            copy->remove();
+            continue;
+        }
+        RecoveryRecord record;
+        QImage picture;
+        QString reason;
+        if (!load_copy(*copy, &record, &picture, &reason)) {
+            report_damaged(window, *copy, record, reason);
+            copy->remove();
+            continue;
+        }
+        copy->removePicturesExcept(record.imageName);
+        const Answer answer = ask(window, record);
+        if (answer == Answer::Discard)
+            copy->remove();
+        if (answer != Answer::Recover || !window->maybeSave())
+            continue;
+        // Empty, not null: the document is open, under the name "Untitled".
+        window->setFilename(record.fileName.isEmpty() ? QStringLiteral("") : record.fileName);
+        window->setCanvas(new Canvas(picture));
+        window->document()->setChanged(true);
+        window->autoSaver()->adopt(std::move(copy));
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// Writes one recovery copy; made to run on a worker thread (it touches no
+// object but its arguments). The picture goes to `picturePath` (its suffix
+// picks the format), then `record` to `recordPath`, each through a temporary
+// file renamed into place only when whole; then `previousPicturePath`, when
+// given, is deleted. A record is thus replaced only once the picture it names
+// is complete, and a failure leaves the previous copy as it was.
+// Returns the empty string on success, else a short reason for the user.
+QString write_recovery_copy(const QImage& image, const QByteArray& record, const QString& picturePath,
+                            const QString& recordPath, const QString& previousPicturePath);

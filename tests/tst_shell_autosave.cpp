@@ -1,0 +1,280 @@
+#include "autosaver.h"
+#include "canvas.h"
+#include "loadimage.h"
+#include "mainwindow.h"
+#include "recoveryfixture.h"
+#include "windowdriver.h"
+#include "windowfixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <optional>
+
+using windowdriver::Seen;
+
+// The recovery copy the window keeps of unsaved changes: when it is written,
+// what it holds, and every way it goes again. The copies live in the
+// test-mode data folder.
+class TestAutoSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void intervalFromEnvironment_data();
+    void intervalFromEnvironment();
+    void editWritesCopyOfPicture();
+    void unchangedDocumentHasNoCopy();
+    void copyTakenBeforeEditsDuringWrite();
+    void heldButtonPutsCopyOff();
+    void copyRemoved_data();
+    void copyRemoved();
+    void cancelledOpenKeepsCopy();
+    void normalQuitRemovesCopy();
+    void failureIsReported();
+
+private:
+    // Inverts the picture (Ctrl+I), then waits for the copy it causes.
+    bool editAndWaitForCopy();
+    // The picture the copy's record names, loaded; null when there is none.
+    QImage copiedPicture(RecoveryRecord* record = nullptr) const;
+
+    std::optional<WindowFixture> fixture;
+    MainWindow* window = nullptr;
+};
+
+void TestAutoSave::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestAutoSave::init()
+{
+    QVERIFY(recoveryfixture::clearFolder());
+    fixture.emplace(WindowFixture::NewDocument);
+    QVERIFY(fixture->isReady());
+    window = fixture->window();
+    window->autoSaver()->setInterval(50);
+}
+
+void TestAutoSave::cleanup()
+{
+    fixture.reset();
+    QVERIFY(recoveryfixture::clearFolder());
+}
+
+bool TestAutoSave::editAndWaitForCopy()
+{
+    QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
+    windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
+    return window->document()->isChanged() && written.wait(5000);
+}
+
+QImage TestAutoSave::copiedPicture(RecoveryRecord* record) const
+{
+    RecoveryRecord read;
+    QString reason;
+    QImage picture;
+    const RecoveryCopy& copy = window->autoSaver()->copy();
+    if (!copy.readRecord(&read, &reason) || !load_image(copy.filePath(read.imageName), &picture, &reason))
+        return QImage();
+    if (record)
+        *record = read;
+    return picture;
+}
+
+void TestAutoSave::intervalFromEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("unset") << QByteArray() << 60000;
+    QTest::newRow("thirty") << QByteArray("30") << 30000;
+    QTest::newRow("one") << QByteArray("1") << 1000;
+    QTest::newRow("a day") << QByteArray("86400") << 86400000;
+    QTest::newRow("zero") << QByteArray("0") << 60000;
+    QTest::newRow("negative") << QByteArray("-5") << 60000;
+    QTest::newRow("fraction") << QByteArray("1.5") << 60000;
+    QTest::newRow("word") << QByteArray("soon") << 60000;
+    QTest::newRow("empty") << QByteArray("") << 60000;
+    QTest::newRow("beyond a day") << QByteArray("86401") << 60000;
+}
+
+void TestAutoSave::intervalFromEnvironment()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, ms);
+    if (value.isNull())
+        qunsetenv(AutoSaver::intervalVariable);
+    else
+        qputenv(AutoSaver::intervalVariable, value);
+    const int interval = AutoSaver::intervalFromEnvironment();
+    qunsetenv(AutoSaver::intervalVariable);
+    QCOMPARE(interval, ms);
+}
+
+void TestAutoSave::editWritesCopyOfPicture()
+{
+    QVERIFY(recoveryfixture::records().isEmpty());
+    QVERIFY(editAndWaitForCopy());
+    RecoveryRecord record;
+    const QImage first = copiedPicture(&record);
+    COMPARE_IMAGES(first, window->document()->image());
+    QCOMPARE(record.pid, QCoreApplication::applicationPid());
+    QVERIFY(record.fileName.isEmpty());
+    QCOMPARE(record.size, QSize(800, 600));
+    QVERIFY(qAbs(record.time.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+    QCOMPARE(record.version, QCoreApplication::applicationVersion());
+
+    // A second edit replaces the copy: one record, one picture, one lock.
+    QVERIFY(editAndWaitForCopy());
+    COMPARE_IMAGES(copiedPicture(), window->document()->image());
+    QVERIFY(copiedPicture() != first);
+    const QString id = window->autoSaver()->copy().id();
+    QCOMPARE(recoveryfixture::files(), QStringList({id + ".2.tiff", id + ".json", id + ".lock"}));
+}
+
+// Nothing is written for a document without unsaved changes, also after an
+// edit has been undone.
+void TestAutoSave::unchangedDocumentHasNoCopy()
+{
+    QTest::qWait(300);
+    QVERIFY(recoveryfixture::files().isEmpty());
+    windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!window->document()->isChanged());
+    QTest::qWait(300);
+    QVERIFY(recoveryfixture::files().isEmpty());
+}
+
+// The worker writes the picture as it was when the copy was taken, while the
+// window goes on editing; the edit made during the write gets a copy of its
+// own right after, not a second write at the same time.
+void TestAutoSave::copyTakenBeforeEditsDuringWrite()
+{
+    // Large enough that the write lasts while the test edits.
+    const QImage picture = recoveryfixture::translucentPicture(QSize(3000, 2000));
+    window->setCanvas(new Canvas(picture));
+    window->autoSaver()->setInterval(1);
+    QList<QImage> copies;
+    connect(window->autoSaver(), &AutoSaver::copyWritten, this, [&]() { copies.append(copiedPicture()); });
+    windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([this]() { return window->autoSaver()->isWriting(); }, 5000));
+    const QImage taken = window->document()->image().copy();
+    windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&]() { return copies.size() == 2; }, 20000));
+    COMPARE_IMAGES(copies.at(0), taken);
+    COMPARE_IMAGES(copies.at(1), window->document()->image());
+    QTest::qWait(100);
+    QCOMPARE(copies.size(), 2);
+}
+
+// A stroke under way is not interrupted by a copy: it is taken once the
+// button is up.
+void TestAutoSave::heldButtonPutsCopyOff()
+{
+    Canvas* canvas = window->document();
+    windowdriver::press(window, Qt::Key_B);
+    QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QVERIFY(canvas->isChanged());
+    QVERIFY(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    QTest::qWait(400);
+    QCOMPARE(written.count(), 0);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QVERIFY(written.wait(5000));
+    COMPARE_IMAGES(copiedPicture(), canvas->image());
+}
+
+void TestAutoSave::copyRemoved_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("save") << "save";
+    QTest::newRow("discard on new") << "new";
+    QTest::newRow("discard on close") << "close";
+    QTest::newRow("discard on open") << "open";
+    QTest::newRow("undo to the saved picture") << "undo";
+}
+
+void TestAutoSave::copyRemoved()
+{
+    QFETCH(QString, command);
+    QVERIFY(editAndWaitForCopy());
+    QVERIFY(!recoveryfixture::records().isEmpty());
+    const QString other = fixture->filePath("other.png");
+    QVERIFY(QImage(10, 10, QImage::Format_ARGB32_Premultiplied).save(other));
+    if (command == "save") {
+        windowdriver::answerFileDialog(fixture->filePath("saved.png"));
+        windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
+    } else if (command == "undo") {
+        windowdriver::press(window, Qt::Key_Z, Qt::ControlModifier);
+    } else {
+        Seen question;
+        windowdriver::answerMessageBox(QMessageBox::Discard, &question, [&]() {
+            if (command == "open")
+                windowdriver::answerFileDialog(other);
+        });
+        windowdriver::press(window, command == "new" ? Qt::Key_N : command == "close" ? Qt::Key_W : Qt::Key_O,
+                            Qt::ControlModifier);
+        QVERIFY(question.shown);
+    }
+    QVERIFY(!window->document() || !window->document()->isChanged());
+    QVERIFY2(recoveryfixture::files().isEmpty(), qPrintable(recoveryfixture::files().join(' ')));
+}
+
+// Discard followed by a cancelled open dialog leaves the changed document,
+// and so its copy.
+void TestAutoSave::cancelledOpenKeepsCopy()
+{
+    QVERIFY(editAndWaitForCopy());
+    windowdriver::answerMessageBox(QMessageBox::Discard, nullptr, []() { windowdriver::cancelFileDialog(); });
+    windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(window->document()->isChanged());
+    COMPARE_IMAGES(copiedPicture(), window->document()->image());
+}
+
+// The window going away with the changes given up (the end of a normal
+// quit) takes the copy with it, also one still being written.
+void TestAutoSave::normalQuitRemovesCopy()
+{
+    fixture.reset();
+    auto quitting = std::make_unique<MainWindow>();
+    quitting->autoSaver()->setInterval(1);
+    quitting->setCanvas(new Canvas(recoveryfixture::translucentPicture(QSize(2000, 1500))));
+    quitting->setFilename("");
+    QVERIFY(quitting->document()->undoSnapshot());
+    quitting->document()->image().fill(0x80402010);
+    QVERIFY(QTest::qWaitFor([&]() { return quitting->autoSaver()->isWriting(); }, 5000));
+    quitting.reset();
+    QVERIFY2(recoveryfixture::files().isEmpty(), qPrintable(recoveryfixture::files().join(' ')));
+}
+
+// A folder that cannot be made is named in the status bar; the document
+// stays as it was.
+void TestAutoSave::failureIsReported()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(recoveryfixture::folder()).path()));
+    QFile blocker(recoveryfixture::folder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([this]() { return window->statusBar()->currentMessage().startsWith("Autosave failed"); },
+                            5000));
+    QVERIFY(window->statusBar()->currentMessage().contains(QDir::toNativeSeparators(recoveryfixture::folder())));
+    QVERIFY(window->document()->isChanged());
+    QVERIFY(QFile::remove(recoveryfixture::folder()));
+    // The next attempt succeeds.
+    QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
+    QVERIFY(written.wait(5000));
+    COMPARE_IMAGES(copiedPicture(), window->document()->image());
+}
+
+QTEST_MAIN(TestAutoSave)
+
+#include "tst_shell_autosave.moc"

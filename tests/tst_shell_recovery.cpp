@@ -1,0 +1,319 @@
+#include "autosaver.h"
+#include "canvas.h"
+#include "loadimage.h"
+#include "mainwindow.h"
+#include "recoverunsavedwork.h"
+#include "recoveryfixture.h"
+#include "windowdriver.h"
+#include "windowfixture.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+using windowdriver::Seen;
+
+namespace {
+
+// The argument that makes this program the helper that leaves a copy.
+const char leaveCopyOption[] = "--leave-copy";
+
+// The helper: opens `picture`, paints on it, waits for its recovery copy,
+// saves the changed picture as `expected`, says "ready" and runs until killed.
+int leave_copy_and_wait(const QString& picture, const QString& expected)
+{
+    MainWindow window;
+    window.autoSaver()->setInterval(10);
+    if (!window.openFile(picture))
+        return 2;
+    Canvas* canvas = window.document();
+    QEventLoop written;
+    QObject::connect(window.autoSaver(), &AutoSaver::copyWritten, &written, &QEventLoop::quit);
+    if (!canvas->undoSnapshot())
+        return 3;
+    {
+        QPainter painter(&canvas->image());
+        painter.fillRect(QRect(10, 10, 50, 40), QColor(200, 30, 90, 150));
+    }
+    written.exec();
+    if (!canvas->image().save(expected, "png"))
+        return 4;
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
+} // namespace
+
+// The question at start-up about the copies left by processes that ended:
+// a copy of a process killed outright, every answer, damaged copies, several
+// copies, and copies of processes still running, which are not offered.
+class TestRecovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void killedProcessCopyRecovers();
+    void answers_data();
+    void answers();
+    void damagedCopyReportedAndRemoved_data();
+    void damagedCopyReportedAndRemoved();
+    void severalCopiesOfferedInTurn();
+    void runningWindowsCopyNotOffered();
+
+private:
+    // Runs the start-up question with no dialog expected; true when none came.
+    bool recoverNothing();
+
+    std::optional<WindowFixture> fixture;
+    MainWindow* window = nullptr;
+};
+
+void TestRecovery::init()
+{
+    QVERIFY(recoveryfixture::clearFolder());
+    fixture.emplace();
+    QVERIFY(fixture->isReady());
+    window = fixture->window();
+    window->autoSaver()->setInterval(50);
+}
+
+void TestRecovery::cleanup()
+{
+    fixture.reset();
+    QVERIFY(recoveryfixture::clearFolder());
+}
+
+bool TestRecovery::recoverNothing()
+{
+    Seen unexpected;
+    windowdriver::watchForModal(&unexpected);
+    recover_unsaved_work(window);
+    // The watch checks on the next pass of the event loop.
+    QTest::qWait(20);
+    return !unexpected.shown;
+}
+
+void TestRecovery::killedProcessCopyRecovers()
+{
+    const QString picture = fixture->filePath("photo.png");
+    const QString expected = fixture->filePath("expected.png");
+    QVERIFY(recoveryfixture::translucentPicture(QSize(320, 240)).save(picture));
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QCoreApplication::applicationFilePath(), {leaveCopyOption, picture, expected});
+    QVERIFY(helper.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&]() { return helper.canReadLine() || helper.state() == QProcess::NotRunning; },
+                            30000));
+    QCOMPARE(helper.readLine(), QByteArray("ready\n"));
+
+    // While the helper runs, its copy is its own.
+    QVERIFY(recoverNothing());
+    QCOMPARE(recoveryfixture::records().size(), 1);
+
+    helper.kill(); // SIGKILL: nothing of the helper's own runs any more
+    QVERIFY(helper.waitForFinished(10000));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+
+    Seen question;
+    windowdriver::answerMessageBox(QString("Recover"), &question);
+    recover_unsaved_work(window);
+    QVERIFY(question.shown);
+    QCOMPARE(question.title, QString("Recover Unsaved Work"));
+    QVERIFY2(question.text.startsWith("Recover unsaved work from ") && question.text.endsWith("?"),
+             qPrintable(question.text));
+    QVERIFY2(question.details.contains(QDir::toNativeSeparators(picture)), qPrintable(question.details));
+    QVERIFY(question.details.contains("320 x 240"));
+
+    QVERIFY(window->document());
+    QImage painted;
+    QString reason;
+    QVERIFY2(load_image(expected, &painted, &reason), qPrintable(reason));
+    COMPARE_IMAGES(window->document()->image(), painted);
+    QCOMPARE(window->fileName(), picture);
+    QVERIFY(window->document()->isChanged());
+    QCOMPARE(windowdriver::shownTitle(window), QString("photo.png*"));
+
+    // The helper's copy goes once the recovered document has one of its own.
+    QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
+    QVERIFY(written.wait(5000));
+    QCOMPARE(recoveryfixture::records(), QStringList({window->autoSaver()->copy().id() + ".json"}));
+    RecoveryRecord record;
+    QVERIFY(window->autoSaver()->copy().readRecord(&record, &reason));
+    QCOMPARE(record.fileName, picture);
+
+    // Saving asks for the name as always, and ends the copy.
+    Seen dialog;
+    windowdriver::answerFileDialog(fixture->filePath("recovered.png"), &dialog);
+    windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(dialog.shown);
+    QVERIFY(!window->document()->isChanged());
+    QVERIFY(recoveryfixture::files().isEmpty());
+}
+
+void TestRecovery::answers_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("discard") << "Discard" << false;
+    QTest::newRow("later") << "Later" << true;
+    QTest::newRow("escape") << "" << true;
+}
+
+void TestRecovery::answers()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, kept);
+    const QImage picture = recoveryfixture::translucentPicture(QSize(64, 48));
+    QVERIFY(!recoveryfixture::leaveCopy("1-left", picture, QString()).isEmpty());
+    const QStringList left = recoveryfixture::files();
+    Seen question;
+    if (answer.isEmpty())
+        testutil::answerNextModal([&](QWidget* modal) {
+            windowdriver::record(modal, &question);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+    else
+        windowdriver::answerMessageBox(answer, &question);
+    recover_unsaved_work(window);
+    QVERIFY(question.shown);
+    QVERIFY2(question.details.startsWith("Untitled (64 x 48 pixels)"), qPrintable(question.details));
+    QVERIFY(!window->document());
+    QCOMPARE(recoveryfixture::files(), kept ? left : QStringList());
+    if (!kept)
+        return;
+    // Kept for the next start, which asks again.
+    Seen again;
+    windowdriver::answerMessageBox(QString("Discard"), &again);
+    recover_unsaved_work(window);
+    QVERIFY(again.shown);
+    QVERIFY(recoveryfixture::files().isEmpty());
+}
+
+void TestRecovery::damagedCopyReportedAndRemoved_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("picture cut short") << "cut";
+    QTest::newRow("picture missing") << "missing";
+    QTest::newRow("record not a record") << "record";
+    QTest::newRow("picture of another size") << "size";
+}
+
+void TestRecovery::damagedCopyReportedAndRemoved()
+{
+    QFETCH(QString, damage);
+    const QString path = recoveryfixture::leaveCopy("1-damaged", recoveryfixture::translucentPicture(QSize(200, 100)),
+                                                    fixture->filePath("a.png"));
+    QVERIFY(!path.isEmpty());
+    const RecoveryCopy copy(recoveryfixture::folder(), "1-damaged");
+    QFile file(damage == "record" || damage == "size" ? copy.recordPath() : path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray contents = file.readAll();
+    if (damage == "cut") {
+        QVERIFY(file.resize(contents.size() / 2));
+    } else if (damage == "missing") {
+        QVERIFY(file.remove());
+    } else if (damage == "record") {
+        QVERIFY(file.resize(0));
+        QVERIFY(file.write("{\"format\": 1, \"wid") > 0);
+    } else {
+        RecoveryRecord record;
+        QString reason;
+        QVERIFY(RecoveryRecord::fromJson(contents, &record, &reason));
+        record.size = QSize(201, 100);
+        QVERIFY(file.resize(0));
+        QVERIFY(file.write(record.toJson()) > 0);
+    }
+    file.close();
+
+    Seen report;
+    windowdriver::answerMessageBox(QMessageBox::Ok, &report);
+    recover_unsaved_work(window);
+    QVERIFY(report.shown);
+    QCOMPARE(report.title, QString("Recover Unsaved Work"));
+    QVERIFY2(report.text.contains("cannot be recovered"), qPrintable(report.text));
+    QVERIFY(!window->document());
+    QVERIFY2(recoveryfixture::files().isEmpty(), qPrintable(recoveryfixture::files().join(' ')));
+}
+
+// Each copy is asked about in turn; recovering a second one while the first
+// is still unsaved asks about the first, and Cancel keeps the second.
+void TestRecovery::severalCopiesOfferedInTurn()
+{
+    const QImage first = recoveryfixture::translucentPicture(QSize(30, 20));
+    const QImage second = recoveryfixture::translucentPicture(QSize(40, 30));
+    const QImage third = recoveryfixture::translucentPicture(QSize(50, 40));
+    QVERIFY(!recoveryfixture::leaveCopy("1-a", first, QString()).isEmpty());
+    QVERIFY(!recoveryfixture::leaveCopy("1-b", second, fixture->filePath("b.png")).isEmpty());
+    QVERIFY(!recoveryfixture::leaveCopy("1-c", third, fixture->filePath("c.png")).isEmpty());
+
+    Seen askedFirst, askedSecond, askedThird, unsaved;
+    windowdriver::answerMessageBox(QString("Later"), &askedFirst, [&]() {
+        windowdriver::answerMessageBox(QString("Recover"), &askedSecond, [&]() {
+            windowdriver::answerMessageBox(QString("Recover"), &askedThird, [&]() {
+                windowdriver::answerMessageBox(QMessageBox::Cancel, &unsaved);
+            });
+        });
+    });
+    recover_unsaved_work(window);
+    QVERIFY(askedFirst.details.startsWith("Untitled"));
+    QVERIFY(askedSecond.details.startsWith(QDir::toNativeSeparators(fixture->filePath("b.png"))));
+    QVERIFY(askedThird.details.startsWith(QDir::toNativeSeparators(fixture->filePath("c.png"))));
+    QCOMPARE(unsaved.title, QString("Unsaved Changes"));
+    QVERIFY(window->document());
+    COMPARE_IMAGES(window->document()->image(), second);
+    QCOMPARE(window->fileName(), fixture->filePath("b.png"));
+    // The first was kept for later, the third because Cancel called it off;
+    // the second stays until the document has its own copy.
+    QCOMPARE(recoveryfixture::records(), QStringList({"1-a.json", "1-b.json", "1-c.json"}));
+    QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
+    QVERIFY(written.wait(5000));
+    QCOMPARE(recoveryfixture::records(),
+             QStringList({"1-a.json", "1-c.json", window->autoSaver()->copy().id() + ".json"}));
+}
+
+// A second window in this process stands for a second instance: its copy,
+// locked while it runs, is not offered, and goes with it.
+void TestRecovery::runningWindowsCopyNotOffered()
+{
+    auto other = std::make_unique<MainWindow>();
+    other->autoSaver()->setInterval(10);
+    other->setCanvas(new Canvas);
+    other->setFilename("");
+    QSignalSpy written(other->autoSaver(), &AutoSaver::copyWritten);
+    QVERIFY(other->document()->undoSnapshot());
+    other->document()->image().fill(0xff336699);
+    QVERIFY(written.wait(5000));
+    QCOMPARE(recoveryfixture::records().size(), 1);
+
+    QVERIFY(recoverNothing());
+    QCOMPARE(recoveryfixture::records().size(), 1);
+    other->document()->setChanged(false);
+    other.reset();
+    QVERIFY(recoveryfixture::files().isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    if (argc == 4 && std::strcmp(argv[1], leaveCopyOption) == 0) {
+        QApplication app(argc, argv);
+        return leave_copy_and_wait(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QApplication app(argc, argv);
+    TestRecovery test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_shell_recovery.moc"
