@@ -72,6 +72,10 @@ public:
     double screenToImage(double d) const;
     QPointF center() const;
     QRect inverseView() const;
+    // The image pixels the view shows, as paintEvent() draws them, and how
+    // many widget pixels one image pixel spans across (0 without a view).
+    QRect visibleImageRect() const;
+    double zoomFactor() const;
 
     // View changes; each ends with updateMousePos(), a dirty outline and update().
     void zoom(double f);
@@ -103,6 +107,15 @@ public:
     // Paints `result` at (0, 0) over the image, source-over, clipped to the
     // selection; then repaints.
     void applyImageWithMask(const QImage& result);
+
+    // A preview of an edit: `piece` is shown instead of the picture over the
+    // image rectangle `imageRect`, stretched to it when their sizes differ,
+    // until clearPreview(). It is only drawn: the image, the history and what
+    // is saved never see it.
+    void setPreview(const QImage& piece, const QRect& imageRect);
+    void clearPreview();
+    const QImage& previewImage() const { return previewPiece; }
+    QRect previewRect() const { return previewArea; }
 
     // History: at most History::maxSnapshots snapshots in each list, and
     // together no more bytes than historyBudget(), except that the newest
@@ -222,6 +235,8 @@ private:
 
     QImage img;
     const QUuid identity = QUuid::createUuid();
+    QImage previewPiece;
+    QRect previewArea;
     Selection selection;
     FloatingPiece piece;
     QBitmap edges;
