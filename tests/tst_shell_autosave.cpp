@@ -164,10 +164,15 @@ void TestAutoSave::copyTakenBeforeEditsDuringWrite()
     window->autoSaver()->setInterval(1);
     QList<QImage> copies;
     connect(window->autoSaver(), &AutoSaver::copyWritten, this, [&]() { copies.append(copiedPicture()); });
-    windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
+    // The command itself rather than its key: a key pressed while a write
+    // starts must not depend on which window the system has just activated.
+    QAction* invert = windowdriver::menuAction(window, "Morlert");
+    QVERIFY(invert);
+    invert->trigger();
     QVERIFY(QTest::qWaitFor([this]() { return window->autoSaver()->isWriting(); }, 5000));
     const QImage taken = window->document()->image().copy();
-    windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
+    invert->trigger();
+    QVERIFY(window->document()->image() != taken);
     QVERIFY(QTest::qWaitFor([&]() { return copies.size() == 2; }, 20000));
     COMPARE_IMAGES(copies.at(0), taken);
     COMPARE_IMAGES(copies.at(1), window->document()->image());

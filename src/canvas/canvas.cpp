@@ -148,6 +148,33 @@ QRect Canvas::inverseView() const
     return view.imageArea(img.size(), size());
 }
 
+QRect Canvas::visibleImageRect() const
+{
+    return visibleSource(view.window());
+}
+
+double Canvas::zoomFactor() const
+{
+    const double viewWidth = view.rect().width();
+    return viewWidth > 0 ? width() / viewWidth : 0.0;
+}
+
+void Canvas::setPreview(const QImage& piece, const QRect& imageRect)
+{
+    previewPiece = piece;
+    previewArea = imageRect;
+    update();
+}
+
+void Canvas::clearPreview()
+{
+    if (previewPiece.isNull())
+        return;
+    previewPiece = QImage();
+    previewArea = QRect();
+    update();
+}
+
 void Canvas::zoom(double f)
 {
     view.zoom(f, size());
@@ -273,6 +300,11 @@ QRect Canvas::editArea() const
 {
     const QRect bounds = selectionBounds();
     return bounds.isEmpty() ? img.rect() : bounds;
+}
+
+QRect Canvas::imagePixelsIn(const QRectF& imageRect) const
+{
+    return (imageRect & QRectF(img.rect())).toAlignedRect();
 }
 
 bool Canvas::applyImageWithMask(const QImage& result)
@@ -669,8 +701,15 @@ void Canvas::paintEvent(QPaintEvent*)
         return;
     painter.setWindow(window);
     const QRect source = visibleSource(window);
-    if (!source.isEmpty())
+    if (!source.isEmpty()) {
+        // A filter's preview is drawn instead of the picture over its rectangle.
+        if (!previewPiece.isNull())
+            painter.setClipRegion(QRegion(source).subtracted(previewArea));
         painter.drawImage(QRectF(source), img, QRectF(source));
+        painter.setClipping(false);
+    }
+    if (!previewPiece.isNull())
+        painter.drawImage(QRectF(previewArea), previewPiece);
     // The piece as fixing it would paint it: inside the image only.
     const QRect pieceShown = piece.rect() & source;
     if (piece.isFloating() && !pieceShown.isEmpty())

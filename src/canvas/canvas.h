@@ -73,6 +73,10 @@ public:
     double screenToImage(double d) const;
     QPointF center() const;
     QRect inverseView() const;
+    // The image pixels the view shows, as paintEvent() draws them, and how
+    // many widget pixels one image pixel spans across (0 without a view).
+    QRect visibleImageRect() const;
+    double zoomFactor() const;
 
     // View changes; each ends with updateMousePos(), a dirty outline and update().
     void zoom(double f);
@@ -107,6 +111,11 @@ public:
     // The image pixels an edit through the selection can change: the
     // selection's bounding box, or the whole image when that is empty.
     QRect editArea() const;
+    // The image pixels a drawing inside `imageRect` (image coordinates, of any
+    // size and place) can reach: its aligned rectangle within the image,
+    // empty outside it. Clipped while still fractional, so that a far
+    // position cannot overflow the integer rectangle.
+    QRect imagePixelsIn(const QRectF& imageRect) const;
     // Paints `result` at (0, 0) over the image, source-over, clipped to the
     // selection; then repaints. The open undo step saves what this changes
     // first; false, and nothing changed, when it cannot. Given a result of
@@ -115,6 +124,15 @@ public:
     // keeps the old image whole: nothing is copied.
     bool applyImageWithMask(const QImage& result);
     bool applyImageWithMask(QImage&& result);
+
+    // A preview of an edit: `piece` is shown instead of the picture over the
+    // image rectangle `imageRect`, stretched to it when their sizes differ,
+    // until clearPreview(). It is only drawn: the image, the history and what
+    // is saved never see it.
+    void setPreview(const QImage& piece, const QRect& imageRect);
+    void clearPreview();
+    const QImage& previewImage() const { return previewPiece; }
+    QRect previewRect() const { return previewArea; }
 
     // History: one undo step per edit, at most History::maxSnapshots in each
     // list and together no more bytes than historyBudget(), except that the
@@ -245,6 +263,8 @@ private:
 
     QImage img;
     const QUuid identity = QUuid::createUuid();
+    QImage previewPiece;
+    QRect previewArea;
     Selection selection;
     FloatingPiece piece;
     QBitmap edges;

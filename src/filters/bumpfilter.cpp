@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "runinbands.h"
+#include "samplegrid.h"
 #include "threadcount.h"
 #include "writablerows.h"
 
@@ -120,6 +121,19 @@ bool BumpFilter::isReady() const
     return !gradients.empty();
 }
 
+// floor(x + g * k) = x + floor(g * k) for whole x, so the displacements of
+// one value are whole numbers per map entry.
+void BumpFilter::displacements(int value, std::vector<int>& dx, std::vector<int>& dy) const
+{
+    const double k = value * 0.025;
+    dx.resize(gradients.size());
+    dy.resize(gradients.size());
+    for (size_t i = 0; i < gradients.size(); ++i) {
+        dx[i] = int(std::floor(gradients[i].first * k));
+        dy[i] = int(std::floor(gradients[i].second * k));
+    }
+}
+
 bool BumpFilter::apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const
 {
     if (!prepareResult(source, result))
@@ -131,19 +145,15 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
         return true;
     }
 
-    // floor(x + g * k) = x + floor(g * k) for whole x, so the displacements
-    // of one run are whole numbers per map entry. Away from the borders no
-    // clamping is needed and a displacement is a single offset in pixels.
-    const double k = value * 0.025;
+    // Away from the borders no clamping is needed and a displacement is a
+    // single offset in pixels.
     const qsizetype stride = source.bytesPerLine() / 4;
-    std::vector<int> dx(gradients.size());
-    std::vector<int> dy(gradients.size());
+    std::vector<int> dx;
+    std::vector<int> dy;
+    displacements(value, dx, dy);
     std::vector<qsizetype> shift(gradients.size());
-    for (size_t i = 0; i < gradients.size(); ++i) {
-        dx[i] = int(std::floor(gradients[i].first * k));
-        dy[i] = int(std::floor(gradients[i].second * k));
+    for (size_t i = 0; i < gradients.size(); ++i)
         shift[i] = dy[i] * stride + dx[i];
-    }
     const auto [dxMin, dxMax] = std::minmax_element(dx.begin(), dx.end());
     const auto [dyMin, dyMax] = std::minmax_element(dy.begin(), dy.end());
     // Rows and columns whose sources all lie inside the image.
@@ -183,4 +193,32 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
             }
         }
     }, progress);
+}
+
+bool BumpFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const
+{
+    if (gradients.empty())
+        return Filter::applySampled(source, grid, result, value);
+    if (!prepareSampled(grid, result))
+        return false;
+    std::vector<int> dx;
+    std::vector<int> dy;
+    displacements(value, dx, dy);
+    std::vector<int> mapColumns(grid.columns.size());
+    for (size_t i = 0; i < grid.columns.size(); ++i)
+        mapColumns[i] = grid.columns[i] % bumpWidth;
+    const int width = source.width();
+    const int height = source.height();
+    for (size_t j = 0; j < grid.rows.size(); ++j) {
+        const int y = grid.rows[j];
+        const size_t mapRow = size_t(y % bumpHeight) * bumpWidth;
+        auto* out = reinterpret_cast<quint32*>(result.scanLine(int(j)));
+        for (size_t i = 0; i < grid.columns.size(); ++i) {
+            const size_t m = mapRow + size_t(mapColumns[i]);
+            const int sx = std::clamp(grid.columns[i] + dx[m], 0, width - 1);
+            const int sy = std::clamp(y + dy[m], 0, height - 1);
+            out[i] = reinterpret_cast<const quint32*>(source.constScanLine(sy))[sx];
+        }
+    }
+    return true;
 }

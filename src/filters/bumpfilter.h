@@ -28,6 +28,10 @@ public:
     // map `result` becomes a copy of `source`.
     bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const override;
 
+    // Each sample's own displacement, clamped to the image: the pixels of
+    // apply() at the samples.
+    bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const override;
+
     // Slopes of map position (x, y), horizontal then vertical.
     const std::vector<std::pair<float, float>>& slopes() const { return gradients; }
     int mapWidth() const { return bumpWidth; }
@@ -38,6 +42,9 @@ protected:
     bool isReady() const override;
 
 private:
+    // The whole-pixel displacements floor(g * k) of every map entry for `value`.
+    void displacements(int value, std::vector<int>& dx, std::vector<int>& dy) const;
+
     std::vector<std::pair<float, float>> gradients;
     int bumpWidth = 0;
     int bumpHeight = 0;

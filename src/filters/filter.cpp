@@ -1,12 +1,15 @@
 #include "filter.h"
 
 #include "canvas.h"
+#include "filterpreview.h"
 #include "mainwindow.h"
 #include "memorypool.h"
+#include "samplegrid.h"
 #include "sliderdialog.h"
 
 #include <QImage>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,6 +19,9 @@
 namespace {
 
 int progressMinimumDuration = -1;
+
+// Whether the parameter dialogs preview their filter: one choice for all.
+const char* const previewKey = "filters/preview";
 
 bool every_step(int)
 {
@@ -58,12 +64,19 @@ QWidget* Filter::parentWidget() const
     return qobject_cast<QWidget*>(parent());
 }
 
-bool Filter::askParameter()
+bool Filter::askParameter(Canvas* canvas)
 {
     if (!description.parameterLabel)
         return true;
     SliderDialog dialog(name(), tr(description.parameterLabel), value, description.minimum, description.maximum,
                         parentWidget());
+    dialog.addPreviewBox(QSettings().value(previewKey, true).toBool());
+    FilterPreview preview(*this, canvas, dialog.value(), dialog.isPreviewOn());
+    connect(&dialog, &SliderDialog::valueChanged, &preview, &FilterPreview::setValue);
+    connect(&dialog, &SliderDialog::previewToggled, &preview, [&preview](bool on) {
+        QSettings().setValue(previewKey, on);
+        preview.setEnabled(on);
+    });
     if (!dialog.exec())
         return false;
     value = dialog.value();
@@ -72,7 +85,7 @@ bool Filter::askParameter()
 
 void Filter::run(Canvas* canvas, bool repeat)
 {
-    if (!isReady() || (!repeat && !askParameter()))
+    if (!isReady() || (!repeat && !askParameter(canvas)))
         return;
     QImage result;
     if (!beginEdit(canvas, result))
@@ -106,6 +119,21 @@ void Filter::run(Canvas* canvas, bool repeat)
         dialog->close();
 }
 
+bool Filter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const
+{
+    const QImage samples = grid.gather(source);
+    if (samples.isNull()) {
+        result = QImage();
+        return false;
+    }
+    return apply(samples, result, value, every_step);
+}
+
+bool Filter::samplesRowsApart() const
+{
+    return true;
+}
+
 bool Filter::beginEdit(Canvas* canvas, QImage& result) const
 {
     // Under a selection the step saves what the result can change before the
@@ -131,6 +159,14 @@ bool Filter::prepareResult(const QImage& source, QImage& result)
         result = QImage();
         result = MemoryPool::instance().takeImage(source.size(), QImage::Format_ARGB32_Premultiplied);
     }
+    return !result.isNull();
+}
+
+bool Filter::prepareSampled(const SampleGrid& grid, QImage& result)
+{
+    if (result.size() != grid.size() || result.format() != QImage::Format_ARGB32_Premultiplied
+        || !result.isDetached())
+        result = QImage(grid.size(), QImage::Format_ARGB32_Premultiplied);
     return !result.isNull();
 }
 

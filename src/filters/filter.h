@@ -9,6 +9,7 @@ class QImage;
 class QSize;
 class QString;
 class QWidget;
+struct SampleGrid;
 
 // Called by a filter's pixel work after each step with the step's number;
 // returns false when the user has cancelled, and the work then stops.
@@ -61,6 +62,19 @@ public:
     // had (it is then null).
     virtual bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const = 0;
 
+    // The pixels apply() would give at the samples of `grid` (inside
+    // `source`), into `result`, which it makes a premultiplied ARGB image of
+    // the grid's size: what a preview shows, at the cost of the samples alone.
+    // False when `result` cannot be had. The default applies the pixel work to
+    // the gathered samples, which is right for work that maps every pixel on
+    // its own; work that reads other pixels overrides it. Called off the GUI
+    // thread, one call at a time.
+    virtual bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const;
+    // Whether applySampled() may be called on bands of a grid's rows at once,
+    // from several threads, each band's pixels those of the whole grid. True
+    // unless a filter says otherwise.
+    virtual bool samplesRowsApart() const;
+
     // How long (ms) a progress dialog waits before it appears; negative
     // restores the toolkit's default. For tests: with 0 the dialog shows from
     // its second step on and then processes events at every step, so a
@@ -87,12 +101,18 @@ protected:
     // of a filter that has no picture to work from.
     static void copyPixels(const QImage& source, QImage& result);
 
+    // Makes `result` a premultiplied ARGB image of the grid's size, as
+    // prepareResult() does; false (and `result` null) without the memory.
+    static bool prepareSampled(const SampleGrid& grid, QImage& result);
+
 private:
     QWidget* parentWidget() const;
 
     // Asks for the parameter in a SliderDialog starting at the remembered
-    // value and remembers an accepted one. False when the user cancelled.
-    bool askParameter();
+    // value, previewing the choice on `canvas` while the dialog's "Preview"
+    // box (remembered in the settings) is checked, and remembers an accepted
+    // value. False when the user cancelled. The preview is gone on return.
+    bool askParameter(Canvas* canvas);
 
     // The start of every run that changes the image: prepares `result` for
     // the canvas image, then takes the run's snapshot. When either cannot be

@@ -2,6 +2,8 @@
 
 #include "brushtool.h"
 #include "runinbands.h"
+#include "samplegrid.h"
+#include "sourceover.h"
 #include "threadcount.h"
 #include "writablerows.h"
 
@@ -15,21 +17,18 @@
 #include <new>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"), QT_TRANSLATE_NOOP("Filter", "Size"),
                                     4, 100, 16, QT_TRANSLATE_NOOP("Filter", "Morlelating...")};
 
 // A stamp centre for an image of `area`, reaching up to `size` pixels beyond
-// every edge: one rand() for x, then one for y.
-QPoint rand_point(int size, const QSize& area)
+// every edge, from two random numbers: `next` for x, then for y.
+template <typename Random>
+QPoint rand_point(int size, const QSize& area, Random&& next)
 {
-    const int x = std::rand() % (area.width() + 2 * size) - size;
-    const int y = std::rand() % (area.height() + 2 * size) - size;
+    const int x = next() % (area.width() + 2 * size) - size;
+    const int y = next() % (area.height() + 2 * size) - size;
     return QPoint(x, y);
 }
 
@@ -88,45 +87,6 @@ struct Stamp
     std::vector<Row> rows;
 };
 
-// x * a / 255 per colour byte, rounded as the toolkit's compositing does.
-quint32 byte_mul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return x | t;
-}
-
-// Source-over of premultiplied pixels, identical to QPainter's on this format.
-// The colour bytes of valid premultiplied pixels never carry into each other,
-// so the vector code's per-byte sums equal the scalar code's 32-bit ones; its
-// 16-bit lanes hold x * a exactly and round as byte_mul does.
-void blend(const quint32* source, quint32* target, int count)
-{
-    int i = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i opaque = _mm_set1_epi32(255);
-    const __m128i half = _mm_set1_epi16(0x80);
-    for (; i + 4 <= count; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
-        __m128i a = _mm_sub_epi32(opaque, _mm_srli_epi32(s, 24));
-        a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
-        const auto scale = [&](__m128i x, __m128i factor) {
-            const __m128i t = _mm_mullo_epi16(x, factor);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
-        };
-        const __m128i low = scale(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a));
-        const __m128i high = scale(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_add_epi32(s, _mm_packus_epi16(low, high)));
-    }
-#endif
-    for (; i < count; ++i)
-        target[i] = source[i] + byte_mul(target[i], 255 - (source[i] >> 24));
-}
-
 // Draws the rows rowBegin .. rowEnd - 1 of `stamp` placed with its top-left
 // corner at `topLeft` over the image whose rows are `rows` (width `width`):
 // the part of the stamp that falls in those rows, cut off at the image's
@@ -148,9 +108,9 @@ void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const WritableRows& r
         const int solidEnd = std::clamp(row.solidEnd, solidBegin, end);
         const quint32* in = stamp.line(sy);
         quint32* out = rows[topLeft.y() + sy] + topLeft.x();
-        blend(in + begin, out + begin, solidBegin - begin);
+        source_over(in + begin, out + begin, solidBegin - begin);
         std::copy(in + solidBegin, in + solidEnd, out + solidBegin);
-        blend(in + solidEnd, out + solidEnd, end - solidEnd);
+        source_over(in + solidEnd, out + solidEnd, end - solidEnd);
     }
 }
 
@@ -159,6 +119,68 @@ int stamp_key(QRgb colour)
 {
     const quint32 key = colour & 0xf8f8f8u;
     return int(((key >> 9) & 0x7c00u) | ((key >> 6) & 0x03e0u) | ((key >> 3) & 0x001fu));
+}
+
+// The stamp of index `stamp` with its top-left corner at `topLeft`.
+struct Placed
+{
+    QPoint topLeft;
+    int stamp;
+};
+
+// Placed stamps sorted into bands, in stamp order within each: those of band
+// b are stamps[start[b] .. start[b + 1]).
+struct BandBuckets
+{
+    // Sorts `placed` into `bandCount` bands; bands(p, first, last) gives the
+    // bands first .. last that `p` reaches (none when last < first).
+    template <typename Bands>
+    void fill(const std::vector<Placed>& placed, int bandCount, Bands&& bands)
+    {
+        start.assign(size_t(bandCount) + 1, 0);
+        for (const Placed& p : placed) {
+            int firstBand, lastBand;
+            bands(p, firstBand, lastBand);
+            for (int b = firstBand; b <= lastBand; ++b)
+                ++start[size_t(b) + 1];
+        }
+        for (int b = 0; b < bandCount; ++b)
+            start[size_t(b) + 1] += start[size_t(b)];
+        stamps.resize(size_t(start[size_t(bandCount)]));
+        std::vector<qint64> fillAt(start.begin(), start.end() - 1);
+        for (const Placed& p : placed) {
+            int firstBand, lastBand;
+            bands(p, firstBand, lastBand);
+            for (int b = firstBand; b <= lastBand; ++b)
+                stamps[size_t(fillAt[size_t(b)]++)] = p;
+        }
+    }
+
+    std::vector<qint64> start;
+    std::vector<Placed> stamps;
+};
+
+// Appends to `stamps` one stamp of half-size `size` per colour of `colours`,
+// in their order, built on all threads. Throws std::bad_alloc when one cannot
+// be had.
+void add_stamps(const MaskBits& shape, const std::vector<QRgb>& colours, int size, std::vector<Stamp>& stamps)
+{
+    const size_t built = stamps.size();
+    stamps.resize(built + colours.size());
+    std::atomic<bool> outOfMemory {false};
+    run_in_bands(int(colours.size()), 1, [&](int first, int end) {
+        for (int i = first; i < end; ++i) {
+            const QRgb colour = colours[size_t(i)];
+            try {
+                stamps[built + size_t(i)] =
+                    Stamp(create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        }
+    }, FilterProgress());
+    if (outOfMemory)
+        throw std::bad_alloc();
 }
 
 } // namespace
@@ -193,7 +215,8 @@ qint64 MorlelateFilter::stampCount(const QSize& area, int size)
 // of a chunk's stamps are made before its random numbers are drawn, so that
 // a cancelled run has called rand() exactly as often as when it stops after
 // the stamp whose test is refused: the stamps up to that one still draw
-// theirs (their pixels are discarded with the run).
+// theirs (their pixels are discarded with the run). Random numbers kept by a
+// preview are taken before rand() is called.
 bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, const FilterProgress& progress) const
 {
     if (!prepareResult(source, result))
@@ -216,16 +239,9 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     std::vector<int> stampIndex(1 << 15, -1);
     std::vector<Stamp> stamps;
     std::vector<QRgb> newStamps;
-    struct Placed
-    {
-        QPoint topLeft;
-        int stamp;
-    };
     std::vector<Placed> placed;
-    // Per band, the chunk's stamps that reach it, in stamp order: those of
-    // band b are bandStamps[bandStart[b] .. bandStart[b + 1]).
-    std::vector<qint64> bandStart(size_t(bandCount) + 1);
-    std::vector<Placed> bandStamps;
+    // Per band, the chunk's stamps that reach it.
+    BandBuckets buckets;
 
     const auto bands_of = [&](const Placed& p, int& firstBand, int& lastBand) {
         const int top = std::max(0, p.topLeft.y());
@@ -234,6 +250,7 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
         lastBand = bottom > top ? (bottom - 1) / bandRows : firstBand - 1;
     };
 
+    const auto next = [this] { return nextRandom(); };
     qint64 first = 0;
     bool cleared = false;
     do {
@@ -241,14 +258,14 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
         for (qint64 step = (first + 99) / 100 * 100; step < end; step += 100) {
             if (!progress(int(std::min<qint64>(step, INT_MAX)))) {
                 for (qint64 i = first; i <= step; ++i)
-                    rand_point(size, area);
+                    rand_point(size, area, next);
                 return false;
             }
         }
 
         placed.clear();
         for (qint64 i = first; i < end; ++i) {
-            const QPoint p = rand_point(size, area);
+            const QPoint p = rand_point(size, area, next);
             const QPoint sample = clamp_pos(p, area);
             const QRgb colour = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y()))[sample.x()];
             int& index = stampIndex[size_t(stamp_key(colour))];
@@ -259,43 +276,11 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             placed.push_back({p - QPoint(size, size), index});
         }
 
-        // The chunk's new stamps, built on all threads in their first samples' colours.
-        const size_t built = stamps.size();
-        stamps.resize(built + newStamps.size());
-        std::atomic<bool> outOfMemory {false};
-        run_in_bands(int(newStamps.size()), 1, [&](int first, int end) {
-            for (int i = first; i < end; ++i) {
-                const QRgb colour = newStamps[size_t(i)];
-                try {
-                    stamps[built + size_t(i)] =
-                        Stamp(create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
-                } catch (const std::bad_alloc&) {
-                    outOfMemory = true;
-                }
-            }
-        }, FilterProgress());
-        if (outOfMemory)
-            throw std::bad_alloc();
+        // The chunk's new stamps, in their first samples' colours.
+        add_stamps(shape, newStamps, size, stamps);
         newStamps.clear();
 
-        std::fill(bandStart.begin(), bandStart.end(), 0);
-        for (const Placed& p : placed) {
-            int firstBand, lastBand;
-            bands_of(p, firstBand, lastBand);
-            for (int b = firstBand; b <= lastBand; ++b)
-                ++bandStart[size_t(b) + 1];
-        }
-        for (int b = 0; b < bandCount; ++b)
-            bandStart[size_t(b) + 1] += bandStart[size_t(b)];
-        bandStamps.resize(size_t(bandStart[size_t(bandCount)]));
-        std::vector<qint64> fillAt(bandStart.begin(), bandStart.end() - 1);
-        for (size_t i = 0; i < placed.size(); ++i) {
-            int firstBand, lastBand;
-            bands_of(placed[i], firstBand, lastBand);
-            for (int b = firstBand; b <= lastBand; ++b)
-                bandStamps[size_t(fillAt[size_t(b)]++)] = placed[i];
-        }
-
+        buckets.fill(placed, bandCount, bands_of);
         run_in_bands(bandCount, 1, [&](int band, int) {
             const int rowBegin = band * bandRows;
             const int rowEnd = std::min(height, rowBegin + bandRows);
@@ -308,13 +293,185 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
                     for (int x = 0; x < width; x += 16)
                         __builtin_prefetch(rows[y] + x, 1);
             }
-            for (qint64 k = bandStart[size_t(band)]; k < bandStart[size_t(band) + 1]; ++k) {
-                const Placed& p = bandStamps[size_t(k)];
+            for (qint64 k = buckets.start[size_t(band)]; k < buckets.start[size_t(band) + 1]; ++k) {
+                const Placed& p = buckets.stamps[size_t(k)];
                 draw_stamp(stamps[size_t(p.stamp)], p.topLeft, rows, width, rowBegin, rowEnd);
             }
         }, FilterProgress());
         cleared = true;
         first = end;
     } while (first < count);
+    return true;
+}
+
+int MorlelateFilter::nextRandom() const
+{
+    if (drawnAhead.empty())
+        return std::rand();
+    const int next = drawnAhead.front();
+    drawnAhead.pop_front();
+    return next;
+}
+
+void MorlelateFilter::drawAhead(size_t count) const
+{
+    while (drawnAhead.size() < count)
+        drawnAhead.push_back(std::rand());
+}
+
+bool MorlelateFilter::samplesRowsApart() const
+{
+    return false;
+}
+
+// Every stamp of a run is placed, in chunks on all threads, from the kept
+// random numbers; each chunk notes the first colour of every key it meets and
+// the stamps that cover a sample. A key's stamp takes the colour of its first
+// chunk's first. The stamps are then drawn at the samples over bands of the
+// grid's rows on all threads, in stamp order within each band, so that every
+// sample sees the stamps of apply() in apply()'s order.
+bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int size) const
+{
+    if (!prepareSampled(grid, result))
+        return false;
+    result.fill(0);
+    const QSize area = source.size();
+    const qint64 count = stampCount(area, size);
+    drawAhead(size_t(2 * count));
+    if (grid.isEmpty() || count == 0)
+        return true;
+
+    // Index of the first sample at or after each position of the grid's area
+    // and one past it, so that a stamp finds the samples it covers at once.
+    const auto firstSamples = [](const std::vector<int>& positions, int first, int extent) {
+        std::vector<int> at(size_t(extent) + 1);
+        size_t i = 0;
+        for (int p = 0; p <= extent; ++p) {
+            while (i < positions.size() && positions[i] < first + p)
+                ++i;
+            at[size_t(p)] = int(i);
+        }
+        return at;
+    };
+    const QRect seen = grid.area;
+    const std::vector<int> columnAt = firstSamples(grid.columns, seen.x(), seen.width());
+    const std::vector<int> rowAt = firstSamples(grid.rows, seen.y(), seen.height());
+    const int edge = 2 * size;
+    // The samples a stamp at `topLeft` covers: columns, then rows, [first, end).
+    const auto covered = [&](const QPoint& topLeft, int& firstColumn, int& endColumn, int& firstRow, int& endRow) {
+        const QRect square = QRect(topLeft, QSize(edge, edge)) & seen;
+        if (square.isEmpty()) {
+            firstColumn = endColumn = firstRow = endRow = 0;
+            return;
+        }
+        firstColumn = columnAt[size_t(square.left() - seen.x())];
+        endColumn = columnAt[size_t(square.right() + 1 - seen.x())];
+        firstRow = rowAt[size_t(square.top() - seen.y())];
+        endRow = rowAt[size_t(square.bottom() + 1 - seen.y())];
+    };
+
+    struct Chunk
+    {
+        std::vector<QRgb> firstColour;
+        std::vector<char> known;
+        // The stamps that cover a sample, their key as `stamp`.
+        std::vector<Placed> seen;
+    };
+    const qint64 chunkStamps = std::max<qint64>(4096, (count + 4 * thread_count() - 1) / (4 * thread_count()));
+    std::vector<Chunk> chunks(size_t((count + chunkStamps - 1) / chunkStamps));
+    std::atomic<bool> outOfMemory {false};
+    run_in_bands(int(chunks.size()), 1, [&](int c, int) {
+        Chunk& chunk = chunks[size_t(c)];
+        try {
+            chunk.firstColour.resize(1 << 15);
+            chunk.known.assign(1 << 15, 0);
+            const qint64 begin = c * chunkStamps;
+            const qint64 end = std::min(count, begin + chunkStamps);
+            size_t next = size_t(2 * begin);
+            for (qint64 i = begin; i < end; ++i) {
+                const QPoint p = rand_point(size, area, [&] { return drawnAhead[next++]; });
+                const QPoint sample = clamp_pos(p, area);
+                const QRgb colour = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y()))[sample.x()];
+                const int key = stamp_key(colour);
+                if (!chunk.known[size_t(key)]) {
+                    chunk.known[size_t(key)] = 1;
+                    chunk.firstColour[size_t(key)] = colour;
+                }
+                const QPoint topLeft = p - QPoint(size, size);
+                int firstColumn, endColumn, firstRow, endRow;
+                covered(topLeft, firstColumn, endColumn, firstRow, endRow);
+                if (firstColumn < endColumn && firstRow < endRow)
+                    chunk.seen.push_back({topLeft, key});
+            }
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    }, FilterProgress());
+    if (outOfMemory)
+        return false;
+
+    // The seen stamps in stamp order, each given the index of its key's stamp.
+    std::vector<QRgb> keyColour(1 << 15);
+    std::vector<char> keyKnown(1 << 15, 0);
+    for (const Chunk& chunk : chunks)
+        for (int key = 0; key < (1 << 15); ++key)
+            if (!keyKnown[size_t(key)] && chunk.known[size_t(key)]) {
+                keyKnown[size_t(key)] = 1;
+                keyColour[size_t(key)] = chunk.firstColour[size_t(key)];
+            }
+    std::vector<int> stampIndex(1 << 15, -1);
+    std::vector<QRgb> colours;
+    std::vector<Placed> placed;
+    for (Chunk& chunk : chunks) {
+        for (Placed p : chunk.seen) {
+            int& index = stampIndex[size_t(p.stamp)];
+            if (index < 0) {
+                index = int(colours.size());
+                colours.push_back(keyColour[size_t(p.stamp)]);
+            }
+            p.stamp = index;
+            placed.push_back(p);
+        }
+        chunk = Chunk();
+    }
+    std::vector<Stamp> stamps;
+    add_stamps(shape, colours, size, stamps);
+
+    const int gridRows = int(grid.rows.size());
+    const int bandRows = band_rows(gridRows, qint64(grid.columns.size()));
+    const int bandCount = (gridRows + bandRows - 1) / bandRows;
+    BandBuckets buckets;
+    buckets.fill(placed, bandCount, [&](const Placed& p, int& firstBand, int& lastBand) {
+        int firstColumn, endColumn, firstRow, endRow;
+        covered(p.topLeft, firstColumn, endColumn, firstRow, endRow);
+        firstBand = firstRow / bandRows;
+        lastBand = (endRow - 1) / bandRows;
+    });
+    placed = std::vector<Placed>();
+
+    const WritableRows rows(result);
+    run_in_bands(bandCount, 1, [&](int band, int) {
+        const int bandBegin = band * bandRows;
+        const int bandEnd = std::min(gridRows, bandBegin + bandRows);
+        for (qint64 k = buckets.start[size_t(band)]; k < buckets.start[size_t(band) + 1]; ++k) {
+            const Placed& p = buckets.stamps[size_t(k)];
+            const Stamp& stamp = stamps[size_t(p.stamp)];
+            if (stamp.height == 0)
+                continue; // no silhouette
+            int firstColumn, endColumn, firstRow, endRow;
+            covered(p.topLeft, firstColumn, endColumn, firstRow, endRow);
+            for (int j = std::max(firstRow, bandBegin); j < std::min(endRow, bandEnd); ++j) {
+                const int sy = grid.rows[size_t(j)] - p.topLeft.y();
+                const Stamp::Row& row = stamp.rows[size_t(sy)];
+                const quint32* in = stamp.line(sy);
+                quint32* out = rows[j];
+                for (int i = firstColumn; i < endColumn; ++i) {
+                    const int sx = grid.columns[size_t(i)] - p.topLeft.x();
+                    if (sx >= row.begin && sx < row.end)
+                        source_over(in + sx, out + i, 1);
+                }
+            }
+        }
+    }, FilterProgress());
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include "maskbits.h"
 
+#include <deque>
+
 class QImage;
 class QSize;
 
@@ -22,15 +24,31 @@ public:
     static qint64 stampCount(const QSize& area, int size);
 
     // The pixel work: stamps of half-size `size` (4 to 100) on a transparent
-    // `result`, colours sampled from `source`. Calls rand() twice per stamp
-    // and reports every hundredth stamp to `progress`; false when cancelled.
+    // `result`, colours sampled from `source`. Takes two random numbers per
+    // stamp, those a preview kept first, then from rand(), and reports every
+    // hundredth stamp to `progress`; false when cancelled.
     bool apply(const QImage& source, QImage& result, int size, const FilterProgress& progress) const override;
+
+    // The stamps apply() would draw, at the samples, over the picture. Their
+    // random numbers are drawn from rand() once, here, and kept: apply()
+    // takes the kept ones before it calls rand() again, so a preview changes
+    // neither the stamps of the run that follows nor those of later runs.
+    bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int size) const override;
+    // No: every band would place every stamp, and draw random numbers.
+    bool samplesRowsApart() const override;
 
 protected:
     // The stamp count, capped to INT_MAX.
     int stepCount(const QSize& area, int size) const override;
 
 private:
+    // The next random number of the stamp sequence: a kept one, else rand().
+    int nextRandom() const;
+    // Keeps at least `count` random numbers ahead.
+    void drawAhead(size_t count) const;
+
     // The silhouette, read once: stamps are built from it on every thread.
     MaskBits shape;
+    // Drawn from rand() for a preview and not yet taken by a run, oldest first.
+    mutable std::deque<int> drawnAhead;
 };

@@ -2,6 +2,7 @@
 
 #include "roundhalfup.h"
 #include "runinbands.h"
+#include "samplegrid.h"
 #include "writablerows.h"
 
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <algorithm>
 
 namespace {
+
+constexpr quint32 black = 0xff000000u;
 
 const Filter::Description tile = {QT_TRANSLATE_NOOP("Filter", "Morlonimate"), nullptr, 0, 0, 0,
                                   QT_TRANSLATE_NOOP("Filter", "Morlonimating...")};
@@ -45,7 +48,6 @@ struct Run
 // One image row of `width` pixels, tile after tile, squeezed into `run`.
 void squeeze_row(const quint32* in, quint32* out, int width, const Run& run, int tileWidth)
 {
-    constexpr quint32 black = 0xff000000u;
     const int* offsets = run.offsets.data();
     for (int tileX = 0; tileX < width; tileX += tileWidth) {
         const int n = std::min(tileWidth, width - tileX);
@@ -135,4 +137,26 @@ bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const F
             squeeze_row(reinterpret_cast<const quint32*>(source.constScanLine(y)), resultRows[y], width,
                         runs[size_t(y % tileHeight)], tileWidth);
     }, progress);
+}
+
+bool MorlonimateFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const
+{
+    if (rowTable.empty())
+        return Filter::applySampled(source, grid, result, value);
+    if (!prepareSampled(grid, result))
+        return false;
+    const int lastColumn = source.width() - 1;
+    for (size_t j = 0; j < grid.rows.size(); ++j) {
+        const int y = grid.rows[j];
+        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<quint32*>(result.scanLine(int(j)));
+        const auto& entries = rowTable[size_t(y % tileHeight)];
+        for (size_t i = 0; i < grid.columns.size(); ++i) {
+            const int x = grid.columns[i];
+            const int tx = x % tileWidth;
+            const auto& [offset, inside] = entries[size_t(tx)];
+            out[i] = inside ? in[std::min(x - tx + offset, lastColumn)] : black;
+        }
+    }
+    return true;
 }

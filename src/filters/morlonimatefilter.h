@@ -31,6 +31,9 @@ public:
     // becomes a copy of `source`.
     bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const override;
 
+    // Each sample's own table entry: the pixels of apply() at the samples.
+    bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const override;
+
     // For tile-local (x, y): the tile-local source column and whether the
     // position lies on the silhouette.
     const std::vector<std::vector<std::pair<int, bool>>>& table() const { return rowTable; }

@@ -1,5 +1,6 @@
 #include "sliderdialog.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,20 +33,37 @@ void SliderDialog::build(const QString& title, const QString& label, int value, 
     QLabel* number = new QLabel(this);
     number->setMinimumWidth(50);
     connect(slider, &QSlider::valueChanged, number, qOverload<int>(&QLabel::setNum));
+    connect(slider, &QSlider::valueChanged, this, &SliderDialog::valueChanged);
 
     QPushButton* ok = new QPushButton(tr("OK"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     QPushButton* cancel = new QPushButton(tr("Cancel"), this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    QGridLayout* layout = new QGridLayout(this);
-    layout->addWidget(caption, 0, 0);
-    layout->addWidget(slider, 0, 1);
-    layout->addWidget(number, 0, 2);
-    layout->addWidget(ok, 0, 3);
-    layout->addWidget(cancel, 1, 3);
+    grid = new QGridLayout(this);
+    grid->addWidget(caption, 0, 0);
+    grid->addWidget(slider, 0, 1);
+    grid->addWidget(number, 0, 2);
+    grid->addWidget(ok, 0, 3);
+    grid->addWidget(cancel, 1, 3);
 
     // Clamped into min..max by the slider; shown even when no change is signalled.
     slider->setValue(value);
     number->setNum(slider->value());
+}
+
+// In row 1, under the caption, slider and number.
+void SliderDialog::addPreviewBox(bool on)
+{
+    if (previewBox)
+        return;
+    previewBox = new QCheckBox(tr("Preview"), this);
+    previewBox->setChecked(on);
+    connect(previewBox, &QCheckBox::toggled, this, &SliderDialog::previewToggled);
+    grid->addWidget(previewBox, 1, 0, 1, 3);
+}
+
+bool SliderDialog::isPreviewOn() const
+{
+    return previewBox && previewBox->isChecked();
 }

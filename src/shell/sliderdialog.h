@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QCheckBox;
+class QGridLayout;
 class QSlider;
 
 // Asks for one integer between fixed bounds: caption, slider, live number,
@@ -17,8 +19,20 @@ public:
 
     int value() const;
 
+    // Adds a "Preview" check box under the slider, checked when `on`; once.
+    void addPreviewBox(bool on);
+    // Whether the box is there and checked.
+    bool isPreviewOn() const;
+
+signals:
+    // Every change of the slider's value, also while it is dragged.
+    void valueChanged(int value);
+    void previewToggled(bool on);
+
 private:
     void build(const QString& title, const QString& label, int value, int min, int max);
 
     QSlider* slider;
+    QGridLayout* grid = nullptr;
+    QCheckBox* previewBox = nullptr;
 };

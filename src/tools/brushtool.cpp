@@ -144,7 +144,7 @@ QRect BrushTool::dabRect(const QPointF& p) const
     // The stamp's square, and the pixel around it that an antialiased
     // drawing at a fractional position may reach.
     const QRectF stampRect(p - QPointF(brushSize, brushSize), QSizeF(2 * brushSize, 2 * brushSize));
-    return stampRect.toAlignedRect().adjusted(-1, -1, 1, 1);
+    return canvas->imagePixelsIn(stampRect.adjusted(-1, -1, 1, 1));
 }
 
 void BrushTool::draw(const QPointF& p)

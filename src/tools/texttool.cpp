@@ -63,7 +63,7 @@ QRect TextTool::wordRect(const QPointF& p) const
     const QRectF box = metrics.boundingRect(word).united(
         QRectF(0, -metrics.ascent(), metrics.horizontalAdvance(word), metrics.height()));
     const qreal margin = 2 + metrics.height() / 8;
-    return box.translated(p).adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    return canvas->imagePixelsIn(box.translated(p).adjusted(-margin, -margin, margin, margin));
 }
 
 void TextTool::draw(const QPointF& p)

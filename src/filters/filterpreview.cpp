@@ -1,0 +1,91 @@
+#include "filterpreview.h"
+
+#include "canvas.h"
+#include "filter.h"
+#include "maskbits.h"
+#include "renderpreview.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+FilterPreview::FilterPreview(const Filter& filter, Canvas* canvas, int value, bool on, QObject* parent)
+    : QObject(parent)
+    , filter(filter)
+    , canvas(canvas)
+    , source(canvas->image())
+    , mask(canvas->isMaskEmpty() ? QImage() : MaskBits(canvas->mask()).image())
+    , wanted(value)
+    , enabled(on)
+{
+    connect(&watcher, &QFutureWatcher<QImage>::finished, this, &FilterPreview::computed);
+    connect(canvas, &Canvas::viewRectChanged, this, &FilterPreview::viewChanged);
+    viewChanged();
+}
+
+FilterPreview::~FilterPreview()
+{
+    watcher.waitForFinished();
+    if (canvas)
+        canvas->clearPreview();
+}
+
+void FilterPreview::viewChanged()
+{
+    grid = SampleGrid::forView(canvas->visibleImageRect(), canvas->zoomFactor());
+    onCanvas.reset();
+    startNext();
+}
+
+void FilterPreview::setValue(int value)
+{
+    wanted = value;
+    startNext();
+}
+
+void FilterPreview::setEnabled(bool on)
+{
+    enabled = on;
+    if (!on && canvas) {
+        canvas->clearPreview();
+        onCanvas.reset();
+    }
+    startNext();
+}
+
+bool FilterPreview::isBusy() const
+{
+    return watcher.isRunning();
+}
+
+void FilterPreview::waitUntilIdle()
+{
+    while (isBusy()) {
+        watcher.waitForFinished();
+        // Delivers the finished signal, which may start the next value.
+        QCoreApplication::sendPostedEvents(&watcher);
+        QCoreApplication::sendPostedEvents(this);
+    }
+}
+
+void FilterPreview::startNext()
+{
+    if (!enabled || isBusy() || onCanvas == wanted || grid.isEmpty())
+        return;
+    computing = wanted;
+    computingArea = grid.area;
+    watcher.setFuture(QtConcurrent::run([&filter = filter, source = source, mask = mask, grid = grid,
+                                         value = computing] {
+        return render_preview(filter, source, mask, grid, value);
+    }));
+}
+
+void FilterPreview::computed()
+{
+    const QImage piece = watcher.result();
+    // A piece of an older view is shown all the same until the new one comes.
+    if (enabled && canvas && !piece.isNull()) {
+        canvas->setPreview(piece, computingArea);
+        onCanvas = computing;
+        emit shown(computing);
+    }
+    startNext();
+}

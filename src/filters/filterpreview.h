@@ -1,0 +1,67 @@
+#pragma once
+
+#include "samplegrid.h"
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class Canvas;
+class Filter;
+
+// Shows on a canvas what a filter would make of the picture for a value still
+// being chosen. The work runs off the GUI thread, on the samples the view
+// shows (SampleGrid::forView), one computation at a time: a value set while
+// one runs is computed next, values set in between are skipped, so the last
+// value set is the one that ends up shown.
+//
+// The canvas's picture and selection are read once, at construction; they
+// must not change while the preview lives (its dialog is modal). A change of
+// the view (a resize of the window) starts a computation for the new view.
+class FilterPreview : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Starts computing `value` at once when `on`.
+    FilterPreview(const Filter& filter, Canvas* canvas, int value, bool on, QObject* parent = nullptr);
+    // Waits for the computation in flight, then shows the picture again.
+    ~FilterPreview() override;
+
+    void setValue(int value);
+    // Off: the canvas shows the picture and nothing more is computed; on: the
+    // latest value is computed again.
+    void setEnabled(bool on);
+    // Whether a computation is in flight.
+    bool isBusy() const;
+    // Blocks until no computation is in flight and the last one's preview is
+    // on the canvas. For tests and benchmarks.
+    void waitUntilIdle();
+
+    const SampleGrid& samples() const { return grid; }
+
+signals:
+    // The preview of `value` is now on the canvas.
+    void shown(int value);
+
+private:
+    void viewChanged();
+    void startNext();
+    void computed();
+
+    const Filter& filter;
+    QPointer<Canvas> canvas;
+    QImage source;
+    QImage mask;
+    SampleGrid grid;
+    QFutureWatcher<QImage> watcher;
+    int wanted;
+    int computing = 0;
+    QRect computingArea;
+    bool enabled;
+    // The value whose preview the canvas shows.
+    std::optional<int> onCanvas;
+};
