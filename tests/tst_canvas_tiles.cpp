@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -296,6 +297,7 @@ private slots:
     void wholeResultIsTakenNotCopied_data();
     void wholeResultIsTakenNotCopied();
     void poolRecyclesAndReturnsOnClose();
+    void closeUnmapsSpareInPreparation();
     void savedPointAcrossTiledSteps();
 };
 
@@ -486,6 +488,21 @@ void TestTiledHistory::poolRecyclesAndReturnsOnClose()
     windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
     QVERIFY(!window->document());
     QCOMPARE(MemoryPool::instance().mappedBytes(), 0);
+}
+
+// A whole step of a filling history has a spare picture prepared on worker
+// threads; a document closed at once still leaves nothing mapped, the spare
+// in preparation included.
+void TestTiledHistory::closeUnmapsSpareInPreparation()
+{
+    MemoryPool::instance().release();
+    for (int i = 0; i < 5; ++i) {
+        auto canvas = std::make_unique<Canvas>(filled_image(QSize(2000, 1500), 0xff336699));
+        QVERIFY(canvas->undoSnapshot());
+        QVERIFY(canvas->undoSnapshot());
+        canvas.reset();
+        QCOMPARE(MemoryPool::instance().mappedBytes(), 0);
+    }
 }
 
 // The title and the close prompt follow the saved picture through tiled

@@ -48,9 +48,9 @@ void for_each_tile(const QRect& rect, const QSize& size, Visit visit)
 }
 
 // A copy of `image` on a pool buffer; null when the memory cannot be had.
-QImage pooled_copy(const QImage& image)
+QImage pooled_copy(const QImage& image, MemoryPool::Spare spare = MemoryPool::Spare::None)
 {
-    QImage copy = MemoryPool::instance().takeImage(image.size(), image.format());
+    QImage copy = MemoryPool::instance().takeImage(image.size(), image.format(), spare);
     if (copy.isNull())
         return copy;
     const size_t rowBytes = size_t(image.bytesPerLine());
@@ -215,7 +215,11 @@ bool History::saveTiles(Step& step, const QImage& image, const QRect& rect)
 
 bool History::snapshot(QImage& image)
 {
-    QImage copy = pooled_copy(image);
+    // While the history fills, the next whole step needs a fresh buffer too;
+    // once it is full, that step gets back the buffer of the step it drops.
+    const qint64 bytes = image.sizeInBytes();
+    const bool filling = qsizetype(undoList.size()) + 1 < maxSnapshots && stepsToDrop(2 * bytes, true) == 0;
+    QImage copy = pooled_copy(image, filling ? MemoryPool::Spare::Prepare : MemoryPool::Spare::None);
     if (copy.isNull())
         return false;
     drop(stepsToDrop(copy.sizeInBytes(), true), true, image);

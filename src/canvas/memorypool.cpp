@@ -1,6 +1,7 @@
 #include "memorypool.h"
 
 #include <QMutexLocker>
+#include <QSemaphore>
 
 #include <algorithm>
 #include <unordered_set>
@@ -12,6 +13,9 @@ namespace {
 
 // The unit of every mapping: one huge page.
 constexpr size_t slabBytes = size_t(2) << 20;
+
+// Threads that fault in a spare together.
+constexpr int preparerThreads = 4;
 
 // Picture buffers end at a page, not at a huge page: the last part of one
 // is backed by small pages rather than by memory nobody uses.
@@ -40,6 +44,16 @@ uchar* map_aligned(size_t bytes)
     return aligned;
 }
 
+// Writes one byte of every page of `block`, so that the kernel maps them all
+// now rather than at the first use.
+void fault_in(uchar* block, size_t bytes)
+{
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    volatile uchar* pixels = block;
+    for (size_t offset = 0; offset < bytes; offset += page)
+        pixels[offset] = 0;
+}
+
 quintptr slab_of(const uchar* tile)
 {
     return quintptr(tile) & ~quintptr(slabBytes - 1);
@@ -52,6 +66,11 @@ MemoryPool& MemoryPool::instance()
     // Never destroyed: images on pool buffers may outlive every static object.
     static MemoryPool* pool = new MemoryPool;
     return *pool;
+}
+
+MemoryPool::MemoryPool()
+{
+    preparer.setMaxThreadCount(preparerThreads);
 }
 
 uchar* MemoryPool::takeTile()
@@ -82,7 +101,7 @@ void MemoryPool::giveTile(uchar* tile)
     freeTotal += tileBytes;
 }
 
-QImage MemoryPool::takeImage(const QSize& size, QImage::Format format)
+QImage MemoryPool::takeImage(const QSize& size, QImage::Format format, Spare spare)
 {
     if (size.isEmpty())
         return QImage();
@@ -98,11 +117,21 @@ QImage MemoryPool::takeImage(const QSize& size, QImage::Format format)
             freeBlocks.erase(found);
             freeTotal -= qint64(bytes);
         } else {
-            block = map_aligned(bytes);
-            if (!block)
-                return QImage();
-            blockSizes.insert(block, bytes);
-            mapped += qint64(bytes);
+            while (preparingBytes == bytes)
+                prepared.wait(&mutex);
+            if (spareBlock && spareBytes == bytes) {
+                block = spareBlock;
+                spareBlock = nullptr;
+                freeTotal -= qint64(bytes);
+            } else {
+                block = map_aligned(bytes);
+                if (!block)
+                    return QImage();
+                blockSizes.insert(block, bytes);
+                mapped += qint64(bytes);
+            }
+            if (spare == Spare::Prepare)
+                prepareSpareLocked(bytes);
         }
     }
     QImage image(block, size.width(), size.height(), bytesPerLine, format, imageCleanup, block);
@@ -124,20 +153,74 @@ void MemoryPool::giveBlock(uchar* block)
     freeTotal += qint64(bytes);
 }
 
+void MemoryPool::prepareSpareLocked(size_t bytes)
+{
+    if (preparingBytes > 0)
+        return;
+    if (spareBlock) {
+        unmapBlockLocked(spareBlock, spareBytes);
+        spareBlock = nullptr;
+    }
+    preparingBytes = bytes;
+    preparer.start([this, bytes] { prepareSpare(bytes); });
+}
+
+void MemoryPool::prepareSpare(size_t bytes)
+{
+    uchar* block = map_aligned(bytes);
+    if (block) {
+        // The kernel clears each page as it faults in, which is faster from
+        // several threads: the spare should be ready before the next taker asks.
+        const size_t slabs = (bytes + slabBytes - 1) / slabBytes;
+        const size_t chunk = (slabs + preparerThreads - 1) / preparerThreads * slabBytes;
+        QSemaphore done;
+        int helpers = 0;
+        for (size_t begin = chunk; begin < bytes; begin += chunk, ++helpers)
+            preparer.start([block, begin, end = std::min(begin + chunk, bytes), &done] {
+                fault_in(block + begin, end - begin);
+                done.release();
+            });
+        fault_in(block, std::min(chunk, bytes));
+        done.acquire(helpers);
+    }
+    QMutexLocker locker(&mutex);
+    preparingBytes = 0;
+    if (block) {
+        spareBlock = block;
+        spareBytes = bytes;
+        blockSizes.insert(block, bytes);
+        mapped += qint64(bytes);
+        freeTotal += qint64(bytes);
+    }
+    prepared.wakeAll();
+}
+
+void MemoryPool::unmapBlockLocked(uchar* block, size_t bytes)
+{
+    munmap(block, bytes);
+    blockSizes.remove(block);
+    mapped -= qint64(bytes);
+    freeTotal -= qint64(bytes);
+}
+
 void MemoryPool::release(qint64 keepBytes)
 {
     QMutexLocker locker(&mutex);
+    if (keepBytes == 0)
+        while (preparingBytes > 0)
+            prepared.wait(&mutex);
     releaseLocked(keepBytes);
 }
 
 void MemoryPool::releaseLocked(qint64 keepBytes)
 {
+    if (spareBlock && freeTotal > keepBytes) {
+        unmapBlockLocked(spareBlock, spareBytes);
+        spareBlock = nullptr;
+    }
     while (freeTotal > keepBytes && !freeBlocks.empty()) {
         const auto largest = std::prev(freeBlocks.end());
-        munmap(largest->second, largest->first);
-        blockSizes.remove(largest->second);
-        mapped -= qint64(largest->first);
-        freeTotal -= qint64(largest->first);
+        unmapBlockLocked(largest->second, largest->first);
         freeBlocks.erase(largest);
     }
     std::unordered_set<quintptr> unmapped;
