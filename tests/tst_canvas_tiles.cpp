@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPainter>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -501,6 +502,10 @@ void TestTiledHistory::closeUnmapsSpareInPreparation()
         QVERIFY(canvas->undoSnapshot());
         QVERIFY(canvas->undoSnapshot());
         canvas.reset();
+        QCOMPARE(MemoryPool::instance().mappedBytes(), 0);
+        // A spare whose preparation was under way at the close stays unmapped
+        // once that preparation would have ended.
+        QThread::msleep(100);
         QCOMPARE(MemoryPool::instance().mappedBytes(), 0);
     }
 }
