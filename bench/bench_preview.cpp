@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -28,7 +29,8 @@
 // BM_Preview_Dialog measures the GUI thread while previews compute: a canvas
 // of the view's size shows the previews of 20 values set in quick succession,
 // and the longest gap between two passes of its event loop is reported as
-// max_stall_ms.
+// max_stall_ms, with the processor time the GUI thread spent in it as
+// stall_busy_ms (the rest it waited or was kept off a core).
 
 namespace {
 
@@ -55,6 +57,14 @@ SampleGrid view_grid(const benchmark::State& state, const QImage& picture)
     }
     const double zoom = std::min(double(viewWidth) / picture.width(), double(viewHeight) / picture.height());
     return SampleGrid::forView(picture.rect(), zoom);
+}
+
+// The processor time the calling thread has used.
+qint64 thread_cpu_ns()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Updates alternate between two values, so that none repeats the last.
@@ -110,24 +120,36 @@ void BM_Preview_Dialog(benchmark::State& state)
     const BumpFilter relief(nullptr);
 
     double maxStall = 0;
+    double maxStallBusy = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        // The picture, shown again when the last iteration's preview went.
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
         FilterPreview preview(relief, canvas, 50, true);
         QElapsedTimer clock;
         clock.start();
         qint64 last = clock.nsecsElapsed();
+        qint64 lastBusy = thread_cpu_ns();
         int value = 50;
         while (value < 70 || preview.isBusy()) {
             if (value < 70)
                 preview.setValue(++value);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const qint64 now = clock.nsecsElapsed();
-            maxStall = std::max(maxStall, (now - last) / 1e6);
+            const qint64 busy = thread_cpu_ns();
+            if ((now - last) / 1e6 > maxStall) {
+                maxStall = (now - last) / 1e6;
+                maxStallBusy = (busy - lastBusy) / 1e6;
+            }
             last = now;
+            lastBusy = busy;
         }
         preview.waitUntilIdle();
         QCoreApplication::processEvents();
     }
     state.counters["max_stall_ms"] = maxStall;
+    state.counters["stall_busy_ms"] = maxStallBusy;
 }
 
 void preview_sizes(benchsizes::Benchmark* b)

@@ -25,6 +25,7 @@ private slots:
     void refusalStopsEveryThread_data();
     void refusalStopsEveryThread();
     void threadCountFollowsTheCap();
+    void threadCountCapHoldsOnItsThreadOnly();
 };
 
 void TestBands::everyRowOnceProgressInOrder_data()
@@ -121,6 +122,35 @@ void TestBands::threadCountFollowsTheCap()
     qputenv("PINTAMO_THREADS", "0");
     QCOMPARE(thread_count(), machine);
     qunsetenv("PINTAMO_THREADS");
+}
+
+void TestBands::threadCountCapHoldsOnItsThreadOnly()
+{
+    const int machine = std::max(1, QThread::idealThreadCount());
+    {
+        const ThreadCountCap outer(2);
+        QCOMPARE(thread_count(), std::min(machine, 2));
+        {
+            const ThreadCountCap looser(machine + 5);
+            QCOMPARE(thread_count(), std::min(machine, 2));
+            const ThreadCountCap tighter(1);
+            QCOMPARE(thread_count(), 1);
+        }
+        QCOMPARE(thread_count(), std::min(machine, 2));
+        int elsewhere = 0;
+        std::thread other([&] { elsewhere = thread_count(); });
+        other.join();
+        QCOMPARE(elsewhere, machine);
+        {
+            const ThreadCap environment(1);
+            QCOMPARE(thread_count(), 1);
+        }
+    }
+    {
+        const ThreadCountCap none(0);
+        QCOMPARE(thread_count(), 1);
+    }
+    QCOMPARE(thread_count(), machine);
 }
 
 QTEST_MAIN(TestBands)

@@ -23,6 +23,8 @@ Canvas::Canvas(QWidget* parent, Qt::WindowFlags flags)
 {
     img.fill(0xffffffff);
     setAttribute(Qt::WA_MouseTracking);
+    // paintEvent() covers every pixel, so nothing is drawn underneath first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 Canvas::Canvas(const QImage& source, QWidget* parent, Qt::WindowFlags flags)
@@ -42,6 +44,8 @@ Canvas::Canvas(const QImage& source, QWidget* parent, Qt::WindowFlags flags)
             img = std::move(reset);
     }
     setAttribute(Qt::WA_MouseTracking);
+    // paintEvent() covers every pixel, so nothing is drawn underneath first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 Canvas::~Canvas()

@@ -4,6 +4,7 @@
 #include "filter.h"
 #include "maskbits.h"
 #include "renderpreview.h"
+#include "threadcount.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -74,6 +75,9 @@ void FilterPreview::startNext()
     computingArea = grid.area;
     watcher.setFuture(QtConcurrent::run([&filter = filter, source = source, mask = mask, grid = grid,
                                          value = computing] {
+        // One core is left to the GUI thread, which stays responsive while
+        // the preview takes the others.
+        const ThreadCountCap cap(thread_count() - 1);
         return render_preview(filter, source, mask, grid, value);
     }));
 }

@@ -16,7 +16,10 @@ class Filter;
 // being chosen. The work runs off the GUI thread, on the samples the view
 // shows (SampleGrid::forView), one computation at a time: a value set while
 // one runs is computed next, values set in between are skipped, so the last
-// value set is the one that ends up shown.
+// value set is the one that ends up shown. The computation is started from a
+// pool thread, so the GUI thread never takes a band of it, and uses one
+// thread fewer than thread_count() (at least one), leaving the GUI thread a
+// core.
 //
 // The canvas's picture and selection are read once, at construction; they
 // must not change while the preview lives (its dialog is modal). A change of

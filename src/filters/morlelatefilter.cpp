@@ -449,6 +449,9 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
     });
     placed = std::vector<Placed>();
 
+    // With every column of the area sampled (zoom 1 and above) a stamp row's
+    // samples are its pixels side by side, drawn a run at a time.
+    const bool everyColumn = grid.columns.back() - grid.columns.front() + 1 == int(grid.columns.size());
     const WritableRows rows(result);
     run_in_bands(bandCount, 1, [&](int band, int) {
         const int bandBegin = band * bandRows;
@@ -460,15 +463,37 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
                 continue; // no silhouette
             int firstColumn, endColumn, firstRow, endRow;
             covered(p.topLeft, firstColumn, endColumn, firstRow, endRow);
+            // The first sample at or after the stamp's column `sx`.
+            const auto sampleAt = [&](int sx) {
+                return columnAt[size_t(std::clamp(p.topLeft.x() + sx - seen.x(), 0, seen.width()))];
+            };
             for (int j = std::max(firstRow, bandBegin); j < std::min(endRow, bandEnd); ++j) {
                 const int sy = grid.rows[size_t(j)] - p.topLeft.y();
                 const Stamp::Row& row = stamp.rows[size_t(sy)];
                 const quint32* in = stamp.line(sy);
                 quint32* out = rows[j];
-                for (int i = firstColumn; i < endColumn; ++i) {
-                    const int sx = grid.columns[size_t(i)] - p.topLeft.x();
-                    if (sx >= row.begin && sx < row.end)
-                        source_over(in + sx, out + i, 1);
+                // The samples on the row's non-transparent pixels, and among
+                // them those on its opaque run, which are copied.
+                const int begin = std::max(firstColumn, sampleAt(row.begin));
+                const int end = std::min(endColumn, sampleAt(row.end));
+                if (begin >= end)
+                    continue;
+                const int solidBegin = std::clamp(sampleAt(row.solidBegin), begin, end);
+                const int solidEnd = std::clamp(sampleAt(row.solidEnd), solidBegin, end);
+                if (everyColumn) {
+                    // Sample i lies on the stamp's column i + shift.
+                    const int shift = grid.columns[size_t(begin)] - p.topLeft.x() - begin;
+                    source_over(in + (shift + begin), out + begin, solidBegin - begin);
+                    std::copy(in + (shift + solidBegin), in + (shift + solidEnd), out + solidBegin);
+                    source_over(in + (shift + solidEnd), out + solidEnd, end - solidEnd);
+                    continue;
+                }
+                for (int i = begin; i < end; ++i) {
+                    const quint32* pixel = in + (grid.columns[size_t(i)] - p.topLeft.x());
+                    if (i >= solidBegin && i < solidEnd)
+                        out[i] = *pixel;
+                    else
+                        source_over(pixel, out + i, 1);
                 }
             }
         }
