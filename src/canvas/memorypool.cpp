@@ -1,5 +1,6 @@
 #include "memorypool.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QSemaphore>
 
@@ -71,6 +72,12 @@ MemoryPool& MemoryPool::instance()
 MemoryPool::MemoryPool()
 {
     preparer.setMaxThreadCount(preparerThreads);
+    qAddPostRoutine(&MemoryPool::joinPreparers);
+}
+
+void MemoryPool::joinPreparers()
+{
+    instance().preparer.waitForDone();
 }
 
 uchar* MemoryPool::takeTile()

@@ -55,6 +55,9 @@ public:
 private:
     MemoryPool();
     static void imageCleanup(void* block);
+    // Joins the preparing threads when the application ends, so that none
+    // outlives it (the pool itself is never destroyed).
+    static void joinPreparers();
     void giveBlock(uchar* block);
     // Frees the spare, free image blocks, then empty slabs, while more than `keepBytes` are free.
     void releaseLocked(qint64 keepBytes);
