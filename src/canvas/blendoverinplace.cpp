@@ -1,26 +1,16 @@
 #include "blendoverinplace.h"
 
+#include "sourceover.h"
+
 #include <QImage>
 
 namespace {
 
-// Each 8-bit channel of `x` times `a` / 255, rounded as the toolkit's
-// compositing rounds it.
-inline quint32 byte_mul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ff) * a;
-    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return x | t;
-}
-
 // Opaque pixels stay as they are.
 inline void blend_pixel(quint32& pixel, quint32 below)
 {
-    const quint32 alpha = pixel >> 24;
-    if (alpha != 255)
-        pixel += byte_mul(below, 255 - alpha);
+    if (pixel < 0xff000000u)
+        pixel = source_over_pixel(pixel, below);
 }
 
 } // namespace

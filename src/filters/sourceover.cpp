@@ -4,23 +4,9 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
-
-// x * a / 255 per colour byte, rounded as the toolkit's compositing does.
-quint32 byte_mul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return x | t;
-}
-
-} // namespace
-
 // The colour bytes of valid premultiplied pixels never carry into each other,
 // so the vector code's per-byte sums equal the scalar code's 32-bit ones; its
-// 16-bit lanes hold x * a exactly and round as byte_mul does.
+// 16-bit lanes hold x * a exactly and round as source_over_pixel() does.
 void source_over(const quint32* source, quint32* target, int count)
 {
     int i = 0;
@@ -43,5 +29,5 @@ void source_over(const quint32* source, quint32* target, int count)
     }
 #endif
     for (; i < count; ++i)
-        target[i] = source[i] + byte_mul(target[i], 255 - (source[i] >> 24));
+        target[i] = source_over_pixel(source[i], target[i]);
 }
