@@ -173,7 +173,7 @@ void TestAutoSave::copyTakenBeforeEditsDuringWrite()
     const QImage taken = window->document()->image().copy();
     invert->trigger();
     QVERIFY(window->document()->image() != taken);
-    QVERIFY(QTest::qWaitFor([&]() { return copies.size() == 2; }, 20000));
+    QTRY_COMPARE_WITH_TIMEOUT(copies.size(), 2, 20000);
     COMPARE_IMAGES(copies.at(0), taken);
     COMPARE_IMAGES(copies.at(1), window->document()->image());
     QTest::qWait(100);

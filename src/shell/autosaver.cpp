@@ -123,7 +123,7 @@ void AutoSaver::setInterval(int ms)
 
 bool AutoSaver::isWriting() const
 {
-    return watcher.isRunning();
+    return writing;
 }
 
 void AutoSaver::changedFlagChanged(bool changed)
@@ -168,6 +168,7 @@ void AutoSaver::startWrite()
     record.imageName = own.pictureName(++generation, picture_suffix());
     writingName = record.imageName;
     writtenKey = picture.cacheKey();
+    writing = true;
     const QString previous = pictureName.isEmpty() ? QString() : own.filePath(pictureName);
     // `picture` is copied into the task as a shared QImage: no pixels move.
     watcher.setFuture(QtConcurrent::run(&pool, write_recovery_copy, picture, record.toJson(),
@@ -176,6 +177,7 @@ void AutoSaver::startWrite()
 
 void AutoSaver::writeFinished()
 {
+    writing = false;
     const QString reason = watcher.result();
     if (discardWhenDone) {
         discardWhenDone = false;

@@ -92,6 +92,11 @@ private:
     // QImage::cacheKey() of the picture last handed to the worker: it changes
     // with every write access to the image, so equal keys mean no change since.
     qint64 writtenKey = 0;
+    // From startWrite() until writeFinished() has run. Not the watcher's
+    // isRunning(): the task ends before its finished signal is delivered, and
+    // a write started in between would replace the watched future and lose
+    // that signal, with the finished copy's bookkeeping.
+    bool writing = false;
     bool pending = false;
     bool discardWhenDone = false;
 };
