@@ -1,6 +1,8 @@
 #include "brushtool.h"
 #include "filtertestutil.h"
+#include "maskbits.h"
 #include "morlelatefilter.h"
+#include "mosaicstamps.h"
 #include "testutil.h"
 
 #include <QBitmap>
@@ -9,6 +11,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <set>
 
 using namespace filtertest;
@@ -33,6 +36,9 @@ private slots:
     void stampCount();
     void twoRandomNumbersPerStamp_data();
     void twoRandomNumbersPerStamp();
+    void stampsEqualTheBrush_data();
+    void stampsEqualTheBrush();
+    void replaysTheStampSequence_data();
     void replaysTheStampSequence();
     void stampsShareColoursByKey_data();
     void stampsShareColoursByKey();
@@ -90,13 +96,67 @@ void TestMorlelateFilter::twoRandomNumbersPerStamp()
         COMPARE_IMAGES(result, filled(area.width(), area.height(), 0));
 }
 
+void TestMorlelateFilter::stampsEqualTheBrush_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("smallest") << 4;
+    QTest::newRow("odd") << 5;
+    QTest::newRow("default") << 16;
+    QTest::newRow("odd, scaled down") << 33;
+    QTest::newRow("unscaled") << 64;
+    QTest::newRow("scaled up") << 65;
+    QTest::newRow("largest") << 100;
+}
+
+// Every stamp, drawn row by row onto a transparent image, is the brush of
+// its colour: the extreme colours, every grey, and random ones (whose
+// alpha is ignored).
+void TestMorlelateFilter::stampsEqualTheBrush()
+{
+    QFETCH(int, size);
+    const QBitmap bitmap(QStringLiteral(":/data/morl_bitmap_small.png"));
+    const MaskBits shape(bitmap);
+    std::vector<QRgb> colours = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0), qRgb(1, 254, 128)};
+    for (int v = 0; v < 256; v += 3)
+        colours.push_back(qRgb(v, v, v));
+    std::mt19937 random(size);
+    for (int i = 0; i < 40; ++i)
+        colours.push_back(random());
+    MosaicStamps stamps(shape, size);
+    stamps.add(colours);
+    QCOMPARE(stamps.count(), int(colours.size()));
+    QCOMPARE(stamps.side(), 2 * size);
+    for (int i = 0; i < stamps.count(); ++i) {
+        const QRgb colour = colours[size_t(i)];
+        QImage drawn(stamps.side(), stamps.side(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(0);
+        for (int y = 0; y < stamps.side(); ++y)
+            stamps.drawRow(i, y, reinterpret_cast<quint32*>(drawn.scanLine(y)), 0, stamps.side());
+        const QImage brush = create_brush(bitmap, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size);
+        COMPARE_IMAGES(drawn, brush);
+        for (int y = 0; y < stamps.side(); ++y)
+            for (int x = stamps.row(y).begin; x < stamps.row(y).end; ++x)
+                QCOMPARE(stamps.pixel(i, x, y), pixelAt(brush, x, y));
+    }
+}
+
+void TestMorlelateFilter::replaysTheStampSequence_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QSize>("area");
+    QTest::newRow("small stamps") << 4 << QSize(36, 28);
+    QTest::newRow("default stamps over many bands") << 16 << QSize(173, 151);
+    QTest::newRow("stamps larger than the picture") << 40 << QSize(61, 47);
+}
+
 // The whole result against the stamps drawn one by one: centre (x from the
 // first rand(), y from the second), colour of the nearest image pixel as
 // stored, one stamp per 5-bit key in the colour of its first sample.
 void TestMorlelateFilter::replaysTheStampSequence()
 {
-    const int size = 4;
-    const QImage source = noiseImage(36, 28, 9, true);
+    QFETCH(int, size);
+    QFETCH(QSize, area);
+    const QImage source = noiseImage(area.width(), area.height(), 9, true);
     std::srand(2024);
     const QImage result = mosaic(filter, source, size);
 

@@ -1,20 +1,17 @@
 #include "morlelatefilter.h"
 
-#include "brushtool.h"
+#include "bandbuckets.h"
+#include "mosaicstamps.h"
 #include "runinbands.h"
 #include "samplegrid.h"
-#include "sourceover.h"
 #include "threadcount.h"
 #include "writablerows.h"
 
-#include <QColor>
 #include <QImage>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace {
@@ -22,14 +19,16 @@ namespace {
 const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"), QT_TRANSLATE_NOOP("Filter", "Size"),
                                     4, 100, 16, QT_TRANSLATE_NOOP("Filter", "Morlelating...")};
 
+constexpr int keyCount = 1 << 15;
+
+// How many stamps ahead of the one being drawn a band fetches the pixels of.
+constexpr qint64 prefetchDistance = 2;
+
 // A stamp centre for an image of `area`, reaching up to `size` pixels beyond
-// every edge, from two random numbers: `next` for x, then for y.
-template <typename Random>
-QPoint rand_point(int size, const QSize& area, Random&& next)
+// every edge, from two random numbers: `x` first, then `y`.
+QPoint rand_point(int size, const QSize& area, int x, int y)
 {
-    const int x = next() % (area.width() + 2 * size) - size;
-    const int y = next() % (area.height() + 2 * size) - size;
-    return QPoint(x, y);
+    return QPoint(x % (area.width() + 2 * size) - size, y % (area.height() + 2 * size) - size);
 }
 
 // The nearest pixel of an image of `area` (not empty).
@@ -39,81 +38,6 @@ QPoint clamp_pos(const QPoint& point, const QSize& area)
                   std::min(std::max(point.y(), 0), area.height() - 1));
 }
 
-// A stamp with, per row, its non-transparent columns [begin, end) and the
-// opaque run [solidBegin, solidEnd) inside them, so that drawing it copies
-// the run and blends only the soft rim.
-struct Stamp
-{
-    struct Row
-    {
-        int begin = 0;
-        int end = 0;
-        int solidBegin = 0;
-        int solidEnd = 0;
-    };
-
-    Stamp() = default;
-    explicit Stamp(QImage stamp)
-        : image(std::move(stamp))
-        , pixels(reinterpret_cast<const quint32*>(image.constBits()))
-        , stride(image.bytesPerLine() / 4)
-        , height(image.height())
-        , rows(size_t(image.height()))
-    {
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
-            Row& row = rows[size_t(y)];
-            row.end = image.width();
-            while (row.begin < row.end && line[row.begin] == 0)
-                ++row.begin;
-            while (row.end > row.begin && line[row.end - 1] == 0)
-                --row.end;
-            row.solidBegin = row.begin;
-            while (row.solidBegin < row.end && qAlpha(line[row.solidBegin]) != 255)
-                ++row.solidBegin;
-            row.solidEnd = row.solidBegin;
-            while (row.solidEnd < row.end && qAlpha(line[row.solidEnd]) == 255)
-                ++row.solidEnd;
-        }
-    }
-
-    const quint32* line(int y) const { return pixels + y * stride; }
-
-    QImage image;
-    // The image's pixels, read by several threads at once without a call into it.
-    const quint32* pixels = nullptr;
-    qsizetype stride = 0;
-    int height = 0;
-    std::vector<Row> rows;
-};
-
-// Draws the rows rowBegin .. rowEnd - 1 of `stamp` placed with its top-left
-// corner at `topLeft` over the image whose rows are `rows` (width `width`):
-// the part of the stamp that falls in those rows, cut off at the image's
-// left and right edges.
-void draw_stamp(const Stamp& stamp, const QPoint& topLeft, const WritableRows& rows, int width, int rowBegin,
-                int rowEnd)
-{
-    const int firstRow = std::max(0, rowBegin - topLeft.y());
-    const int endRow = std::min(stamp.height, rowEnd - topLeft.y());
-    const int minColumn = -topLeft.x();
-    const int maxColumn = width - topLeft.x();
-    for (int sy = firstRow; sy < endRow; ++sy) {
-        const Stamp::Row& row = stamp.rows[size_t(sy)];
-        const int begin = std::max(row.begin, minColumn);
-        const int end = std::min(row.end, maxColumn);
-        if (begin >= end)
-            continue;
-        const int solidBegin = std::clamp(row.solidBegin, begin, end);
-        const int solidEnd = std::clamp(row.solidEnd, solidBegin, end);
-        const quint32* in = stamp.line(sy);
-        quint32* out = rows[topLeft.y() + sy] + topLeft.x();
-        source_over(in + begin, out + begin, solidBegin - begin);
-        std::copy(in + solidBegin, in + solidEnd, out + solidBegin);
-        source_over(in + solidEnd, out + solidEnd, end - solidEnd);
-    }
-}
-
 // Stamp cache key: 5 bits per colour channel.
 int stamp_key(QRgb colour)
 {
@@ -121,66 +45,84 @@ int stamp_key(QRgb colour)
     return int(((key >> 9) & 0x7c00u) | ((key >> 6) & 0x03e0u) | ((key >> 3) & 0x001fu));
 }
 
-// The stamp of index `stamp` with its top-left corner at `topLeft`.
+// A stamp with its top-left corner at `topLeft`: by its key while it is
+// being placed, then by its index in the run's MosaicStamps.
 struct Placed
 {
     QPoint topLeft;
     int stamp;
 };
 
-// Placed stamps sorted into bands, in stamp order within each: those of band
-// b are stamps[start[b] .. start[b + 1]).
-struct BandBuckets
+// The stamps of a run, one per colour key, in the colour of the key's first
+// sample in stamp order.
+struct KeyedStamps
 {
-    // Sorts `placed` into `bandCount` bands; bands(p, first, last) gives the
-    // bands first .. last that `p` reaches (none when last < first).
-    template <typename Bands>
-    void fill(const std::vector<Placed>& placed, int bandCount, Bands&& bands)
+    KeyedStamps(const MaskBits& shape, int size)
+        : stamps(shape, size)
     {
-        start.assign(size_t(bandCount) + 1, 0);
-        for (const Placed& p : placed) {
-            int firstBand, lastBand;
-            bands(p, firstBand, lastBand);
-            for (int b = firstBand; b <= lastBand; ++b)
-                ++start[size_t(b) + 1];
-        }
-        for (int b = 0; b < bandCount; ++b)
-            start[size_t(b) + 1] += start[size_t(b)];
-        stamps.resize(size_t(start[size_t(bandCount)]));
-        std::vector<qint64> fillAt(start.begin(), start.end() - 1);
-        for (const Placed& p : placed) {
-            int firstBand, lastBand;
-            bands(p, firstBand, lastBand);
-            for (int b = firstBand; b <= lastBand; ++b)
-                stamps[size_t(fillAt[size_t(b)]++)] = p;
-        }
     }
 
-    std::vector<qint64> start;
-    std::vector<Placed> stamps;
+    MosaicStamps stamps;
+    std::vector<int> index = std::vector<int>(keyCount, -1);
 };
 
-// Appends to `stamps` one stamp of half-size `size` per colour of `colours`,
-// in their order, built on all threads. Throws std::bad_alloc when one cannot
-// be had.
-void add_stamps(const MaskBits& shape, const std::vector<QRgb>& colours, int size, std::vector<Stamp>& stamps)
+// Places the stamps first .. end - 1 of a run of half-size `size` over
+// `source` from their random numbers (two per stamp; `random` points at
+// stamp first's), on all threads. Appends those whose top-left corner
+// `keep` accepts to `placed`, in stamp order and by stamp index, and gives
+// every key met for the first time in the run a stamp in `keyed`.
+template <typename Keep>
+void place_stamps(const QImage& source, int size, const int* random, qint64 first, qint64 end, KeyedStamps& keyed,
+                  std::vector<Placed>& placed, const Keep& keep)
 {
-    const size_t built = stamps.size();
-    stamps.resize(built + colours.size());
-    std::atomic<bool> outOfMemory {false};
-    run_in_bands(int(colours.size()), 1, [&](int first, int end) {
-        for (int i = first; i < end; ++i) {
-            const QRgb colour = colours[size_t(i)];
-            try {
-                stamps[built + size_t(i)] =
-                    Stamp(create_brush(shape, QColor(qRed(colour), qGreen(colour), qBlue(colour)), size));
-            } catch (const std::bad_alloc&) {
-                outOfMemory = true;
+    const QSize area = source.size();
+    struct Part
+    {
+        std::vector<Placed> kept;
+        // The keys the part meets first, with the colour of their first sample.
+        std::vector<std::pair<int, QRgb>> firstOfKey;
+    };
+    const qint64 total = end - first;
+    const int partCount = int(std::clamp<qint64>(total / 4096, 1, thread_count()));
+    const qint64 perPart = (total + partCount - 1) / partCount;
+    auto parts = std::vector<Part>(size_t(partCount));
+    run_in_bands(partCount, 1, [&](int p, int) {
+        Part& part = parts[size_t(p)];
+        std::vector<char> met(keyCount, 0);
+        const qint64 partEnd = std::min(total, (p + 1) * perPart);
+        for (qint64 i = p * perPart; i < partEnd; ++i) {
+            const QPoint centre = rand_point(size, area, random[2 * i], random[2 * i + 1]);
+            const QPoint sample = clamp_pos(centre, area);
+            const QRgb colour = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y()))[sample.x()];
+            const int key = stamp_key(colour);
+            if (!met[size_t(key)] && keyed.index[size_t(key)] < 0) {
+                met[size_t(key)] = 1;
+                part.firstOfKey.emplace_back(key, colour);
             }
+            const QPoint topLeft = centre - QPoint(size, size);
+            if (keep(topLeft))
+                part.kept.push_back({topLeft, key});
         }
     }, FilterProgress());
-    if (outOfMemory)
-        throw std::bad_alloc();
+
+    std::vector<QRgb> newColours;
+    for (const Part& part : parts)
+        for (const auto& [key, colour] : part.firstOfKey)
+            if (keyed.index[size_t(key)] < 0) {
+                keyed.index[size_t(key)] = keyed.stamps.count() + int(newColours.size());
+                newColours.push_back(colour);
+            }
+    keyed.stamps.add(newColours);
+
+    std::vector<size_t> offsets(parts.size() + 1, placed.size());
+    for (size_t p = 0; p < parts.size(); ++p)
+        offsets[p + 1] = offsets[p] + parts[p].kept.size();
+    placed.resize(offsets.back());
+    run_in_bands(partCount, 1, [&](int p, int) {
+        auto out = placed.begin() + qsizetype(offsets[size_t(p)]);
+        for (const Placed& kept : parts[size_t(p)].kept)
+            *out++ = {kept.topLeft, keyed.index[size_t(kept.stamp)]};
+    }, FilterProgress());
 }
 
 } // namespace
@@ -210,10 +152,10 @@ qint64 MorlelateFilter::stampCount(const QSize& area, int size)
 // over the whole image, so the result is the same for every band height and
 // every thread count. Bands go to all threads.
 //
-// The random numbers and colours of a chunk are drawn on the calling thread
-// before its bands, two rand() per stamp in stamp order. The progress tests
-// of a chunk's stamps are made before its random numbers are drawn, so that
-// a cancelled run has called rand() exactly as often as when it stops after
+// The random numbers of a chunk are drawn on the calling thread before its
+// stamps are placed, two per stamp in stamp order. The progress tests of a
+// chunk's stamps are made before its random numbers are drawn, so that a
+// cancelled run has called rand() exactly as often as when it stops after
 // the stamp whose test is refused: the stamps up to that one still draw
 // theirs (their pixels are discarded with the run). Random numbers kept by a
 // preview are taken before rand() is called.
@@ -235,52 +177,41 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     // Four chunks: every chunk passes over the whole image once more.
     const qint64 chunkStamps = std::max<qint64>(2000, (count + 3) / 4);
 
-    // Built once per key and run, in the colour of the key's first sample.
-    std::vector<int> stampIndex(1 << 15, -1);
-    std::vector<Stamp> stamps;
-    std::vector<QRgb> newStamps;
+    KeyedStamps keyed(shape, size);
+    const MosaicStamps& stamps = keyed.stamps;
+    const int side = stamps.side();
+    std::vector<int> random;
     std::vector<Placed> placed;
-    // Per band, the chunk's stamps that reach it.
-    BandBuckets buckets;
-
+    BandBuckets<Placed> buckets;
     const auto bands_of = [&](const Placed& p, int& firstBand, int& lastBand) {
         const int top = std::max(0, p.topLeft.y());
-        const int bottom = std::min(height, p.topLeft.y() + 2 * size);
+        const int bottom = std::min(height, p.topLeft.y() + side);
         firstBand = top / bandRows;
         lastBand = bottom > top ? (bottom - 1) / bandRows : firstBand - 1;
     };
 
-    const auto next = [this] { return nextRandom(); };
     qint64 first = 0;
     bool cleared = false;
     do {
         const qint64 end = std::min(count, first + chunkStamps);
         for (qint64 step = (first + 99) / 100 * 100; step < end; step += 100) {
             if (!progress(int(std::min<qint64>(step, INT_MAX)))) {
-                for (qint64 i = first; i <= step; ++i)
-                    rand_point(size, area, next);
+                for (qint64 i = first; i <= step; ++i) {
+                    nextRandom();
+                    nextRandom();
+                }
                 return false;
             }
         }
 
+        random.resize(size_t(2 * (end - first)));
+        for (int& r : random)
+            r = nextRandom();
         placed.clear();
-        for (qint64 i = first; i < end; ++i) {
-            const QPoint p = rand_point(size, area, next);
-            const QPoint sample = clamp_pos(p, area);
-            const QRgb colour = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y()))[sample.x()];
-            int& index = stampIndex[size_t(stamp_key(colour))];
-            if (index < 0) {
-                index = int(stamps.size() + newStamps.size());
-                newStamps.push_back(colour);
-            }
-            placed.push_back({p - QPoint(size, size), index});
-        }
+        place_stamps(source, size, random.data(), first, end, keyed, placed, [](const QPoint&) { return true; });
+        if (!stamps.isEmpty())
+            buckets.fill(placed, bandCount, bands_of);
 
-        // The chunk's new stamps, in their first samples' colours.
-        add_stamps(shape, newStamps, size, stamps);
-        newStamps.clear();
-
-        buckets.fill(placed, bandCount, bands_of);
         run_in_bands(bandCount, 1, [&](int band, int) {
             const int rowBegin = band * bandRows;
             const int rowEnd = std::min(height, rowBegin + bandRows);
@@ -293,9 +224,31 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
                     for (int x = 0; x < width; x += 16)
                         __builtin_prefetch(rows[y] + x, 1);
             }
-            for (qint64 k = buckets.start[size_t(band)]; k < buckets.start[size_t(band) + 1]; ++k) {
-                const Placed& p = buckets.stamps[size_t(k)];
-                draw_stamp(stamps[size_t(p.stamp)], p.topLeft, rows, width, rowBegin, rowEnd);
+            if (stamps.isEmpty())
+                return;
+            const auto rows_of = [&](const Placed& p, int& firstRow, int& endRow) {
+                firstRow = std::max(0, rowBegin - p.topLeft.y());
+                endRow = std::min(side, rowEnd - p.topLeft.y());
+            };
+            const qint64 bandEnd = buckets.end(band);
+            for (qint64 k = buckets.begin(band); k < bandEnd; ++k) {
+                // The pixels of a stamp a few ahead are in the band, but
+                // rarely in the nearest cache: they are fetched meanwhile.
+                if (k + prefetchDistance < bandEnd) {
+                    const Placed& ahead = buckets.at(k + prefetchDistance);
+                    int firstRow, endRow;
+                    rows_of(ahead, firstRow, endRow);
+                    stamps.prefetch(ahead.stamp);
+                    for (int sy = firstRow; sy < endRow; ++sy)
+                        stamps.prefetchRow(sy, rows[ahead.topLeft.y() + sy] + ahead.topLeft.x(), -ahead.topLeft.x(),
+                                           width - ahead.topLeft.x());
+                }
+                const Placed& p = buckets.at(k);
+                int firstRow, endRow;
+                rows_of(p, firstRow, endRow);
+                for (int sy = firstRow; sy < endRow; ++sy)
+                    stamps.drawRow(p.stamp, sy, rows[p.topLeft.y() + sy] + p.topLeft.x(), -p.topLeft.x(),
+                                   width - p.topLeft.x());
             }
         }, FilterProgress());
         cleared = true;
@@ -306,16 +259,19 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
 
 int MorlelateFilter::nextRandom() const
 {
-    if (drawnAhead.empty())
+    if (takenAhead == drawnAhead.size())
         return std::rand();
-    const int next = drawnAhead.front();
-    drawnAhead.pop_front();
+    const int next = drawnAhead[takenAhead++];
+    if (takenAhead == drawnAhead.size()) {
+        drawnAhead.clear();
+        takenAhead = 0;
+    }
     return next;
 }
 
 void MorlelateFilter::drawAhead(size_t count) const
 {
-    while (drawnAhead.size() < count)
+    while (drawnAhead.size() - takenAhead < count)
         drawnAhead.push_back(std::rand());
 }
 
@@ -324,12 +280,11 @@ bool MorlelateFilter::samplesRowsApart() const
     return false;
 }
 
-// Every stamp of a run is placed, in chunks on all threads, from the kept
-// random numbers; each chunk notes the first colour of every key it meets and
-// the stamps that cover a sample. A key's stamp takes the colour of its first
-// chunk's first. The stamps are then drawn at the samples over bands of the
-// grid's rows on all threads, in stamp order within each band, so that every
-// sample sees the stamps of apply() in apply()'s order.
+// Every stamp of a run is placed, on all threads, from the kept random
+// numbers, exactly as apply() places it; those that cover a sample are drawn
+// at the samples over bands of the grid's rows on all threads, in stamp
+// order within each band, so that every sample sees the stamps of apply() in
+// apply()'s order.
 bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int size) const
 {
     if (!prepareSampled(grid, result))
@@ -356,10 +311,14 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
     const QRect seen = grid.area;
     const std::vector<int> columnAt = firstSamples(grid.columns, seen.x(), seen.width());
     const std::vector<int> rowAt = firstSamples(grid.rows, seen.y(), seen.height());
-    const int edge = 2 * size;
+    KeyedStamps keyed(shape, size);
+    const MosaicStamps& stamps = keyed.stamps;
+    if (stamps.isEmpty())
+        return true;
+    const int side = stamps.side();
     // The samples a stamp at `topLeft` covers: columns, then rows, [first, end).
     const auto covered = [&](const QPoint& topLeft, int& firstColumn, int& endColumn, int& firstRow, int& endRow) {
-        const QRect square = QRect(topLeft, QSize(edge, edge)) & seen;
+        const QRect square = QRect(topLeft, QSize(side, side)) & seen;
         if (square.isEmpty()) {
             firstColumn = endColumn = firstRow = endRow = 0;
             return;
@@ -370,77 +329,17 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
         endRow = rowAt[size_t(square.bottom() + 1 - seen.y())];
     };
 
-    struct Chunk
-    {
-        std::vector<QRgb> firstColour;
-        std::vector<char> known;
-        // The stamps that cover a sample, their key as `stamp`.
-        std::vector<Placed> seen;
-    };
-    const qint64 chunkStamps = std::max<qint64>(4096, (count + 4 * thread_count() - 1) / (4 * thread_count()));
-    std::vector<Chunk> chunks(size_t((count + chunkStamps - 1) / chunkStamps));
-    std::atomic<bool> outOfMemory {false};
-    run_in_bands(int(chunks.size()), 1, [&](int c, int) {
-        Chunk& chunk = chunks[size_t(c)];
-        try {
-            chunk.firstColour.resize(1 << 15);
-            chunk.known.assign(1 << 15, 0);
-            const qint64 begin = c * chunkStamps;
-            const qint64 end = std::min(count, begin + chunkStamps);
-            size_t next = size_t(2 * begin);
-            for (qint64 i = begin; i < end; ++i) {
-                const QPoint p = rand_point(size, area, [&] { return drawnAhead[next++]; });
-                const QPoint sample = clamp_pos(p, area);
-                const QRgb colour = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y()))[sample.x()];
-                const int key = stamp_key(colour);
-                if (!chunk.known[size_t(key)]) {
-                    chunk.known[size_t(key)] = 1;
-                    chunk.firstColour[size_t(key)] = colour;
-                }
-                const QPoint topLeft = p - QPoint(size, size);
-                int firstColumn, endColumn, firstRow, endRow;
-                covered(topLeft, firstColumn, endColumn, firstRow, endRow);
-                if (firstColumn < endColumn && firstRow < endRow)
-                    chunk.seen.push_back({topLeft, key});
-            }
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-        }
-    }, FilterProgress());
-    if (outOfMemory)
-        return false;
-
-    // The seen stamps in stamp order, each given the index of its key's stamp.
-    std::vector<QRgb> keyColour(1 << 15);
-    std::vector<char> keyKnown(1 << 15, 0);
-    for (const Chunk& chunk : chunks)
-        for (int key = 0; key < (1 << 15); ++key)
-            if (!keyKnown[size_t(key)] && chunk.known[size_t(key)]) {
-                keyKnown[size_t(key)] = 1;
-                keyColour[size_t(key)] = chunk.firstColour[size_t(key)];
-            }
-    std::vector<int> stampIndex(1 << 15, -1);
-    std::vector<QRgb> colours;
     std::vector<Placed> placed;
-    for (Chunk& chunk : chunks) {
-        for (Placed p : chunk.seen) {
-            int& index = stampIndex[size_t(p.stamp)];
-            if (index < 0) {
-                index = int(colours.size());
-                colours.push_back(keyColour[size_t(p.stamp)]);
-            }
-            p.stamp = index;
-            placed.push_back(p);
-        }
-        chunk = Chunk();
-    }
-    std::vector<Stamp> stamps;
-    add_stamps(shape, colours, size, stamps);
+    place_stamps(source, size, drawnAhead.data() + takenAhead, 0, count, keyed, placed, [&](const QPoint& topLeft) {
+        int firstColumn, endColumn, firstRow, endRow;
+        covered(topLeft, firstColumn, endColumn, firstRow, endRow);
+        return firstColumn < endColumn && firstRow < endRow;
+    });
 
     const int gridRows = int(grid.rows.size());
     const int bandRows = band_rows(gridRows, qint64(grid.columns.size()));
     const int bandCount = (gridRows + bandRows - 1) / bandRows;
-    BandBuckets buckets;
+    BandBuckets<Placed> buckets;
     buckets.fill(placed, bandCount, [&](const Placed& p, int& firstBand, int& lastBand) {
         int firstColumn, endColumn, firstRow, endRow;
         covered(p.topLeft, firstColumn, endColumn, firstRow, endRow);
@@ -450,50 +349,30 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
     placed = std::vector<Placed>();
 
     // With every column of the area sampled (zoom 1 and above) a stamp row's
-    // samples are its pixels side by side, drawn a run at a time.
+    // samples are its pixels side by side, drawn as a row.
     const bool everyColumn = grid.columns.back() - grid.columns.front() + 1 == int(grid.columns.size());
     const WritableRows rows(result);
     run_in_bands(bandCount, 1, [&](int band, int) {
         const int bandBegin = band * bandRows;
         const int bandEnd = std::min(gridRows, bandBegin + bandRows);
-        for (qint64 k = buckets.start[size_t(band)]; k < buckets.start[size_t(band) + 1]; ++k) {
-            const Placed& p = buckets.stamps[size_t(k)];
-            const Stamp& stamp = stamps[size_t(p.stamp)];
-            if (stamp.height == 0)
-                continue; // no silhouette
+        for (qint64 k = buckets.begin(band); k < buckets.end(band); ++k) {
+            const Placed& p = buckets.at(k);
             int firstColumn, endColumn, firstRow, endRow;
             covered(p.topLeft, firstColumn, endColumn, firstRow, endRow);
-            // The first sample at or after the stamp's column `sx`.
-            const auto sampleAt = [&](int sx) {
-                return columnAt[size_t(std::clamp(p.topLeft.x() + sx - seen.x(), 0, seen.width()))];
-            };
             for (int j = std::max(firstRow, bandBegin); j < std::min(endRow, bandEnd); ++j) {
                 const int sy = grid.rows[size_t(j)] - p.topLeft.y();
-                const Stamp::Row& row = stamp.rows[size_t(sy)];
-                const quint32* in = stamp.line(sy);
                 quint32* out = rows[j];
-                // The samples on the row's non-transparent pixels, and among
-                // them those on its opaque run, which are copied.
-                const int begin = std::max(firstColumn, sampleAt(row.begin));
-                const int end = std::min(endColumn, sampleAt(row.end));
-                if (begin >= end)
-                    continue;
-                const int solidBegin = std::clamp(sampleAt(row.solidBegin), begin, end);
-                const int solidEnd = std::clamp(sampleAt(row.solidEnd), solidBegin, end);
                 if (everyColumn) {
                     // Sample i lies on the stamp's column i + shift.
-                    const int shift = grid.columns[size_t(begin)] - p.topLeft.x() - begin;
-                    source_over(in + (shift + begin), out + begin, solidBegin - begin);
-                    std::copy(in + (shift + solidBegin), in + (shift + solidEnd), out + solidBegin);
-                    source_over(in + (shift + solidEnd), out + solidEnd, end - solidEnd);
+                    const int shift = grid.columns.front() - p.topLeft.x();
+                    stamps.drawRow(p.stamp, sy, out - shift, firstColumn + shift, endColumn + shift);
                     continue;
                 }
-                for (int i = begin; i < end; ++i) {
-                    const quint32* pixel = in + (grid.columns[size_t(i)] - p.topLeft.x());
-                    if (i >= solidBegin && i < solidEnd)
-                        out[i] = *pixel;
-                    else
-                        source_over(pixel, out + i, 1);
+                const MosaicStamps::Row& row = stamps.row(sy);
+                for (int i = firstColumn; i < endColumn; ++i) {
+                    const int sx = grid.columns[size_t(i)] - p.topLeft.x();
+                    if (sx >= row.begin && sx < row.end)
+                        out[i] = source_over_pixel(stamps.pixel(p.stamp, sx, sy), out[i]);
                 }
             }
         }

@@ -4,7 +4,7 @@
 
 #include "maskbits.h"
 
-#include <deque>
+#include <vector>
 
 class QImage;
 class QSize;
@@ -49,6 +49,8 @@ private:
 
     // The silhouette, read once: stamps are built from it on every thread.
     MaskBits shape;
-    // Drawn from rand() for a preview and not yet taken by a run, oldest first.
-    mutable std::deque<int> drawnAhead;
+    // Drawn from rand() for a preview, oldest first; those from takenAhead
+    // on are not yet taken by a run.
+    mutable std::vector<int> drawnAhead;
+    mutable size_t takenAhead = 0;
 };
