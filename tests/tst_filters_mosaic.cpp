@@ -147,6 +147,7 @@ void TestMorlelateFilter::replaysTheStampSequence_data()
     QTest::newRow("small stamps") << 4 << QSize(36, 28);
     QTest::newRow("default stamps over many bands") << 16 << QSize(173, 151);
     QTest::newRow("stamps larger than the picture") << 40 << QSize(61, 47);
+    QTest::newRow("stamps across strips of columns") << 16 << QSize(4200, 24);
 }
 
 // The whole result against the stamps drawn one by one: centre (x from the

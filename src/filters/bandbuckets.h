@@ -15,9 +15,9 @@ template <typename Item>
 class BandBuckets
 {
 public:
-    // Sorts `items` into `bandCount` bands, on all threads: bands(item, first,
-    // last) gives the bands first .. last that `item` reaches (none when last
-    // < first), and is called concurrently.
+    // Sorts `items` into `bandCount` bands, on all threads: bands(item, add)
+    // calls add(band) once for every band `item` reaches, and is called
+    // concurrently.
     template <typename Bands>
     void fill(const std::vector<Item>& items, int bandCount, const Bands& bands)
     {
@@ -29,12 +29,9 @@ public:
         std::vector<qint64> counts(size_t(parts) * size_t(bandCount), 0);
         const auto each_item = [&](int part, auto&& use) {
             const qint64 end = std::min(total, (part + 1) * perPart);
-            for (qint64 i = part * perPart; i < end; ++i) {
-                int first, last;
-                bands(items[size_t(i)], first, last);
-                for (int b = first; b <= last; ++b)
-                    use(items[size_t(i)], size_t(part) * size_t(bandCount) + size_t(b));
-            }
+            for (qint64 i = part * perPart; i < end; ++i)
+                bands(items[size_t(i)],
+                      [&](int b) { use(items[size_t(i)], size_t(part) * size_t(bandCount) + size_t(b)); });
         };
         run_in_bands(parts, 1, [&](int part, int) {
             each_item(part, [&](const Item&, size_t slot) { ++counts[slot]; });

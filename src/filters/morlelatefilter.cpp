@@ -2,16 +2,21 @@
 
 #include "bandbuckets.h"
 #include "mosaicstamps.h"
+#include "placestamps.h"
 #include "runinbands.h"
 #include "samplegrid.h"
+#include "sealedpixels.h"
+#include "stamprandoms.h"
 #include "threadcount.h"
 #include "writablerows.h"
 
 #include <QImage>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -19,111 +24,11 @@ namespace {
 const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"), QT_TRANSLATE_NOOP("Filter", "Size"),
                                     4, 100, 16, QT_TRANSLATE_NOOP("Filter", "Morlelating...")};
 
-constexpr int keyCount = 1 << 15;
-
 // How many stamps ahead of the one being drawn a band fetches the pixels of.
 constexpr qint64 prefetchDistance = 2;
 
-// A stamp centre for an image of `area`, reaching up to `size` pixels beyond
-// every edge, from two random numbers: `x` first, then `y`.
-QPoint rand_point(int size, const QSize& area, int x, int y)
-{
-    return QPoint(x % (area.width() + 2 * size) - size, y % (area.height() + 2 * size) - size);
-}
-
-// The nearest pixel of an image of `area` (not empty).
-QPoint clamp_pos(const QPoint& point, const QSize& area)
-{
-    return QPoint(std::min(std::max(point.x(), 0), area.width() - 1),
-                  std::min(std::max(point.y(), 0), area.height() - 1));
-}
-
-// Stamp cache key: 5 bits per colour channel.
-int stamp_key(QRgb colour)
-{
-    const quint32 key = colour & 0xf8f8f8u;
-    return int(((key >> 9) & 0x7c00u) | ((key >> 6) & 0x03e0u) | ((key >> 3) & 0x001fu));
-}
-
-// A stamp with its top-left corner at `topLeft`: by its key while it is
-// being placed, then by its index in the run's MosaicStamps.
-struct Placed
-{
-    QPoint topLeft;
-    int stamp;
-};
-
-// The stamps of a run, one per colour key, in the colour of the key's first
-// sample in stamp order.
-struct KeyedStamps
-{
-    KeyedStamps(const MaskBits& shape, int size)
-        : stamps(shape, size)
-    {
-    }
-
-    MosaicStamps stamps;
-    std::vector<int> index = std::vector<int>(keyCount, -1);
-};
-
-// Places the stamps first .. end - 1 of a run of half-size `size` over
-// `source` from their random numbers (two per stamp; `random` points at
-// stamp first's), on all threads. Appends those whose top-left corner
-// `keep` accepts to `placed`, in stamp order and by stamp index, and gives
-// every key met for the first time in the run a stamp in `keyed`.
-template <typename Keep>
-void place_stamps(const QImage& source, int size, const int* random, qint64 first, qint64 end, KeyedStamps& keyed,
-                  std::vector<Placed>& placed, const Keep& keep)
-{
-    const QSize area = source.size();
-    struct Part
-    {
-        std::vector<Placed> kept;
-        // The keys the part meets first, with the colour of their first sample.
-        std::vector<std::pair<int, QRgb>> firstOfKey;
-    };
-    const qint64 total = end - first;
-    const int partCount = int(std::clamp<qint64>(total / 4096, 1, thread_count()));
-    const qint64 perPart = (total + partCount - 1) / partCount;
-    auto parts = std::vector<Part>(size_t(partCount));
-    run_in_bands(partCount, 1, [&](int p, int) {
-        Part& part = parts[size_t(p)];
-        std::vector<char> met(keyCount, 0);
-        const qint64 partEnd = std::min(total, (p + 1) * perPart);
-        for (qint64 i = p * perPart; i < partEnd; ++i) {
-            const QPoint centre = rand_point(size, area, random[2 * i], random[2 * i + 1]);
-            const QPoint sample = clamp_pos(centre, area);
-            const QRgb colour = reinterpret_cast<const QRgb*>(source.constScanLine(sample.y()))[sample.x()];
-            const int key = stamp_key(colour);
-            if (!met[size_t(key)] && keyed.index[size_t(key)] < 0) {
-                met[size_t(key)] = 1;
-                part.firstOfKey.emplace_back(key, colour);
-            }
-            const QPoint topLeft = centre - QPoint(size, size);
-            if (keep(topLeft))
-                part.kept.push_back({topLeft, key});
-        }
-    }, FilterProgress());
-
-    std::vector<QRgb> newColours;
-    for (const Part& part : parts)
-        for (const auto& [key, colour] : part.firstOfKey)
-            if (keyed.index[size_t(key)] < 0) {
-                keyed.index[size_t(key)] = keyed.stamps.count() + int(newColours.size());
-                newColours.push_back(colour);
-            }
-    keyed.stamps.add(newColours);
-
-    std::vector<size_t> offsets(parts.size() + 1, placed.size());
-    for (size_t p = 0; p < parts.size(); ++p)
-        offsets[p + 1] = offsets[p] + parts[p].kept.size();
-    placed.resize(offsets.back());
-    run_in_bands(partCount, 1, [&](int p, int) {
-        auto out = placed.begin() + qsizetype(offsets[size_t(p)]);
-        for (const Placed& kept : parts[size_t(p)].kept)
-            *out++ = {kept.topLeft, keyed.index[size_t(kept.stamp)]};
-    }, FilterProgress());
-}
+// The stamp rows a thread draws in a chunk of a run.
+constexpr qint64 chunkRowsPerThread = 8 << 20;
 
 } // namespace
 
@@ -145,20 +50,22 @@ qint64 MorlelateFilter::stampCount(const QSize& area, int size)
     return qint64(area.width()) * area.height() * 4 / (qint64(size) * size);
 }
 
-// The stamps are drawn in chunks of the run, each over bands of rows short
-// enough to stay in the processor's cache while every stamp that reaches the
-// band is drawn into it, clipped to it, in stamp order: each pixel sees the
-// same stamps in the same order as when they are drawn one after the other
-// over the whole image, so the result is the same for every band height and
-// every thread count. Bands go to all threads.
+// The stamps are drawn in chunks of the run, each over tiles small enough to
+// stay in the processor's cache while every stamp that reaches the tile is
+// drawn into it, clipped to it, in stamp order: each pixel sees the same
+// stamps in the same order as when they are drawn one after the other over
+// the whole image, so the result is the same for every tile size and every
+// thread count. Tiles go to all threads. A stamp row that later stamps of
+// the chunk paint over opaquely, pixel for pixel, is left out: it would not
+// show.
 //
-// The random numbers of a chunk are drawn on the calling thread before its
-// stamps are placed, two per stamp in stamp order. The progress tests of a
-// chunk's stamps are made before its random numbers are drawn, so that a
-// cancelled run has called rand() exactly as often as when it stops after
-// the stamp whose test is refused: the stamps up to that one still draw
-// theirs (their pixels are discarded with the run). Random numbers kept by a
-// preview are taken before rand() is called.
+// The random numbers of a chunk are drawn by one thread, two per stamp in
+// stamp order, while the others place the stamps drawn so far. The progress
+// tests of a chunk's stamps are made before its random numbers are drawn, so
+// that a cancelled run has called rand() exactly as often as when it stops
+// after the stamp whose test is refused: the stamps up to that one still
+// draw theirs (their pixels are discarded with the run). Random numbers kept
+// by a preview are taken before rand() is called.
 bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, const FilterProgress& progress) const
 {
     if (!prepareResult(source, result))
@@ -169,25 +76,38 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     const qint64 count = stampCount(area, size);
     const WritableRows rows(result);
 
-    constexpr qint64 bandBytes = 256 * 1024;
-    const qint64 fitting = std::min<qint64>(bandBytes / (4 * qint64(std::max(width, 1))),
-                                            height / (4 * qint64(thread_count())));
-    const int bandRows = int(std::min<qint64>(std::max<qint64>(fitting, 4), std::max(height, 1)));
-    const int bandCount = (height + bandRows - 1) / bandRows;
-    // Four chunks: every chunk passes over the whole image once more.
-    const qint64 chunkStamps = std::max<qint64>(2000, (count + 3) / 4);
+    // Tiles of whole strips of columns, each small enough to stay in the
+    // processor's cache, and enough of them that threads finishing early
+    // find more.
+    constexpr qint64 tileBytes = 256 * 1024;
+    constexpr int widestStrip = 2048;
+    const int strips = std::max(1, (width + widestStrip - 1) / widestStrip);
+    const int stripWidth = (width + strips - 1) / strips;
+    const qint64 fitting = std::min<qint64>(tileBytes / (4 * qint64(std::max(stripWidth, 1))),
+                                            qint64(height) * strips / (4 * qint64(thread_count())));
+    const int tileRows = int(std::min<qint64>(std::max<qint64>(fitting, 4), std::max(height, 1)));
+    const int tileCount = (height + tileRows - 1) / tileRows * strips;
 
-    KeyedStamps keyed(shape, size);
+    KeyedStamps keyed(blankStamps(size));
     const MosaicStamps& stamps = keyed.stamps;
     const int side = stamps.side();
+    // As few chunks as keep each to about a tenth of a second: every chunk
+    // passes over the whole image once more, and the fewer there are, the
+    // more stamp rows the later stamps of a chunk hide.
+    const qint64 chunkStamps = std::max<qint64>(2000, chunkRowsPerThread * thread_count() / std::max(side, 1));
     std::vector<int> random;
-    std::vector<Placed> placed;
-    BandBuckets<Placed> buckets;
-    const auto bands_of = [&](const Placed& p, int& firstBand, int& lastBand) {
+    std::vector<PlacedStamp> placed;
+    BandBuckets<PlacedStamp> buckets;
+    const auto tiles_of = [&](const PlacedStamp& p, const auto& add) {
         const int top = std::max(0, p.topLeft.y());
         const int bottom = std::min(height, p.topLeft.y() + side);
-        firstBand = top / bandRows;
-        lastBand = bottom > top ? (bottom - 1) / bandRows : firstBand - 1;
+        const int left = std::max(0, p.topLeft.x());
+        const int right = std::min(width, p.topLeft.x() + side);
+        if (top >= bottom || left >= right)
+            return;
+        for (int row = top / tileRows; row <= (bottom - 1) / tileRows; ++row)
+            for (int strip = left / stripWidth; strip <= (right - 1) / stripWidth; ++strip)
+                add(row * strips + strip);
     };
 
     qint64 first = 0;
@@ -204,57 +124,94 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             }
         }
 
-        random.resize(size_t(2 * (end - first)));
-        for (int& r : random)
-            r = nextRandom();
+        StampRandoms randoms(random, 2 * (end - first), [this] { return nextRandom(); });
         placed.clear();
-        place_stamps(source, size, random.data(), first, end, keyed, placed, [](const QPoint&) { return true; });
+        place_stamps(source, size, randoms, end - first, keyed, placed, [](const QPoint&) { return true; });
         if (!stamps.isEmpty())
-            buckets.fill(placed, bandCount, bands_of);
+            buckets.fill(placed, tileCount, tiles_of);
 
-        run_in_bands(bandCount, 1, [&](int band, int) {
-            const int rowBegin = band * bandRows;
-            const int rowEnd = std::min(height, rowBegin + bandRows);
-            // The stamps reach the band's pixels in random order; fetching
-            // the band in one sweep first turns their misses into a stream.
+        run_in_bands(tileCount, 1, [&](int tile, int) {
+            const int rowBegin = tile / strips * tileRows;
+            const int rowEnd = std::min(height, rowBegin + tileRows);
+            const int columnBegin = tile % strips * stripWidth;
+            const int columnEnd = std::min(width, columnBegin + stripWidth);
+            // The stamps reach the tile's pixels in random order; fetching
+            // the tile in one sweep first turns their misses into a stream.
             for (int y = rowBegin; y < rowEnd; ++y) {
                 if (!cleared)
-                    std::fill_n(rows[y], width, 0u);
+                    std::fill(rows[y] + columnBegin, rows[y] + columnEnd, 0u);
                 else
-                    for (int x = 0; x < width; x += 16)
+                    for (int x = columnBegin; x < columnEnd; x += 16)
                         __builtin_prefetch(rows[y] + x, 1);
             }
             if (stamps.isEmpty())
                 return;
-            const auto rows_of = [&](const Placed& p, int& firstRow, int& endRow) {
+            // A stamp's rows in the tile, and its columns there, all in
+            // stamp coordinates.
+            const auto rows_of = [&](const PlacedStamp& p, int& firstRow, int& endRow) {
                 firstRow = std::max(0, rowBegin - p.topLeft.y());
                 endRow = std::min(side, rowEnd - p.topLeft.y());
             };
-            const qint64 bandEnd = buckets.end(band);
-            for (qint64 k = buckets.begin(band); k < bandEnd; ++k) {
-                // The pixels of a stamp a few ahead are in the band, but
+            const auto from = [&](const PlacedStamp& p) { return columnBegin - p.topLeft.x(); };
+            const auto to = [&](const PlacedStamp& p) { return columnEnd - p.topLeft.x(); };
+            const qint64 tileFirst = buckets.begin(tile);
+            const qint64 tileEnd = buckets.end(tile);
+            // From the last stamp to the first: which stamp rows show.
+            // Pushed last row first, so that the drawing, first stamp first,
+            // takes them from the back.
+            SealedPixels sealed;
+            sealed.reset(columnEnd - columnBegin, rowEnd - rowBegin);
+            std::vector<char> shows;
+            for (qint64 k = tileEnd - 1; k >= tileFirst; --k) {
+                const PlacedStamp& p = buckets.at(k);
+                int firstRow, endRow;
+                rows_of(p, firstRow, endRow);
+                const int x = p.topLeft.x() - columnBegin;
+                for (int sy = endRow - 1; sy >= firstRow; --sy) {
+                    const MosaicStamps::Row& r = stamps.row(sy);
+                    const int y = p.topLeft.y() + sy - rowBegin;
+                    const int begin = std::max(from(p), r.begin) + x;
+                    const int end = std::min(to(p), r.end) + x;
+                    shows.push_back(begin < end && !sealed.allSet(y, begin, end));
+                    const int solidBegin = std::max(from(p), r.solidBegin) + x;
+                    const int solidEnd = std::min(to(p), r.solidEnd) + x;
+                    if (solidBegin < solidEnd)
+                        sealed.set(y, solidBegin, solidEnd);
+                }
+            }
+            size_t next = shows.size();
+            for (qint64 k = tileFirst; k < tileEnd; ++k) {
+                // The pixels of a stamp a few ahead are in the tile, but
                 // rarely in the nearest cache: they are fetched meanwhile.
-                if (k + prefetchDistance < bandEnd) {
-                    const Placed& ahead = buckets.at(k + prefetchDistance);
+                if (k + prefetchDistance < tileEnd) {
+                    const PlacedStamp& ahead = buckets.at(k + prefetchDistance);
                     int firstRow, endRow;
                     rows_of(ahead, firstRow, endRow);
                     stamps.prefetch(ahead.stamp);
                     for (int sy = firstRow; sy < endRow; ++sy)
-                        stamps.prefetchRow(sy, rows[ahead.topLeft.y() + sy] + ahead.topLeft.x(), -ahead.topLeft.x(),
-                                           width - ahead.topLeft.x());
+                        stamps.prefetchRow(sy, rows[ahead.topLeft.y() + sy] + ahead.topLeft.x(), from(ahead),
+                                           to(ahead));
                 }
-                const Placed& p = buckets.at(k);
+                const PlacedStamp& p = buckets.at(k);
                 int firstRow, endRow;
                 rows_of(p, firstRow, endRow);
                 for (int sy = firstRow; sy < endRow; ++sy)
-                    stamps.drawRow(p.stamp, sy, rows[p.topLeft.y() + sy] + p.topLeft.x(), -p.topLeft.x(),
-                                   width - p.topLeft.x());
+                    if (shows[--next])
+                        stamps.drawRow(p.stamp, sy, rows[p.topLeft.y() + sy] + p.topLeft.x(), from(p), to(p));
             }
         }, FilterProgress());
         cleared = true;
         first = end;
     } while (first < count);
     return true;
+}
+
+MosaicStamps MorlelateFilter::blankStamps(int size) const
+{
+    const QMutexLocker lock(&blankMutex);
+    if (!blank || blank->side() != 2 * size)
+        blank = std::make_unique<MosaicStamps>(shape, size);
+    return *blank;
 }
 
 int MorlelateFilter::nextRandom() const
@@ -311,7 +268,7 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
     const QRect seen = grid.area;
     const std::vector<int> columnAt = firstSamples(grid.columns, seen.x(), seen.width());
     const std::vector<int> rowAt = firstSamples(grid.rows, seen.y(), seen.height());
-    KeyedStamps keyed(shape, size);
+    KeyedStamps keyed(blankStamps(size));
     const MosaicStamps& stamps = keyed.stamps;
     if (stamps.isEmpty())
         return true;
@@ -329,8 +286,9 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
         endRow = rowAt[size_t(square.bottom() + 1 - seen.y())];
     };
 
-    std::vector<Placed> placed;
-    place_stamps(source, size, drawnAhead.data() + takenAhead, 0, count, keyed, placed, [&](const QPoint& topLeft) {
+    std::vector<PlacedStamp> placed;
+    StampRandoms randoms(drawnAhead.data() + takenAhead, 2 * count);
+    place_stamps(source, size, randoms, count, keyed, placed, [&](const QPoint& topLeft) {
         int firstColumn, endColumn, firstRow, endRow;
         covered(topLeft, firstColumn, endColumn, firstRow, endRow);
         return firstColumn < endColumn && firstRow < endRow;
@@ -339,14 +297,14 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
     const int gridRows = int(grid.rows.size());
     const int bandRows = band_rows(gridRows, qint64(grid.columns.size()));
     const int bandCount = (gridRows + bandRows - 1) / bandRows;
-    BandBuckets<Placed> buckets;
-    buckets.fill(placed, bandCount, [&](const Placed& p, int& firstBand, int& lastBand) {
+    BandBuckets<PlacedStamp> buckets;
+    buckets.fill(placed, bandCount, [&](const PlacedStamp& p, const auto& add) {
         int firstColumn, endColumn, firstRow, endRow;
         covered(p.topLeft, firstColumn, endColumn, firstRow, endRow);
-        firstBand = firstRow / bandRows;
-        lastBand = (endRow - 1) / bandRows;
+        for (int band = firstRow / bandRows; band <= (endRow - 1) / bandRows; ++band)
+            add(band);
     });
-    placed = std::vector<Placed>();
+    placed = std::vector<PlacedStamp>();
 
     // With every column of the area sampled (zoom 1 and above) a stamp row's
     // samples are its pixels side by side, drawn as a row.
@@ -356,7 +314,7 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
         const int bandBegin = band * bandRows;
         const int bandEnd = std::min(gridRows, bandBegin + bandRows);
         for (qint64 k = buckets.begin(band); k < buckets.end(band); ++k) {
-            const Placed& p = buckets.at(k);
+            const PlacedStamp& p = buckets.at(k);
             int firstColumn, endColumn, firstRow, endRow;
             covered(p.topLeft, firstColumn, endColumn, firstRow, endRow);
             for (int j = std::max(firstRow, bandBegin); j < std::min(endRow, bandEnd); ++j) {

@@ -4,8 +4,12 @@
 
 #include "maskbits.h"
 
+#include <QMutex>
+
+#include <memory>
 #include <vector>
 
+class MosaicStamps;
 class QImage;
 class QSize;
 
@@ -42,6 +46,9 @@ protected:
     int stepCount(const QSize& area, int size) const override;
 
 private:
+    // The stamps of half-size `size` before any colour is added; the tables
+    // of the last size asked for are kept. Any thread.
+    MosaicStamps blankStamps(int size) const;
     // The next random number of the stamp sequence: a kept one, else rand().
     int nextRandom() const;
     // Keeps at least `count` random numbers ahead.
@@ -49,6 +56,8 @@ private:
 
     // The silhouette, read once: stamps are built from it on every thread.
     MaskBits shape;
+    mutable QMutex blankMutex;
+    mutable std::unique_ptr<MosaicStamps> blank;
     // Drawn from rand() for a preview, oldest first; those from takenAhead
     // on are not yet taken by a run.
     mutable std::vector<int> drawnAhead;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "mosaicstamps.h"
+
+#include <QPoint>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QImage;
+class StampRandoms;
+
+// A stamp with its top-left corner at `topLeft`: by its key while it is
+// being placed, then by its index in the run's MosaicStamps.
+struct PlacedStamp
+{
+    QPoint topLeft;
+    int stamp;
+};
+
+// The stamps of a run, one per colour key, in the colour of the key's first
+// sample in stamp order.
+struct KeyedStamps
+{
+    explicit KeyedStamps(MosaicStamps blank)
+        : stamps(std::move(blank))
+    {
+    }
+
+    MosaicStamps stamps;
+    // Per 15-bit colour key, the index of its stamp; -1 until it has one.
+    std::vector<int> index = std::vector<int>(1 << 15, -1);
+};
+
+// Places `count` stamps of a mosaic run of half-size `size` over `source`
+// from `randoms`, on all threads, while one thread draws the numbers if they
+// are still to be drawn (that thread takes the first band, so the others,
+// which wait for their numbers, always get them). Appends those whose
+// top-left corner `keep` accepts to `placed`, in stamp order and by stamp
+// index, and gives every colour key met for the first time in the run a
+// stamp in `keyed`. `keep` is called concurrently.
+void place_stamps(const QImage& source, int size, StampRandoms& randoms, qint64 count, KeyedStamps& keyed,
+                  std::vector<PlacedStamp>& placed, const std::function<bool(const QPoint&)>& keep);
