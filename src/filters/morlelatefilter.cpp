@@ -24,9 +24,6 @@ namespace {
 const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"), QT_TRANSLATE_NOOP("Filter", "Size"),
                                     4, 100, 16, QT_TRANSLATE_NOOP("Filter", "Morlelating...")};
 
-// How many stamps ahead of the one being drawn a band fetches the pixels of.
-constexpr qint64 prefetchDistance = 2;
-
 // The stamp rows a thread draws in a chunk of a run.
 constexpr qint64 chunkRowsPerThread = 8 << 20;
 
@@ -76,17 +73,18 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     const qint64 count = stampCount(area, size);
     const WritableRows rows(result);
 
-    // Tiles of whole strips of columns, each small enough to stay in the
-    // processor's cache, and enough of them that threads finishing early
-    // find more.
+    // Tiles of strips of 2^stripShift columns (the last one narrower) and
+    // 2^rowShift rows, each small enough to stay in the processor's cache,
+    // and enough of them that threads finishing early find more.
     constexpr qint64 tileBytes = 256 * 1024;
-    constexpr int widestStrip = 2048;
-    const int strips = std::max(1, (width + widestStrip - 1) / widestStrip);
-    const int stripWidth = (width + strips - 1) / strips;
-    const qint64 fitting = std::min<qint64>(tileBytes / (4 * qint64(std::max(stripWidth, 1))),
+    constexpr int stripShift = 11;
+    const int strips = std::max(1, (width + (1 << stripShift) - 1) >> stripShift);
+    const qint64 fitting = std::min<qint64>(tileBytes / (4 * qint64(std::clamp(width, 1, 1 << stripShift))),
                                             qint64(height) * strips / (4 * qint64(thread_count())));
-    const int tileRows = int(std::min<qint64>(std::max<qint64>(fitting, 4), std::max(height, 1)));
-    const int tileCount = (height + tileRows - 1) / tileRows * strips;
+    int rowShift = 2;
+    while (rowShift < 24 && (qint64(2) << rowShift) <= fitting)
+        ++rowShift;
+    const int tileCount = ((height + (1 << rowShift) - 1) >> rowShift) * strips;
 
     KeyedStamps keyed(blankStamps(size));
     const MosaicStamps& stamps = keyed.stamps;
@@ -105,8 +103,8 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
         const int right = std::min(width, p.topLeft.x() + side);
         if (top >= bottom || left >= right)
             return;
-        for (int row = top / tileRows; row <= (bottom - 1) / tileRows; ++row)
-            for (int strip = left / stripWidth; strip <= (right - 1) / stripWidth; ++strip)
+        for (int row = top >> rowShift; row <= (bottom - 1) >> rowShift; ++row)
+            for (int strip = left >> stripShift; strip <= (right - 1) >> stripShift; ++strip)
                 add(row * strips + strip);
     };
 
@@ -131,10 +129,10 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             buckets.fill(placed, tileCount, tiles_of);
 
         run_in_bands(tileCount, 1, [&](int tile, int) {
-            const int rowBegin = tile / strips * tileRows;
-            const int rowEnd = std::min(height, rowBegin + tileRows);
-            const int columnBegin = tile % strips * stripWidth;
-            const int columnEnd = std::min(width, columnBegin + stripWidth);
+            const int rowBegin = tile / strips << rowShift;
+            const int rowEnd = std::min(height, rowBegin + (1 << rowShift));
+            const int columnBegin = tile % strips << stripShift;
+            const int columnEnd = std::min(width, columnBegin + (1 << stripShift));
             // The stamps reach the tile's pixels in random order; fetching
             // the tile in one sweep first turns their misses into a stream.
             for (int y = rowBegin; y < rowEnd; ++y) {
@@ -181,17 +179,6 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             }
             size_t next = shows.size();
             for (qint64 k = tileFirst; k < tileEnd; ++k) {
-                // The pixels of a stamp a few ahead are in the tile, but
-                // rarely in the nearest cache: they are fetched meanwhile.
-                if (k + prefetchDistance < tileEnd) {
-                    const PlacedStamp& ahead = buckets.at(k + prefetchDistance);
-                    int firstRow, endRow;
-                    rows_of(ahead, firstRow, endRow);
-                    stamps.prefetch(ahead.stamp);
-                    for (int sy = firstRow; sy < endRow; ++sy)
-                        stamps.prefetchRow(sy, rows[ahead.topLeft.y() + sy] + ahead.topLeft.x(), from(ahead),
-                                           to(ahead));
-                }
                 const PlacedStamp& p = buckets.at(k);
                 int firstRow, endRow;
                 rows_of(p, firstRow, endRow);

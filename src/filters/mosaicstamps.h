@@ -65,25 +65,6 @@ public:
         return rims[size_t(stamp) * rimCount + size_t((x < r.solidBegin ? r.leftRim : r.rightRim) + x)];
     }
 
-    // Fetches the pixels of `stamp` into the cache ahead of drawing it.
-    void prefetch(int stamp) const
-    {
-        const quint32* rim = rims.data() + size_t(stamp) * rimCount;
-        for (size_t i = 0; i < rimCount; i += 16)
-            __builtin_prefetch(rim + i);
-    }
-    // Fetches the pixels drawRow() would draw on, for writing.
-    void prefetchRow(int y, quint32* target, int from, int to) const
-    {
-        const Row& r = rows[size_t(y)];
-        const int begin = std::max(r.begin, from);
-        const int end = std::min(r.end, to);
-        if (begin < end) {
-            __builtin_prefetch(target + begin, 1);
-            __builtin_prefetch(target + end - 1, 1);
-        }
-    }
-
     // Draws the columns [from, to) of row y of `stamp` with source-over onto
     // `target`, the pixel under the stamp's column 0 (columns outside
     // [row(y).begin, row(y).end) are left as they are; those in [from, to)
