@@ -21,6 +21,7 @@
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
 #include "movetool.h"
+#include "recentfileskeeper.h"
 #include "recentfilesmenu.h"
 #include "resizecanvas.h"
 #include "resizedialog.h"
@@ -71,7 +72,6 @@ const QString brushOpacityKey = QStringLiteral("brush/opacity");
 const QString textFontKey = QStringLiteral("text/font");
 const QString textOpacityKey = QStringLiteral("text/opacity");
 const QString wandToleranceKey = QStringLiteral("wand/tolerance");
-const QString recentKey = QStringLiteral("recent/files");
 
 QString quality_key(const QString& format)
 {
@@ -252,7 +252,7 @@ bool MainWindow::save()
     setFilename(path);
     canvas->setChanged(false);
     Settings().setString(saveFolderKey, QFileInfo(path).absolutePath());
-    rememberRecent(path);
+    recentFilesKeeper->add(path);
     return true;
 }
 
@@ -633,34 +633,13 @@ void MainWindow::fileOpen()
 
 void MainWindow::fileOpenRecent(const QString& path)
 {
-    if (!QFileInfo::exists(path)) {
-        QMessageBox::warning(this, tr("Open Recent"),
-                             tr("\"%1\" no longer exists. It is taken off the list.")
-                                 .arg(QDir::toNativeSeparators(path)));
-        recent.remove(path);
-        storeRecent();
-        return;
-    }
     if (maybeSave())
         openFile(path);
 }
 
-void MainWindow::fileClearRecent()
+QStringList MainWindow::recentFiles() const
 {
-    recent.clear();
-    storeRecent();
-}
-
-void MainWindow::rememberRecent(const QString& path)
-{
-    recent.add(path);
-    storeRecent();
-}
-
-void MainWindow::storeRecent()
-{
-    Settings().setStrings(recentKey, recent.paths());
-    recentMenu->setFiles(recent.paths());
+    return recentFilesKeeper->paths();
 }
 
 void MainWindow::viewZoomIn()
@@ -698,7 +677,7 @@ bool MainWindow::openFile(const QString& path)
     }
     setFilename(path);
     setCanvas(new Canvas(image));
-    rememberRecent(path);
+    recentFilesKeeper->add(path);
     return true;
 }
 
@@ -778,12 +757,10 @@ void MainWindow::initMenu()
     QMenu* file = bar->addMenu(tr("&File"));
     addMenuItem(file, tr("New..."), "Ctrl+N", &MainWindow::fileNew);
     addMenuItem(file, tr("Open..."), "Ctrl+O", &MainWindow::fileOpen);
-    recentMenu = new RecentFilesMenu(file);
+    auto* recentMenu = new RecentFilesMenu(file);
     file->addMenu(recentMenu);
-    // Queued: the menu rebuilds its entries, and the chosen one must not be
-    // deleted while it is still emitting.
-    connect(recentMenu, &RecentFilesMenu::fileChosen, this, &MainWindow::fileOpenRecent, Qt::QueuedConnection);
-    connect(recentMenu, &RecentFilesMenu::clearChosen, this, &MainWindow::fileClearRecent, Qt::QueuedConnection);
+    recentFilesKeeper = new RecentFilesKeeper(recentMenu, this);
+    connect(recentFilesKeeper, &RecentFilesKeeper::openChosen, this, &MainWindow::fileOpenRecent);
     documentActions << addMenuItem(file, tr("Save..."), "Ctrl+S", &MainWindow::fileSave);
     documentActions << addMenuItem(file, tr("Close"), "Ctrl+W", &MainWindow::fileClose);
     file->addSeparator();
@@ -910,8 +887,6 @@ void MainWindow::readSettings()
     auto* wand = static_cast<MagicWandTool*>(tools.value(QStringLiteral("wand")));
     // From 765 on every pixel is within reach: nothing larger is of use.
     wand->setTolerance(settings.integer(wandToleranceKey, wand->tolerance(), 0, 765));
-    recent = RecentFiles(settings.strings(recentKey));
-    recentMenu->setFiles(recent.paths());
 }
 
 void MainWindow::writeSettings() const

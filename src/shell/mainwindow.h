@@ -1,13 +1,12 @@
 #pragma once
 
-#include "recentfiles.h"
-
 #include <QColor>
 #include <QFileDialog>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include "reorientimage.h"
 
@@ -26,7 +25,7 @@ class QBitmap;
 class QIcon;
 class QMenu;
 class QToolBar;
-class RecentFilesMenu;
+class RecentFilesKeeper;
 class StatusFields;
 class Tool;
 class ToolSettingField;
@@ -73,7 +72,7 @@ public:
     Filter* previousFilter() const { return lastFilter; }
     // Keeps the recovery copy of the document's unsaved changes.
     AutoSaver* autoSaver() const { return autoSave; }
-    QStringList recentFiles() const { return recent.paths(); }
+    QStringList recentFiles() const;
 
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -118,7 +117,6 @@ protected slots:
     void fileOpen();
     void fileQuit();
     void fileOpenRecent(const QString& path);
-    void fileClearRecent();
     void viewZoomIn();
     void viewZoomOut();
     void viewActualSize();
@@ -156,11 +154,9 @@ private:
     void replaceImage(const QImage& result, const QBitmap& mask);
     void reorient(Reorientation how);
     // The remembered state: read once by the constructor, written when the
-    // window closes (the recent files and folders when they change).
+    // window closes (the folders when they change).
     void readSettings();
     void writeSettings() const;
-    void rememberRecent(const QString& path);
-    void storeRecent();
     // Asks the quality for `format` ("JPEG") starting from the remembered
     // one; false when the user cancels.
     bool askQuality(const QString& format, int* quality);
@@ -175,8 +171,7 @@ private:
     // The commands that need a document.
     QList<QAction*> documentActions;
     QString statusHint;
-    RecentFiles recent;
-    RecentFilesMenu* recentMenu = nullptr;
+    RecentFilesKeeper* recentFilesKeeper = nullptr;
     // Keyed by the internal name, which translations leave alone.
     QMap<QString, Tool*> tools;
     QActionGroup* toolGroup;

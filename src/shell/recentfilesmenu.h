@@ -5,7 +5,7 @@
 
 // File, Open Recent: one entry per file ("&1 photo.jpg", the whole path as
 // its status tip), most recent first, then "Clear List". Disabled while the
-// list is empty. Only shows the list; the main window keeps it.
+// list is empty. Only shows the list; RecentFilesKeeper keeps it.
 class RecentFilesMenu : public QMenu
 {
     Q_OBJECT
