@@ -27,7 +27,6 @@
 #include "resizedialog.h"
 #include "resizeimage.h"
 #include "saveimage.h"
-#include "settings.h"
 #include "sliderdialog.h"
 #include "statusfields.h"
 #include "texttool.h"
@@ -48,7 +47,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QPainter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -58,38 +56,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// Keys of the remembered state.
-const QString geometryKey = QStringLiteral("window/geometry");
-const QString stateKey = QStringLiteral("window/state");
-const QString colorKey = QStringLiteral("drawing/color");
-const QString openFolderKey = QStringLiteral("folders/open");
-const QString saveFolderKey = QStringLiteral("folders/save");
-const QString brushSizeKey = QStringLiteral("brush/size");
-const QString brushOpacityKey = QStringLiteral("brush/opacity");
-const QString textFontKey = QStringLiteral("text/font");
-const QString textOpacityKey = QStringLiteral("text/opacity");
-const QString wandToleranceKey = QStringLiteral("wand/tolerance");
-
-QString quality_key(const QString& format)
-{
-    return QStringLiteral("quality/") + format.toLower();
-}
-
-const int defaultQuality = 90;
-
-// The folder a dialog starts in: the remembered one while it exists, else
-// the pictures folder.
-QString start_folder(const QString& remembered)
-{
-    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
-        return remembered;
-    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-}
-
-} // namespace
 
 MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
@@ -108,6 +74,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , pasteAction(nullptr)
     , pasteAsNewImageAction(nullptr)
     , autoSave(new AutoSaver(this))
+    , windowSettings(this)
 {
     setCentralWidget(new QWidget);
     setStatusBar(new QStatusBar);
@@ -120,7 +87,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     initColorDock();
     connect(autoSave, &AutoSaver::failed, this, [this](const QString& text) { statusBar()->showMessage(text); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
-    readSettings();
+    windowSettings.restore();
     updateDocumentActions();
     updateSelectionActions();
     updateClipboardActions();
@@ -220,7 +187,7 @@ bool MainWindow::save()
     // A saved document offers its own folder and name; a new one the last
     // folder saved to and its "Untitled", to which the chosen type adds the suffix.
     const QString start = filename.isEmpty()
-        ? QDir(start_folder(Settings().string(saveFolderKey))).filePath(documentName())
+        ? QDir(windowSettings.saveFolder()).filePath(documentName())
         : filename;
     QString filter = ImageFormats::saveFilterFor(start);
     const QString typed = QFileDialog::getSaveFileName(this, tr("Save Image"), start,
@@ -251,20 +218,19 @@ bool MainWindow::save()
     }
     setFilename(path);
     canvas->setChanged(false);
-    Settings().setString(saveFolderKey, QFileInfo(path).absolutePath());
+    windowSettings.setSavedFile(path);
     recentFilesKeeper->add(path);
     return true;
 }
 
 bool MainWindow::askQuality(const QString& format, int* quality)
 {
-    Settings settings;
-    SliderDialog dialog(tr("%1 Quality").arg(format), tr("Quality"),
-                        settings.integer(quality_key(format), defaultQuality, 0, 100), 0, 100, this, {});
+    SliderDialog dialog(tr("%1 Quality").arg(format), tr("Quality"), windowSettings.quality(format), 0, 100,
+                        this, {});
     if (!dialog.exec())
         return false;
     *quality = dialog.value();
-    settings.setInteger(quality_key(format), *quality);
+    windowSettings.setQuality(format, *quality);
     return true;
 }
 
@@ -341,7 +307,7 @@ void MainWindow::mouseMoveEvent(QMouseEvent*) {}
 void MainWindow::closeEvent(QCloseEvent* e)
 {
     if (maybeSave()) {
-        writeSettings();
+        windowSettings.store();
         e->accept();
     } else {
         e->ignore();
@@ -622,12 +588,12 @@ void MainWindow::fileOpen()
     if (!maybeSave())
         return;
     const QString path = QFileDialog::getOpenFileName(this, tr("Open Image"),
-                                                      start_folder(Settings().string(openFolderKey)),
+                                                      windowSettings.openFolder(),
                                                       ImageFormats::openFilters().join(QStringLiteral(";;")),
                                                       nullptr, fileDialogOptions());
     if (path.isEmpty())
         return;
-    Settings().setString(openFolderKey, QFileInfo(path).absolutePath());
+    windowSettings.setOpenedFile(path);
     openFile(path);
 }
 
@@ -870,39 +836,6 @@ QAction* MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* s
         (this->*slot)();
     });
     return action;
-}
-
-void MainWindow::readSettings()
-{
-    const Settings settings;
-    restoreGeometry(settings.bytes(geometryKey));
-    restoreState(settings.bytes(stateKey));
-    colorWidget->setColor(settings.color(colorKey, colorWidget->color()));
-    auto* brush = static_cast<BrushTool*>(tools.value(QStringLiteral("brush")));
-    brush->setSize(settings.integer(brushSizeKey, brush->size(), 1, 256));
-    brush->setOpacity(settings.integer(brushOpacityKey, brush->opacity(), 0, 100));
-    auto* text = static_cast<TextTool*>(tools.value(QStringLiteral("text")));
-    text->setFont(settings.font(textFontKey, text->font()));
-    text->setOpacity(settings.integer(textOpacityKey, text->opacity(), 0, 100));
-    auto* wand = static_cast<MagicWandTool*>(tools.value(QStringLiteral("wand")));
-    // From 765 on every pixel is within reach: nothing larger is of use.
-    wand->setTolerance(settings.integer(wandToleranceKey, wand->tolerance(), 0, 765));
-}
-
-void MainWindow::writeSettings() const
-{
-    Settings settings;
-    settings.setBytes(geometryKey, saveGeometry());
-    settings.setBytes(stateKey, saveState());
-    settings.setColor(colorKey, colorWidget->color());
-    const auto* brush = static_cast<const BrushTool*>(tools.value(QStringLiteral("brush")));
-    settings.setInteger(brushSizeKey, brush->size());
-    settings.setInteger(brushOpacityKey, brush->opacity());
-    const auto* text = static_cast<const TextTool*>(tools.value(QStringLiteral("text")));
-    settings.setFont(textFontKey, text->font());
-    settings.setInteger(textOpacityKey, text->opacity());
-    settings.setInteger(wandToleranceKey,
-                        static_cast<const MagicWandTool*>(tools.value(QStringLiteral("wand")))->tolerance());
 }
 
 void MainWindow::runFilter(Filter* filter)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "reorientimage.h"
+#include "windowsettings.h"
 
 class AutoSaver;
 class BumpFilter;
@@ -153,10 +154,6 @@ private:
     // (null: none); `result` null means its memory could not be had.
     void replaceImage(const QImage& result, const QBitmap& mask);
     void reorient(Reorientation how);
-    // The remembered state: read once by the constructor, written when the
-    // window closes (the folders when they change).
-    void readSettings();
-    void writeSettings() const;
     // Asks the quality for `format` ("JPEG") starting from the remembered
     // one; false when the user cancels.
     bool askQuality(const QString& format, int* quality);
@@ -188,4 +185,5 @@ private:
     QAction* pasteAction;
     QAction* pasteAsNewImageAction;
     AutoSaver* autoSave;
+    WindowSettings windowSettings;
 };

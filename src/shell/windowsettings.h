@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class MainWindow;
+
+// What the main window remembers between runs, but for the recent files
+// (RecentFilesKeeper): its geometry and layout, the drawing colour, the
+// brush's, text's and wand's settings, the folders the file dialogs start in
+// and the quality each format that asks for one was last saved with. Every
+// call reads or writes the settings at once (see Settings); GUI thread.
+class WindowSettings
+{
+public:
+    // Not owning: the window holds this by value.
+    explicit WindowSettings(MainWindow* window);
+
+    // Once, when the window's tool bar and colour dock are built.
+    void restore() const;
+    // When the window closes.
+    void store();
+
+    // Where the open (save) dialog starts: the folder last opened from (saved
+    // to) while it exists, else the pictures folder.
+    QString openFolder() const;
+    QString saveFolder() const;
+    // `path` has just been opened (saved): the next dialog starts in its folder.
+    void setOpenedFile(const QString& path);
+    void setSavedFile(const QString& path);
+
+    // The quality last chosen for `format` ("JPEG"), 90 before the first.
+    int quality(const QString& format) const;
+    void setQuality(const QString& format, int quality);
+
+private:
+    MainWindow* window;
+};
