@@ -4,7 +4,6 @@
 #include "brushtool.h"
 #include "bumpfilter.h"
 #include "canvas.h"
-#include "canvassizedialog.h"
 #include "clipboardimage.h"
 #include "colorwidget.h"
 #include "croptoselection.h"
@@ -16,16 +15,12 @@
 #include "log.h"
 #include "magicwandtool.h"
 #include "marqueetool.h"
-#include "maskbits.h"
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
 #include "movetool.h"
 #include "recentfileskeeper.h"
 #include "recentfilesmenu.h"
-#include "resizecanvas.h"
-#include "resizedialog.h"
-#include "resizeimage.h"
 #include "saveimage.h"
 #include "sliderdialog.h"
 #include "statusfields.h"
@@ -34,7 +29,6 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QBitmap>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -75,6 +69,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , pasteAsNewImageAction(nullptr)
     , autoSave(new AutoSaver(this))
     , windowSettings(this)
+    , imageCommands(this)
 {
     setCentralWidget(new QWidget);
     setStatusBar(new QStatusBar);
@@ -492,78 +487,6 @@ void MainWindow::editPasteAsNewImage()
     canvas->setChanged(true);
 }
 
-void MainWindow::replaceImage(const QImage& result, const QBitmap& mask)
-{
-    if (result.isNull() || !canvas->replaceImage(result, mask))
-        showLowMemory();
-}
-
-void MainWindow::imageCropToSelection()
-{
-    if (canvas && !canvas->isMaskEmpty())
-        replaceImage(crop_to_selection(canvas->image(), canvas->mask()), QBitmap());
-}
-
-void MainWindow::imageResize()
-{
-    if (!canvas)
-        return;
-    ResizeDialog dialog(canvas->image().size(), this);
-    if (dialog.exec() == QDialog::Accepted && dialog.imageSize() != canvas->image().size())
-        replaceImage(resize_image(canvas->image(), dialog.imageSize()), QBitmap());
-}
-
-void MainWindow::imageCanvasSize()
-{
-    if (!canvas)
-        return;
-    CanvasSizeDialog dialog(canvas->image().size(), this);
-    if (dialog.exec() == QDialog::Accepted && dialog.imageSize() != canvas->image().size())
-        replaceImage(resize_canvas(canvas->image(), dialog.imageSize(), dialog.anchor()), QBitmap());
-}
-
-void MainWindow::reorient(Reorientation how)
-{
-    if (!canvas)
-        return;
-    const QImage result = reorient_image(canvas->image(), how);
-    QBitmap mask;
-    if (!canvas->isMaskEmpty()) {
-        // The selection moves with the pixels.
-        mask = QBitmap::fromImage(reorient_image(MaskBits(canvas->mask()).image(), how));
-        if (mask.isNull()) {
-            showLowMemory();
-            return;
-        }
-    }
-    replaceImage(result, mask);
-}
-
-void MainWindow::imageRotateClockwise()
-{
-    reorient(Reorientation::RotateClockwise);
-}
-
-void MainWindow::imageRotateCounterClockwise()
-{
-    reorient(Reorientation::RotateCounterClockwise);
-}
-
-void MainWindow::imageRotate180()
-{
-    reorient(Reorientation::Rotate180);
-}
-
-void MainWindow::imageFlipHorizontal()
-{
-    reorient(Reorientation::FlipHorizontal);
-}
-
-void MainWindow::imageFlipVertical()
-{
-    reorient(Reorientation::FlipVertical);
-}
-
 void MainWindow::fileNew()
 {
     if (!maybeSave())
@@ -733,7 +656,11 @@ void MainWindow::initMenu()
     addMenuItem(file, tr("Quit"), "Ctrl+Q", &MainWindow::fileQuit);
 
     QMenu* edit = bar->addMenu(tr("&Edit"));
-    documentActions << addMenuItem(edit, tr("Undo"), "Ctrl+Z", &MainWindow::editUndo);
+    // Undo drops a floating piece instead of fixing it (Canvas::undo()).
+    QAction* undo = edit->addAction(tr("Undo"));
+    undo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    connect(undo, &QAction::triggered, this, &MainWindow::editUndo);
+    documentActions << undo;
     QAction* redo = addMenuItem(edit, tr("Redo"), "Ctrl+R", &MainWindow::editRedo);
     redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
                         QKeySequence(QStringLiteral("Ctrl+Y"))});
@@ -760,28 +687,30 @@ void MainWindow::initMenu()
 
     QMenu* image = bar->addMenu(tr("&Image"));
     const auto addImageItem = [this, image](const QString& text, const char* shortcut,
-                                            void (MainWindow::*slot)(), const QString& tip) {
-        QAction* action = addMenuItem(image, text, shortcut, slot);
+                                            const std::function<void()>& command, const QString& tip) {
+        QAction* action = addMenuItem(image, text, shortcut, command);
         action->setStatusTip(tip);
         documentActions << action;
         return action;
     };
-    cropAction = addImageItem(tr("Crop to Selection"), "Ctrl+Shift+X", &MainWindow::imageCropToSelection,
+    const auto addReorientItem = [this, addImageItem](const QString& text, Reorientation how, const QString& tip) {
+        addImageItem(text, nullptr, [this, how]() { imageCommands.reorient(how); }, tip);
+    };
+    cropAction = addImageItem(tr("Crop to Selection"), "Ctrl+Shift+X", [this]() { imageCommands.cropToSelection(); },
                               tr("Cut the picture down to the selection's bounding rectangle"));
-    addImageItem(tr("Resize Image..."), nullptr, &MainWindow::imageResize,
+    addImageItem(tr("Resize Image..."), nullptr, [this]() { imageCommands.resizeImage(); },
                  tr("Scale the picture to a new size"));
-    addImageItem(tr("Canvas Size..."), nullptr, &MainWindow::imageCanvasSize,
+    addImageItem(tr("Canvas Size..."), nullptr, [this]() { imageCommands.resizeCanvas(); },
                  tr("Add or cut away room around the picture"));
     image->addSeparator();
-    addImageItem(tr("Rotate 90\u00b0 Clockwise"), nullptr, &MainWindow::imageRotateClockwise,
-                 tr("Turn the picture a quarter to the right"));
-    addImageItem(tr("Rotate 90\u00b0 Counter-clockwise"), nullptr, &MainWindow::imageRotateCounterClockwise,
-                 tr("Turn the picture a quarter to the left"));
-    addImageItem(tr("Rotate 180\u00b0"), nullptr, &MainWindow::imageRotate180, tr("Turn the picture upside down"));
+    addReorientItem(tr("Rotate 90\u00b0 Clockwise"), Reorientation::RotateClockwise,
+                    tr("Turn the picture a quarter to the right"));
+    addReorientItem(tr("Rotate 90\u00b0 Counter-clockwise"), Reorientation::RotateCounterClockwise,
+                    tr("Turn the picture a quarter to the left"));
+    addReorientItem(tr("Rotate 180\u00b0"), Reorientation::Rotate180, tr("Turn the picture upside down"));
     image->addSeparator();
-    addImageItem(tr("Flip Horizontal"), nullptr, &MainWindow::imageFlipHorizontal,
-                 tr("Mirror the picture left to right"));
-    addImageItem(tr("Flip Vertical"), nullptr, &MainWindow::imageFlipVertical, tr("Mirror the picture top to bottom"));
+    addReorientItem(tr("Flip Horizontal"), Reorientation::FlipHorizontal, tr("Mirror the picture left to right"));
+    addReorientItem(tr("Flip Vertical"), Reorientation::FlipVertical, tr("Mirror the picture top to bottom"));
 
     // The canvas answers the same keys itself (with any further modifiers);
     // these entries make them visible and reachable from the menu.
@@ -826,14 +755,18 @@ void MainWindow::initColorDock()
 QAction* MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* shortcut,
                                  void (MainWindow::*slot)())
 {
+    return addMenuItem(menu, text, shortcut, [this, slot]() { (this->*slot)(); });
+}
+
+QAction* MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* shortcut,
+                                 const std::function<void()>& command)
+{
     QAction* action = menu->addAction(text);
     if (shortcut)
         action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
-    // Undo drops a floating piece instead (Canvas::undo()).
-    connect(action, &QAction::triggered, this, [this, slot]() {
-        if (slot != &MainWindow::editUndo)
-            fixFloatingPiece();
-        (this->*slot)();
+    connect(action, &QAction::triggered, this, [this, command]() {
+        fixFloatingPiece();
+        command();
     });
     return action;
 }

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "reorientimage.h"
+#include "imagecommands.h"
 #include "windowsettings.h"
+
+#include <functional>
 
 class AutoSaver;
 class BumpFilter;
@@ -22,7 +24,6 @@ class MorlifyFilter;
 class MorlonimateFilter;
 class QAction;
 class QActionGroup;
-class QBitmap;
 class QIcon;
 class QMenu;
 class QToolBar;
@@ -104,14 +105,6 @@ protected slots:
     void editCopy();
     void editPaste();
     void editPasteAsNewImage();
-    void imageCropToSelection();
-    void imageResize();
-    void imageCanvasSize();
-    void imageRotateClockwise();
-    void imageRotateCounterClockwise();
-    void imageRotate180();
-    void imageFlipHorizontal();
-    void imageFlipVertical();
     void fileNew();
     void fileClose();
     void fileSave();
@@ -134,9 +127,11 @@ private:
                  const QIcon& icon, const QString& shortcut, Tool* tool);
     void initMenu();
     void initColorDock();
-    // An entry of `menu` that calls `slot`; `shortcut` in the portable text
-    // form ("Ctrl+N"), or null for none. Every command but Undo fixes a
-    // floating piece into the picture before it runs.
+    // An entry of `menu` that runs `command` (or calls `slot`); `shortcut` in
+    // the portable text form ("Ctrl+N"), or null for none. The command runs
+    // once a floating piece is fixed into the picture.
+    QAction* addMenuItem(QMenu* menu, const QString& text, const char* shortcut,
+                         const std::function<void()>& command);
     QAction* addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)());
     // Enables each of documentActions exactly while a document is open.
     void updateDocumentActions();
@@ -150,10 +145,6 @@ private:
     // The clipboard's image; false, with the reason in the status bar, when
     // there is none.
     bool clipboardImage(QImage* image);
-    // Makes `result` the picture as one undo step, `mask` its selection
-    // (null: none); `result` null means its memory could not be had.
-    void replaceImage(const QImage& result, const QBitmap& mask);
-    void reorient(Reorientation how);
     // Asks the quality for `format` ("JPEG") starting from the remembered
     // one; false when the user cancels.
     bool askQuality(const QString& format, int* quality);
@@ -186,4 +177,5 @@ private:
     QAction* pasteAsNewImageAction;
     AutoSaver* autoSave;
     WindowSettings windowSettings;
+    ImageCommands imageCommands;
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "reorientimage.h"
+
+#include <functional>
+
+class MainWindow;
+class QBitmap;
+class QImage;
+class SizeDialog;
+
+// The Image menu's commands on the window's document. Each makes its result
+// the picture as one undo step (Canvas::replaceImage()), or shows in the
+// status bar that the memory for it could not be had; each does nothing
+// without a document. The window builds, enables and wires the menu entries
+// and fixes a floating piece before each command. GUI thread.
+class ImageCommands
+{
+public:
+    // Not owning: the window holds this by value. Its document is looked up
+    // at each command, and it parents the dialogs.
+    explicit ImageCommands(MainWindow* window);
+
+    // Does nothing without a selection.
+    void cropToSelection();
+    // Ask for the new size; the same size again is no step.
+    void resizeImage();
+    void resizeCanvas();
+    // The selection turns with the picture.
+    void reorient(Reorientation how);
+
+private:
+    // Runs `dialog`, which asks for the document's new size, and makes
+    // `resized(picture)` the picture when the answer is another size.
+    void resizeTo(SizeDialog* dialog, const std::function<QImage(const QImage& picture)>& resized);
+    // `mask` is the new selection (null: none); `result` null means its
+    // memory could not be had.
+    void replaceImage(const QImage& result, const QBitmap& mask);
+
+    MainWindow* window;
+};
