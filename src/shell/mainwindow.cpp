@@ -4,9 +4,9 @@
 #include "brushtool.h"
 #include "bumpfilter.h"
 #include "canvas.h"
+#include "clipboardcommands.h"
 #include "clipboardimage.h"
 #include "colorwidget.h"
-#include "croptoselection.h"
 #include "eyedroppertool.h"
 #include "imageformats.h"
 #include "invertfilter.h"
@@ -41,7 +41,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -49,7 +48,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
 MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
@@ -68,6 +66,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , pasteAction(nullptr)
     , pasteAsNewImageAction(nullptr)
     , autoSave(new AutoSaver(this))
+    , clipboardCommands(new ClipboardCommands(this))
     , windowSettings(this)
     , imageCommands(this)
 {
@@ -82,6 +81,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     initColorDock();
     connect(autoSave, &AutoSaver::failed, this, [this](const QString& text) { statusBar()->showMessage(text); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
+    connect(clipboardCommands, &ClipboardCommands::pieceFloated, this, &MainWindow::chooseMoveTool);
     windowSettings.restore();
     updateDocumentActions();
     updateSelectionActions();
@@ -407,65 +407,28 @@ void MainWindow::fixFloatingPiece()
         showLowMemory();
 }
 
-bool MainWindow::copySelection()
-{
-    QRect bounds;
-    const QImage piece = crop_to_selection(canvas->image(), canvas->mask(), &bounds);
-    if (piece.isNull()) {
-        showLowMemory();
-        return false;
-    }
-    QApplication::clipboard()->setMimeData(ClipboardImage::mimeData(piece, canvas->documentId(), bounds.topLeft()));
-    return true;
-}
-
 void MainWindow::editCopy()
 {
-    if (canvas)
-        copySelection();
+    clipboardCommands->copy();
 }
 
 void MainWindow::editCut()
 {
-    if (!canvas || !copySelection())
-        return;
-    if (!canvas->undoSnapshot(canvas->editArea())) {
-        showLowMemory();
-        return;
-    }
-    QPainter painter(&canvas->image());
-    canvas->clipToSelection(&painter);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(canvas->image().rect(), Qt::transparent);
-    painter.end();
-    canvas->update();
-}
-
-bool MainWindow::clipboardImage(QImage* image)
-{
-    QString reason;
-    if (ClipboardImage::read(QApplication::clipboard()->mimeData(), image, &reason))
-        return true;
-    setStatus(reason);
-    return false;
+    clipboardCommands->cut();
 }
 
 void MainWindow::editPaste()
 {
-    QImage piece;
-    if (!canvas || !clipboardImage(&piece))
-        return;
-    // Back where it was copied from, when it came from this picture and
-    // still fits; otherwise at the top-left corner of what is in view.
-    QPoint at;
-    const bool own = ClipboardImage::origin(QApplication::clipboard()->mimeData(), canvas->documentId(), &at);
-    if (!own || !canvas->image().rect().contains(QRect(at, piece.size()))) {
-        const QRectF view = canvas->viewRect();
-        const QRect visible = canvas->image().rect()
-            & QRect(QPoint(int(std::ceil(view.left())), int(std::ceil(view.top()))), view.size().toSize());
-        at = visible.isEmpty() ? QPoint(0, 0) : visible.topLeft();
-    }
-    canvas->floatPiece(piece, at);
+    clipboardCommands->paste();
+}
+
+void MainWindow::editPasteAsNewImage()
+{
+    clipboardCommands->pasteAsNewImage();
+}
+
+void MainWindow::chooseMoveTool()
+{
     const QList<QAction*> toolActions = toolGroup->actions();
     const auto move = std::find_if(toolActions.begin(), toolActions.end(), [](QAction* action) {
         return action->data().toString() == QLatin1String("move");
@@ -474,17 +437,6 @@ void MainWindow::editPaste()
         (*move)->setChecked(true);
         toolClicked(*move);
     }
-}
-
-void MainWindow::editPasteAsNewImage()
-{
-    QImage image;
-    if (!clipboardImage(&image) || !maybeSave())
-        return;
-    setCanvas(new Canvas(image));
-    setFilename(QString(""));
-    // Nothing holds the picture but the clipboard yet.
-    canvas->setChanged(true);
 }
 
 void MainWindow::fileNew()

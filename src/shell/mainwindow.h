@@ -16,6 +16,7 @@
 class AutoSaver;
 class BumpFilter;
 class Canvas;
+class ClipboardCommands;
 class ColorWidget;
 class Filter;
 class InvertFilter;
@@ -140,11 +141,8 @@ private:
     void updateClipboardActions();
     // Fixes the document's floating piece, if one floats, into the picture.
     void fixFloatingPiece();
-    // Copies the selected part (all of it with no selection) to the clipboard.
-    bool copySelection();
-    // The clipboard's image; false, with the reason in the status bar, when
-    // there is none.
-    bool clipboardImage(QImage* image);
+    // The Move tool, to drag a piece just pasted.
+    void chooseMoveTool();
     // Asks the quality for `format` ("JPEG") starting from the remembered
     // one; false when the user cancels.
     bool askQuality(const QString& format, int* quality);
@@ -176,6 +174,7 @@ private:
     QAction* pasteAction;
     QAction* pasteAsNewImageAction;
     AutoSaver* autoSave;
+    ClipboardCommands* clipboardCommands;
     WindowSettings windowSettings;
     ImageCommands imageCommands;
 };

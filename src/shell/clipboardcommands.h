@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+
+class MainWindow;
+class QImage;
+
+// Edit, Cut, Copy, Paste and Paste as New Image: the window's document to and
+// from the system clipboard (see ClipboardImage). Each does nothing without
+// what it needs: a document (but for Paste as New Image) and, to paste, an
+// image on the clipboard, else the status bar says why. The window builds,
+// enables and wires the menu entries and fixes a floating piece before each
+// command. A child of the window, on the GUI thread.
+class ClipboardCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `window` is the parent. Its document is looked up at each command; its
+    // status bar and document commands (maybeSave(), setCanvas()) are used.
+    explicit ClipboardCommands(MainWindow* window);
+
+    // Copies the selected part (all of the picture with no selection).
+    void copy();
+    // Copies, then makes the selected part transparent as one undo step.
+    void cut();
+    // Floats the clipboard's image over the picture.
+    void paste();
+    // Makes the clipboard's image the document, unsaved, once maybeSave()
+    // lets the old one go.
+    void pasteAsNewImage();
+
+signals:
+    // paste() has left a piece floating over the picture, for the Move tool
+    // to drag.
+    void pieceFloated();
+
+private:
+    bool copySelection();
+    // The clipboard's image; false, with the reason in the status bar, when
+    // there is none.
+    bool clipboardImage(QImage* image);
+
+    MainWindow* window;
+};
