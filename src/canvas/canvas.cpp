@@ -59,6 +59,7 @@ Canvas::~Canvas()
     // The document's pixel memory goes back to the system, not just to the pool.
     history.clear();
     img = QImage();
+    pictureCache.clear();
     MemoryPool::instance().release();
 }
 
@@ -699,10 +700,34 @@ void Canvas::paintEvent(QPaintEvent*)
     outline();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Qt::gray);
     const QRect window = view.window();
-    if (width() <= 0 || height() <= 0 || window.width() <= 0 || window.height() <= 0)
+    if (width() <= 0 || height() <= 0 || window.width() <= 0 || window.height() <= 0) {
+        painter.fillRect(rect(), Qt::gray);
         return;
+    }
+    PictureCache::Key key;
+    key.image = img.cacheKey();
+    key.imageSize = img.size();
+    key.widgetSize = size();
+    key.window = window;
+    key.preview = previewPiece.cacheKey();
+    key.previewArea = previewArea;
+    key.piece = piece.isFloating() ? piece.image().cacheKey() : 0;
+    key.pieceRect = piece.isFloating() ? piece.rect() : QRect();
+    pictureCache.draw(painter, key, [this, window](QPainter& p) { paintPicture(p, window); });
+    painter.setWindow(window);
+    if (Tool* top = tool()) {
+        painter.save();
+        top->paintEvent(&painter);
+        painter.restore();
+    }
+    if (!isMaskEmpty())
+        ants.draw(painter);
+}
+
+void Canvas::paintPicture(QPainter& painter, const QRect& window) const
+{
+    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::gray);
     painter.setWindow(window);
     const QRect source = visibleSource(window);
     if (!source.isEmpty()) {
@@ -718,13 +743,6 @@ void Canvas::paintEvent(QPaintEvent*)
     const QRect pieceShown = piece.rect() & source;
     if (piece.isFloating() && !pieceShown.isEmpty())
         painter.drawImage(QRectF(pieceShown), piece.image(), QRectF(pieceShown.translated(-piece.topLeft())));
-    if (Tool* top = tool()) {
-        painter.save();
-        top->paintEvent(&painter);
-        painter.restore();
-    }
-    if (!isMaskEmpty())
-        ants.draw(painter);
 }
 
 void Canvas::resizeEvent(QResizeEvent* e)

@@ -12,6 +12,7 @@
 #include "floatingpiece.h"
 #include "history.h"
 #include "marchingants.h"
+#include "picturecache.h"
 #include "scrolltool.h"
 #include "selection.h"
 #include "viewtransform.h"
@@ -260,6 +261,10 @@ private:
     // Ends the piece's floating and brings back the selection it covered up.
     void endFloating();
     void rebuildEdges();
+    // The picture part of a repaint on `painter` (no window set, the whole
+    // widget): grey, the image through `window`, a preview instead of it over
+    // its rectangle, the floating piece. Leaves `window` set.
+    void paintPicture(QPainter& painter, const QRect& window) const;
 
     QImage img;
     const QUuid identity = QUuid::createUuid();
@@ -269,6 +274,7 @@ private:
     FloatingPiece piece;
     QBitmap edges;
     MarchingAnts ants;
+    PictureCache pictureCache;
     QTimer* wormTimer = nullptr;
     ViewTransform view;
     QList<Tool*> toolStack;
