@@ -13,6 +13,7 @@
 #include "history.h"
 #include "marchingants.h"
 #include "picturecache.h"
+#include "previewpiece.h"
 #include "scrolltool.h"
 #include "selection.h"
 #include "viewtransform.h"
@@ -132,8 +133,8 @@ public:
     // is saved never see it.
     void setPreview(const QImage& piece, const QRect& imageRect);
     void clearPreview();
-    const QImage& previewImage() const { return previewPiece; }
-    QRect previewRect() const { return previewArea; }
+    const QImage& previewImage() const { return preview.image(); }
+    QRect previewRect() const { return preview.rect(); }
 
     // History: one undo step per edit, at most History::maxSnapshots in each
     // list and together no more bytes than historyBudget(), except that the
@@ -268,8 +269,7 @@ private:
 
     QImage img;
     const QUuid identity = QUuid::createUuid();
-    QImage previewPiece;
-    QRect previewArea;
+    PreviewPiece preview;
     Selection selection;
     FloatingPiece piece;
     QBitmap edges;
