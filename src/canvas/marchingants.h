@@ -40,9 +40,10 @@ private:
     // Rows of this many pixels form a strip.
     static constexpr int stripRows = 16;
     // Within a strip, up to this many 32-pixel columns without outline
-    // pixels between two that have some are drawn through: cheaper than
-    // another drawImage() call.
-    static constexpr int maxGapWords = 2;
+    // pixels between two that have some are drawn through rather than
+    // starting another run: a drawImage() call costs some 400 ns, a column of
+    // a strip some 90 ns (measured on a full-HD frame).
+    static constexpr int maxGapWords = 4;
 
     void colour(int phase);
 
