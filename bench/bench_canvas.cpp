@@ -131,6 +131,39 @@ BENCHMARK(BM_Canvas_Repaint)
     })
     ->Unit(benchmark::kMillisecond);
 
+// A repaint of a picture that changed since the last one, as on every frame
+// of a brush stroke: one pixel is written before each. Arguments as for
+// BM_Canvas_Repaint.
+void BM_Canvas_RepaintChanged(benchmark::State& state)
+{
+    const QSize size(int(state.range(2)), int(state.range(3)));
+    Canvas canvas(pictures::ramps(size));
+    set_up(canvas);
+    if (state.range(1)) {
+        canvas.mask() = irregular_selection(size);
+        canvas.updateMaskStuff();
+    }
+    const double fit = std::min(double(screen.width()) / size.width(),
+                                double(screen.height()) / size.height());
+    canvas.zoom(state.range(0) ? double(state.range(0)) / 100 : fit);
+    QImage frame(screen, QImage::Format_ARGB32_Premultiplied);
+    canvas.render(&frame);
+    const QPoint dab = canvas.visibleImageRect().center();
+    bool odd = false;
+    for (auto _ : state) {
+        auto* pixel = reinterpret_cast<quint32*>(canvas.image().scanLine(dab.y())) + dab.x();
+        *pixel = (odd = !odd) ? 0xff102030u : 0xff302010u;
+        canvas.wormTimeout();
+        canvas.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_Canvas_RepaintChanged)
+    ->Apply([](benchsizes::Benchmark* b) {
+        benchsizes::at_sizes(b, {benchsizes::photo, benchsizes::large}, {{0, 0}, {0, 1}, {400, 0}, {400, 1}});
+    })
+    ->Unit(benchmark::kMillisecond);
+
 // What the toolkit alone takes for the picture part of that repaint: the same
 // view drawn with a window-mapped drawImage into a frame, no background, tool
 // or ants. Arguments: zoom as for BM_Canvas_Repaint, image width, height.

@@ -53,6 +53,46 @@ public:
     QRect window;
 };
 
+// A picture with every kind of alpha, so that the grey shows through it.
+QImage translucent_picture(const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int a = (x * 37 + y * 11) % 256;
+            reinterpret_cast<quint32*>(image.scanLine(y))[x] = qPremultiply(qRgba(x * 4 % 256, y * 6 % 256, 200, a));
+        }
+    return image;
+}
+
+// The canvas rendered into a fresh image of `format`.
+QImage rendered(Canvas* canvas, QImage::Format format)
+{
+    QImage frame(canvas->size(), format);
+    frame.fill(0xff123456);
+    canvas->render(&frame);
+    return frame;
+}
+
+// The pixels of `actual` and `expected` differ nowhere but on the outline of
+// `canvas` (where the ants of two canvases may be at different phases).
+QString difference_off_outline(Canvas* canvas, const QImage& actual, const QImage& expected)
+{
+    if (actual.size() != expected.size() || actual.format() != expected.format())
+        return "size or format differs";
+    const QBitmap& outline = canvas->outline();
+    const MaskBits bits(outline);
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x) {
+            if (!bits.isNull() && bits.isSelected(x, y))
+                continue;
+            if (actual.pixel(x, y) != expected.pixel(x, y))
+                return QString("pixel (%1, %2): %3, expected %4")
+                    .arg(x).arg(y).arg(actual.pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16);
+        }
+    return QString();
+}
+
 } // namespace
 
 class TestCanvasView : public QObject
@@ -80,6 +120,8 @@ private slots:
     void paintsImageThroughRoundedWindow();
     void magnifiedPixelsAreSharp();
     void toolOverlayUnderAnts();
+    void repeatedRepaintsFollowEveryChange_data();
+    void repeatedRepaintsFollowEveryChange();
 };
 
 void TestCanvasView::blankCanvas()
@@ -380,6 +422,91 @@ void TestCanvasView::toolOverlayUnderAnts()
     }
     QCOMPARE(white, 20);
     f.canvas->popTool();
+}
+
+// A repaint that shows the same picture again may copy the last one; every
+// change of the picture, the preview, the floating piece or the view shows at
+// once, with the pixels a canvas painting it for the first time gives.
+void TestCanvasView::repeatedRepaintsFollowEveryChange_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("argb32pm") << int(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("rgb32") << int(QImage::Format_RGB32);
+}
+
+void TestCanvasView::repeatedRepaintsFollowEveryChange()
+{
+    QFETCH(int, format);
+    const QImage::Format frameFormat = QImage::Format(format);
+    const QSize widget(150, 110);
+    CanvasFixture f(widget, translucent_picture(QSize(61, 43)));
+    f.host->hide(); // painted only by render(), into frames of the row's format
+    QList<QPointF> moves = {QPointF(0.4, -0.3)};
+    const auto setView = [&](Canvas* canvas) {
+        canvas->zoom(2.3);
+        for (const QPointF& move : std::as_const(moves))
+            canvas->translate(move);
+    };
+    setView(f.canvas);
+    QImage preview;
+    QRect previewRect;
+    QImage piece;
+    QPoint pieceAt;
+    // What a fresh canvas in the same state paints at its first repaint.
+    const auto expected = [&] {
+        CanvasFixture fresh(widget, f.canvas->image().copy());
+        setView(fresh.canvas);
+        if (fresh.canvas->viewRect() != f.canvas->viewRect())
+            qWarning("the fresh canvas's view differs");
+        if (!preview.isNull())
+            fresh.canvas->setPreview(preview, previewRect);
+        if (!piece.isNull())
+            fresh.canvas->floatPiece(piece, pieceAt);
+        return rendered(fresh.canvas, frameFormat);
+    };
+    const auto check = [&](const char* step) {
+        const QImage first = rendered(f.canvas, frameFormat);
+        const QImage second = rendered(f.canvas, frameFormat);
+        const QImage third = rendered(f.canvas, frameFormat);
+        const QImage wanted = expected();
+        QVERIFY2(difference_off_outline(f.canvas, first, wanted).isEmpty(),
+                 qPrintable(QString(step) + ", first: " + difference_off_outline(f.canvas, first, wanted)));
+        QVERIFY2(difference_off_outline(f.canvas, second, wanted).isEmpty(),
+                 qPrintable(QString(step) + ", second: " + difference_off_outline(f.canvas, second, wanted)));
+        QVERIFY2(difference_off_outline(f.canvas, third, wanted).isEmpty(),
+                 qPrintable(QString(step) + ", third: " + difference_off_outline(f.canvas, third, wanted)));
+    };
+    check("opened");
+    if (QTest::currentTestFailed())
+        return;
+    // Written straight into the image, without an undo step.
+    reinterpret_cast<quint32*>(f.canvas->image().scanLine(20))[30] = 0xff00ff00;
+    check("pixel written");
+    if (QTest::currentTestFailed())
+        return;
+    preview = translucent_picture(QSize(10, 8)).mirrored();
+    previewRect = QRect(12, 9, 20, 16);
+    f.canvas->setPreview(preview, previewRect);
+    check("preview");
+    if (QTest::currentTestFailed())
+        return;
+    preview = QImage();
+    previewRect = QRect();
+    f.canvas->clearPreview();
+    piece = filled_image(QSize(9, 7), 0x80402010);
+    pieceAt = QPoint(5, 6);
+    f.canvas->floatPiece(piece, pieceAt);
+    check("piece");
+    if (QTest::currentTestFailed())
+        return;
+    pieceAt = QPoint(25, 14);
+    f.canvas->moveFloatingPiece(pieceAt);
+    check("piece moved");
+    if (QTest::currentTestFailed())
+        return;
+    moves.append(QPointF(3.6, 1.2));
+    f.canvas->translate(moves.last());
+    check("view moved");
 }
 
 QTEST_MAIN(TestCanvasView)

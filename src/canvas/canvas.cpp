@@ -2,8 +2,11 @@
 
 #include "blendoverinplace.h"
 #include "copyimagemetadata.h"
+#include "drawfloatingpiece.h"
 #include "maskbits.h"
 #include "memorypool.h"
+#include "paintfloatingpiece.h"
+#include "selectfloatingpiece.h"
 #include "tool.h"
 #include "widgetoutline.h"
 
@@ -59,6 +62,7 @@ Canvas::~Canvas()
     // The document's pixel memory goes back to the system, not just to the pool.
     history.clear();
     img = QImage();
+    pictureCache.clear();
     MemoryPool::instance().release();
 }
 
@@ -165,18 +169,14 @@ double Canvas::zoomFactor() const
 
 void Canvas::setPreview(const QImage& piece, const QRect& imageRect)
 {
-    previewPiece = piece;
-    previewArea = imageRect;
+    preview.show(piece, imageRect);
     update();
 }
 
 void Canvas::clearPreview()
 {
-    if (previewPiece.isNull())
-        return;
-    previewPiece = QImage();
-    previewArea = QRect();
-    update();
+    if (preview.hide())
+        update();
 }
 
 void Canvas::zoom(double f)
@@ -445,12 +445,7 @@ void Canvas::moveFloatingPiece(const QPoint& topLeft)
 
 void Canvas::selectPiece()
 {
-    selection.clear();
-    const QRect shown = piece.rect() & img.rect();
-    if (!shown.isEmpty()) {
-        QPainter painter(&selection.bits());
-        painter.fillRect(shown, Qt::color1);
-    }
+    select_floating_piece(selection, piece, img.size());
     maskChanged();
     update();
 }
@@ -461,8 +456,7 @@ bool Canvas::fixFloatingPiece()
         return true;
     const bool fixed = undoSnapshot(piece.rect());
     if (fixed) {
-        QPainter painter(&img);
-        painter.drawImage(piece.topLeft(), piece.image());
+        paint_floating_piece(img, piece);
         piece.end(); // the piece's rectangle stays selected
         update();
     } else {
@@ -699,25 +693,22 @@ void Canvas::paintEvent(QPaintEvent*)
     outline();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Qt::gray);
     const QRect window = view.window();
-    if (width() <= 0 || height() <= 0 || window.width() <= 0 || window.height() <= 0)
+    if (width() <= 0 || height() <= 0 || window.width() <= 0 || window.height() <= 0) {
+        painter.fillRect(rect(), Qt::gray);
         return;
-    painter.setWindow(window);
-    const QRect source = visibleSource(window);
-    if (!source.isEmpty()) {
-        // A filter's preview is drawn instead of the picture over its rectangle.
-        if (!previewPiece.isNull())
-            painter.setClipRegion(QRegion(source).subtracted(previewArea));
-        painter.drawImage(QRectF(source), img, QRectF(source));
-        painter.setClipping(false);
     }
-    if (!previewPiece.isNull())
-        painter.drawImage(QRectF(previewArea), previewPiece);
-    // The piece as fixing it would paint it: inside the image only.
-    const QRect pieceShown = piece.rect() & source;
-    if (piece.isFloating() && !pieceShown.isEmpty())
-        painter.drawImage(QRectF(pieceShown), piece.image(), QRectF(pieceShown.translated(-piece.topLeft())));
+    PictureCache::Key key;
+    key.image = img.cacheKey();
+    key.imageSize = img.size();
+    key.widgetSize = size();
+    key.window = window;
+    key.preview = preview.image().cacheKey();
+    key.previewArea = preview.rect();
+    key.piece = piece.isFloating() ? piece.image().cacheKey() : 0;
+    key.pieceRect = piece.isFloating() ? piece.rect() : QRect();
+    pictureCache.draw(painter, key, [this, window](QPainter& p) { paintPicture(p, window); });
+    painter.setWindow(window);
     if (Tool* top = tool()) {
         painter.save();
         top->paintEvent(&painter);
@@ -725,6 +716,15 @@ void Canvas::paintEvent(QPaintEvent*)
     }
     if (!isMaskEmpty())
         ants.draw(painter);
+}
+
+void Canvas::paintPicture(QPainter& painter, const QRect& window) const
+{
+    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::gray);
+    painter.setWindow(window);
+    const QRect source = visibleSource(window);
+    preview.drawOver(painter, img, source);
+    draw_floating_piece(painter, piece, source);
 }
 
 void Canvas::resizeEvent(QResizeEvent* e)

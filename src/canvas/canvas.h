@@ -12,6 +12,8 @@
 #include "floatingpiece.h"
 #include "history.h"
 #include "marchingants.h"
+#include "picturecache.h"
+#include "previewpiece.h"
 #include "scrolltool.h"
 #include "selection.h"
 #include "viewtransform.h"
@@ -131,8 +133,8 @@ public:
     // is saved never see it.
     void setPreview(const QImage& piece, const QRect& imageRect);
     void clearPreview();
-    const QImage& previewImage() const { return previewPiece; }
-    QRect previewRect() const { return previewArea; }
+    const QImage& previewImage() const { return preview.image(); }
+    QRect previewRect() const { return preview.rect(); }
 
     // History: one undo step per edit, at most History::maxSnapshots in each
     // list and together no more bytes than historyBudget(), except that the
@@ -260,15 +262,19 @@ private:
     // Ends the piece's floating and brings back the selection it covered up.
     void endFloating();
     void rebuildEdges();
+    // The picture part of a repaint on `painter` (no window set, the whole
+    // widget): grey, the image through `window`, a preview instead of it over
+    // its rectangle, the floating piece. Leaves `window` set.
+    void paintPicture(QPainter& painter, const QRect& window) const;
 
     QImage img;
     const QUuid identity = QUuid::createUuid();
-    QImage previewPiece;
-    QRect previewArea;
+    PreviewPiece preview;
     Selection selection;
     FloatingPiece piece;
     QBitmap edges;
     MarchingAnts ants;
+    PictureCache pictureCache;
     QTimer* wormTimer = nullptr;
     ViewTransform view;
     QList<Tool*> toolStack;

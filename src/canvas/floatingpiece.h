@@ -7,7 +7,9 @@
 
 // A pasted picture that floats over the canvas image at a whole-pixel
 // position until it is fixed into the image or dropped. It keeps the
-// selection it covers up, so that dropping the piece can bring it back. Pure data: the canvas paints it, moves it and fixes it.
+// selection it covers up, so that dropping the piece can bring it back. Pure
+// data: the canvas moves it and fixes it, through select_floating_piece(),
+// paint_floating_piece() and draw_floating_piece() beside it.
 class FloatingPiece
 {
 public:

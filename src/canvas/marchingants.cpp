@@ -46,29 +46,35 @@ void MarchingAnts::outlineChanged(const QBitmap& outline)
     }
     const int words = (outlineBits.width() + 31) / 32;
     const quint32 tail = MaskBits::tailBits(outlineBits.width());
+    // Per strip, the outline bits of its rows ORed together, column by
+    // 32-pixel column.
+    QList<quint32> any(words);
     for (int top = 0; top < outlineBits.height(); top += stripRows) {
         const int bottom = std::min(outlineBits.height(), top + stripRows);
-        int left = outlineBits.width();
-        int right = -1;
+        std::fill(any.begin(), any.end(), 0u);
         for (int y = top; y < bottom; ++y) {
             const uchar* line = outlineBits.constScanLine(y);
-            for (int k = 0; k < words; ++k) {
-                const quint32 word = outline_word(line, k, words, tail);
-                if (word) {
-                    left = std::min(left, 32 * k + int(qCountTrailingZeroBits(word)));
-                    break;
-                }
-            }
-            for (int k = words - 1; k >= 0; --k) {
-                const quint32 word = outline_word(line, k, words, tail);
-                if (word) {
-                    right = std::max(right, 32 * k + 31 - int(qCountLeadingZeroBits(word)));
-                    break;
-                }
-            }
+            for (int k = 0; k < words; ++k)
+                any[k] |= outline_word(line, k, words, tail);
         }
-        if (right >= left)
+        // Runs of columns with outline pixels; gaps of up to maxGapWords
+        // empty columns are drawn through rather than starting a new run.
+        int k = 0;
+        while (k < words) {
+            if (!any[k]) {
+                ++k;
+                continue;
+            }
+            const int runStart = k;
+            int runEnd = k; // the last column with outline pixels
+            for (++k; k < words && k - runEnd <= maxGapWords + 1; ++k)
+                if (any[k])
+                    runEnd = k;
+            const int left = 32 * runStart + int(qCountTrailingZeroBits(any[runStart]));
+            const int right = 32 * runEnd + 31 - int(qCountLeadingZeroBits(any[runEnd]));
             strips.append(QRect(QPoint(left, top), QPoint(right, bottom - 1)));
+            k = runEnd + 1;
+        }
     }
 }
 

@@ -13,8 +13,9 @@ class QPainter;
 //
 // The outline pixels are coloured into a transparent widget-sized image, again
 // after every outline change and on every phase step, and that image is drawn
-// over the frame without a clip, strip by strip of rows, each strip only as
-// wide as the outline is there: the transparent rest would change nothing.
+// over the frame without a clip, strip by strip of rows, and within a strip
+// only the runs of columns that hold outline pixels: the transparent rest
+// would change nothing.
 // (A fill with the tiled pattern through a clip of the outline's region gives
 // the same pixels, but costs some 15 to 25 ms for a large ragged outline on a
 // full-HD widget, on every tick.)
@@ -38,6 +39,11 @@ public:
 private:
     // Rows of this many pixels form a strip.
     static constexpr int stripRows = 16;
+    // Within a strip, up to this many 32-pixel columns without outline
+    // pixels between two that have some are drawn through rather than
+    // starting another run: a drawImage() call costs some 400 ns, a column of
+    // a strip some 90 ns (measured on a full-HD frame).
+    static constexpr int maxGapWords = 4;
 
     void colour(int phase);
 
@@ -49,8 +55,9 @@ private:
     QImage antsImage;
     int antsPhase = -1;
     // The outline as read once per change (1 bit per pixel, bit 1 = outline)
-    // and the part of each strip of rows that holds outline pixels; strips
-    // without any are left out.
+    // and, per strip of rows, the rectangles of its runs of columns with
+    // outline pixels, each trimmed to its first and last outline column;
+    // they do not overlap, and columns without any are left out.
     QImage outlineBits;
     QList<QRect> strips;
 };
