@@ -122,15 +122,21 @@ bool BumpFilter::isReady() const
 }
 
 // floor(x + g * k) = x + floor(g * k) for whole x, so the displacements of
-// one value are whole numbers per map entry.
+// one value are whole numbers per map entry. The slopes are differences of
+// two 8-bit luminances, whole numbers from -255 to 255: floor(g * k) is
+// computed once per slope rather than once per map entry.
 void BumpFilter::displacements(int value, std::vector<int>& dx, std::vector<int>& dy) const
 {
+    constexpr int steepest = 255;
     const double k = value * 0.025;
+    int bySlope[2 * steepest + 1];
+    for (int g = -steepest; g <= steepest; ++g)
+        bySlope[g + steepest] = int(std::floor(float(g) * k));
     dx.resize(gradients.size());
     dy.resize(gradients.size());
     for (size_t i = 0; i < gradients.size(); ++i) {
-        dx[i] = int(std::floor(gradients[i].first * k));
-        dy[i] = int(std::floor(gradients[i].second * k));
+        dx[i] = bySlope[int(gradients[i].first) + steepest];
+        dy[i] = bySlope[int(gradients[i].second) + steepest];
     }
 }
 
