@@ -179,9 +179,11 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     // A band is done in strips of columns, each top to bottom, narrow enough
     // that the source rows a strip reads (the band's rows and the greatest
     // displacements around them) stay in the processor's cache on wide
-    // pictures. Tall bands let a strip reuse what it has fetched.
+    // pictures. Tall bands let a strip reuse what it has fetched, and read
+    // less twice: each band reads `reach` rows beyond its own again, which on
+    // several threads costs memory bandwidth the bands share.
     const int reach = std::max(0, *dyMax) - std::min(0, *dyMin) + 1;
-    const int bandRows = std::max(band_rows(height, width), std::min(64, height / (4 * thread_count())));
+    const int bandRows = std::max(band_rows(height, width), std::min(256, height / (4 * thread_count())));
     constexpr qint64 windowBytes = 512 * 1024;
     const int spread = std::max(0, *dxMax) - std::min(0, *dxMin);
     const int strip = int(std::clamp<qint64>(windowBytes / (4 * qint64(bandRows + reach)) - spread, bumpWidth,
