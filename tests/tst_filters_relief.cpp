@@ -133,16 +133,22 @@ void TestBumpFilter::failedLoadKeepsTheTable()
 void TestBumpFilter::followsTheDisplacementRule_data()
 {
     QTest::addColumn<int>("value");
+    QTest::addColumn<QSize>("size");
     for (int value : {50, -50, 100, -100, 1, 37, -13})
-        QTest::newRow(qPrintable(QString::number(value))) << value;
+        QTest::addRow("%d", value) << value << QSize(150, 97);
+    // Larger than a processor cache: the result is written past the caches,
+    // in strips of columns narrower than the picture.
+    for (int value : {50, -100})
+        QTest::addRow("%d, 4096x2100", value) << value << QSize(4096, 2100);
 }
 
 // Every pixel against sx = floor(x + gx * k), sy = floor(y + gy * k), clamped.
 void TestBumpFilter::followsTheDisplacementRule()
 {
     QFETCH(int, value);
-    const int width = 150;
-    const int height = 97;
+    QFETCH(QSize, size);
+    const int width = size.width();
+    const int height = size.height();
     const QImage result = displaced(*noiseMap, width, height, value);
     const double k = value * 0.025;
     for (int y = 0; y < height; ++y)

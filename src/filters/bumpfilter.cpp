@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const Filter::Description relief = {QT_TRANSLATE_NOOP("Filter", "Morlelure"), QT_TRANSLATE_NOOP("Filter", "Value"),
@@ -33,7 +37,27 @@ struct Displacements
     int innerBottom;
     int innerLeft;
     int innerRight;
+    // Whether the inner pixels are written past the caches (see apply()).
+    bool streamed;
 };
+
+// A result pixel written past the caches where the processor can; the
+// thread that wrote such pixels calls end_streaming() before it hands them over.
+void stream_pixel(quint32* to, quint32 pixel)
+{
+#ifdef __SSE2__
+    _mm_stream_si32(reinterpret_cast<int*>(to), int(pixel));
+#else
+    *to = pixel;
+#endif
+}
+
+void end_streaming()
+{
+#ifdef __SSE2__
+    _mm_sfence();
+#endif
+}
 
 // Columns from .. to - 1 of output row y. A function of its own, so that its
 // loops see plain values.
@@ -69,7 +93,13 @@ void relief_row(const Displacements& moves, int y, int from, int to, quint32* ou
     const int left = std::clamp(moves.innerLeft, from, to);
     const int right = std::clamp(moves.innerRight, left, to);
     forTiles(from, left, clamped);
-    forTiles(left, right, [&](int x, int tx) { out[x] = in[x + rowShift[tx]]; });
+    const auto shifted = [&](auto store) {
+        forTiles(left, right, [&](int x, int tx) { store(out + x, in[x + rowShift[tx]]); });
+    };
+    if (moves.streamed)
+        shifted([](quint32* to, quint32 pixel) { stream_pixel(to, pixel); });
+    else
+        shifted([](quint32* to, quint32 pixel) { *to = pixel; });
     forTiles(right, to, clamped);
 }
 
@@ -122,15 +152,21 @@ bool BumpFilter::isReady() const
 }
 
 // floor(x + g * k) = x + floor(g * k) for whole x, so the displacements of
-// one value are whole numbers per map entry.
+// one value are whole numbers per map entry. The slopes are differences of
+// two 8-bit luminances, whole numbers from -255 to 255: floor(g * k) is
+// computed once per slope rather than once per map entry.
 void BumpFilter::displacements(int value, std::vector<int>& dx, std::vector<int>& dy) const
 {
+    constexpr int steepest = 255;
     const double k = value * 0.025;
+    int bySlope[2 * steepest + 1];
+    for (int g = -steepest; g <= steepest; ++g)
+        bySlope[g + steepest] = int(std::floor(float(g) * k));
     dx.resize(gradients.size());
     dy.resize(gradients.size());
     for (size_t i = 0; i < gradients.size(); ++i) {
-        dx[i] = int(std::floor(gradients[i].first * k));
-        dy[i] = int(std::floor(gradients[i].second * k));
+        dx[i] = bySlope[int(gradients[i].first) + steepest];
+        dy[i] = bySlope[int(gradients[i].second) + steepest];
     }
 }
 
@@ -167,15 +203,21 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
         rows[y] = reinterpret_cast<const quint32*>(source.constScanLine(y));
     const WritableRows resultRows(result);
 
+    // A result larger than the last-level cache would be pushed out of it
+    // before it is read again; written past the caches it costs no reads.
+    constexpr qint64 streamedPixels = 8 * 1024 * 1024;
+    const bool streamed = width * qint64(height) > streamedPixels;
     const Displacements moves {rows.data(), dx.data(), dy.data(), shift.data(), bumpWidth, bumpHeight, width,
-                               height, innerTop, innerBottom, innerLeft, innerRight};
+                               height, innerTop, innerBottom, innerLeft, innerRight, streamed};
 
     // A band is done in strips of columns, each top to bottom, narrow enough
     // that the source rows a strip reads (the band's rows and the greatest
     // displacements around them) stay in the processor's cache on wide
-    // pictures. Tall bands let a strip reuse what it has fetched.
+    // pictures. Tall bands let a strip reuse what it has fetched, and read
+    // less twice: each band reads `reach` rows beyond its own again, which on
+    // several threads costs memory bandwidth the bands share.
     const int reach = std::max(0, *dyMax) - std::min(0, *dyMin) + 1;
-    const int bandRows = std::max(band_rows(height, width), std::min(64, height / (4 * thread_count())));
+    const int bandRows = std::max(band_rows(height, width), std::min(256, height / (4 * thread_count())));
     constexpr qint64 windowBytes = 512 * 1024;
     const int spread = std::max(0, *dxMax) - std::min(0, *dxMin);
     const int strip = int(std::clamp<qint64>(windowBytes / (4 * qint64(bandRows + reach)) - spread, bumpWidth,
@@ -192,6 +234,7 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
                 relief_row(moves, y, from, to, resultRows[y]);
             }
         }
+        end_streaming();
     }, progress);
 }
 
