@@ -1,11 +1,11 @@
 #pragma once
 
 #include "runinbands.h"
-#include "threadcount.h"
 
 #include <QtGlobal>
 
-#include <algorithm>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 // Items sorted into bands of rows, keeping their order within each band: the
@@ -14,33 +14,32 @@
 template <typename Item>
 class BandBuckets
 {
+    // The sorted items are written once each, into memory never filled first.
+    static_assert(std::is_trivial_v<Item>);
+
 public:
-    // Sorts `items` into `bandCount` bands, on all threads: bands(item, add)
-    // calls add(band) once for every band `item` reaches, and is called
-    // concurrently.
+    // Sorts the items of `parts`, taken part after part, into `bandCount`
+    // bands, a part on each thread: bands(item, add) calls add(band) once for
+    // every band `item` reaches, and is called concurrently.
     template <typename Bands>
-    void fill(const std::vector<Item>& items, int bandCount, const Bands& bands)
+    void fill(const std::vector<std::vector<Item>>& parts, int bandCount, const Bands& bands)
     {
-        const qint64 total = qint64(items.size());
-        const int parts = int(std::clamp<qint64>(total / 8192, 1, thread_count()));
-        const qint64 perPart = (total + parts - 1) / parts;
-        // counts[part * bandCount + band]: first the part's items per band,
+        const int partCount = int(parts.size());
+        // counts[part * bandCount + band]: first the part's items in the band,
         // then where the part's items of the band go.
-        std::vector<qint64> counts(size_t(parts) * size_t(bandCount), 0);
+        std::vector<qint64> counts(size_t(partCount) * size_t(bandCount), 0);
         const auto each_item = [&](int part, auto&& use) {
-            const qint64 end = std::min(total, (part + 1) * perPart);
-            for (qint64 i = part * perPart; i < end; ++i)
-                bands(items[size_t(i)],
-                      [&](int b) { use(items[size_t(i)], size_t(part) * size_t(bandCount) + size_t(b)); });
+            for (const Item& item : parts[size_t(part)])
+                bands(item, [&](int b) { use(item, size_t(part) * size_t(bandCount) + size_t(b)); });
         };
-        run_in_bands(parts, 1, [&](int part, int) {
+        run_in_bands(partCount, 1, [&](int part, int) {
             each_item(part, [&](const Item&, size_t slot) { ++counts[slot]; });
         }, FilterProgress());
         starts.assign(size_t(bandCount) + 1, 0);
         qint64 next = 0;
         for (int b = 0; b < bandCount; ++b) {
             starts[size_t(b)] = next;
-            for (int part = 0; part < parts; ++part) {
+            for (int part = 0; part < partCount; ++part) {
                 qint64& count = counts[size_t(part) * size_t(bandCount) + size_t(b)];
                 const qint64 partCount = count;
                 count = next;
@@ -48,8 +47,8 @@ public:
             }
         }
         starts[size_t(bandCount)] = next;
-        sorted.resize(size_t(next));
-        run_in_bands(parts, 1, [&](int part, int) {
+        sorted.reset(new Item[size_t(next)]);
+        run_in_bands(partCount, 1, [&](int part, int) {
             each_item(part, [&](const Item& item, size_t slot) { sorted[size_t(counts[slot]++)] = item; });
         }, FilterProgress());
     }
@@ -60,5 +59,5 @@ public:
 
 private:
     std::vector<qint64> starts;
-    std::vector<Item> sorted;
+    std::unique_ptr<Item[]> sorted;
 };

@@ -94,13 +94,13 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     // more stamp rows the later stamps of a chunk hide.
     const qint64 chunkStamps = std::max<qint64>(2000, chunkRowsPerThread * thread_count() / std::max(side, 1));
     std::vector<int> random;
-    std::vector<PlacedStamp> placed;
+    std::vector<std::vector<PlacedStamp>> placed;
     BandBuckets<PlacedStamp> buckets;
     const auto tiles_of = [&](const PlacedStamp& p, const auto& add) {
-        const int top = std::max(0, p.topLeft.y());
-        const int bottom = std::min(height, p.topLeft.y() + side);
-        const int left = std::max(0, p.topLeft.x());
-        const int right = std::min(width, p.topLeft.x() + side);
+        const int top = std::max(0, p.y);
+        const int bottom = std::min(height, p.y + side);
+        const int left = std::max(0, p.x);
+        const int right = std::min(width, p.x + side);
         if (top >= bottom || left >= right)
             return;
         for (int row = top >> rowShift; row <= (bottom - 1) >> rowShift; ++row)
@@ -123,7 +123,6 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
         }
 
         StampRandoms randoms(random, 2 * (end - first), [this] { return nextRandom(); });
-        placed.clear();
         place_stamps(source, size, randoms, end - first, keyed, placed, [](const QPoint&) { return true; });
         if (!stamps.isEmpty())
             buckets.fill(placed, tileCount, tiles_of);
@@ -147,11 +146,11 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             // A stamp's rows in the tile, and its columns there, all in
             // stamp coordinates.
             const auto rows_of = [&](const PlacedStamp& p, int& firstRow, int& endRow) {
-                firstRow = std::max(0, rowBegin - p.topLeft.y());
-                endRow = std::min(side, rowEnd - p.topLeft.y());
+                firstRow = std::max(0, rowBegin - p.y);
+                endRow = std::min(side, rowEnd - p.y);
             };
-            const auto from = [&](const PlacedStamp& p) { return columnBegin - p.topLeft.x(); };
-            const auto to = [&](const PlacedStamp& p) { return columnEnd - p.topLeft.x(); };
+            const auto from = [&](const PlacedStamp& p) { return columnBegin - p.x; };
+            const auto to = [&](const PlacedStamp& p) { return columnEnd - p.x; };
             const qint64 tileFirst = buckets.begin(tile);
             const qint64 tileEnd = buckets.end(tile);
             // From the last stamp to the first: which stamp rows show.
@@ -164,10 +163,10 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
                 const PlacedStamp& p = buckets.at(k);
                 int firstRow, endRow;
                 rows_of(p, firstRow, endRow);
-                const int x = p.topLeft.x() - columnBegin;
+                const int x = p.x - columnBegin;
                 for (int sy = endRow - 1; sy >= firstRow; --sy) {
                     const MosaicStamps::Row& r = stamps.row(sy);
-                    const int y = p.topLeft.y() + sy - rowBegin;
+                    const int y = p.y + sy - rowBegin;
                     const int begin = std::max(from(p), r.begin) + x;
                     const int end = std::min(to(p), r.end) + x;
                     shows.push_back(begin < end && !sealed.allSet(y, begin, end));
@@ -184,7 +183,7 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
                 rows_of(p, firstRow, endRow);
                 for (int sy = firstRow; sy < endRow; ++sy)
                     if (shows[--next])
-                        stamps.drawRow(p.stamp, sy, rows[p.topLeft.y() + sy] + p.topLeft.x(), from(p), to(p));
+                        stamps.drawRow(p.stamp, sy, rows[p.y + sy] + p.x, from(p), to(p));
             }
         }, FilterProgress());
         cleared = true;
@@ -273,7 +272,7 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
         endRow = rowAt[size_t(square.bottom() + 1 - seen.y())];
     };
 
-    std::vector<PlacedStamp> placed;
+    std::vector<std::vector<PlacedStamp>> placed;
     StampRandoms randoms(drawnAhead.data() + takenAhead, 2 * count);
     place_stamps(source, size, randoms, count, keyed, placed, [&](const QPoint& topLeft) {
         int firstColumn, endColumn, firstRow, endRow;
@@ -287,11 +286,11 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
     BandBuckets<PlacedStamp> buckets;
     buckets.fill(placed, bandCount, [&](const PlacedStamp& p, const auto& add) {
         int firstColumn, endColumn, firstRow, endRow;
-        covered(p.topLeft, firstColumn, endColumn, firstRow, endRow);
+        covered(p.topLeft(), firstColumn, endColumn, firstRow, endRow);
         for (int band = firstRow / bandRows; band <= (endRow - 1) / bandRows; ++band)
             add(band);
     });
-    placed = std::vector<PlacedStamp>();
+    placed = std::vector<std::vector<PlacedStamp>>();
 
     // With every column of the area sampled (zoom 1 and above) a stamp row's
     // samples are its pixels side by side, drawn as a row.
@@ -303,19 +302,19 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
         for (qint64 k = buckets.begin(band); k < buckets.end(band); ++k) {
             const PlacedStamp& p = buckets.at(k);
             int firstColumn, endColumn, firstRow, endRow;
-            covered(p.topLeft, firstColumn, endColumn, firstRow, endRow);
+            covered(p.topLeft(), firstColumn, endColumn, firstRow, endRow);
             for (int j = std::max(firstRow, bandBegin); j < std::min(endRow, bandEnd); ++j) {
-                const int sy = grid.rows[size_t(j)] - p.topLeft.y();
+                const int sy = grid.rows[size_t(j)] - p.y;
                 quint32* out = rows[j];
                 if (everyColumn) {
                     // Sample i lies on the stamp's column i + shift.
-                    const int shift = grid.columns.front() - p.topLeft.x();
+                    const int shift = grid.columns.front() - p.x;
                     stamps.drawRow(p.stamp, sy, out - shift, firstColumn + shift, endColumn + shift);
                     continue;
                 }
                 const MosaicStamps::Row& row = stamps.row(sy);
                 for (int i = firstColumn; i < endColumn; ++i) {
-                    const int sx = grid.columns[size_t(i)] - p.topLeft.x();
+                    const int sx = grid.columns[size_t(i)] - p.x;
                     if (sx >= row.begin && sx < row.end)
                         out[i] = source_over_pixel(stamps.pixel(p.stamp, sx, sy), out[i]);
                 }

@@ -36,26 +36,24 @@ int stamp_key(QRgb colour)
 } // namespace
 
 void place_stamps(const QImage& source, int size, StampRandoms& randoms, qint64 count, KeyedStamps& keyed,
-                  std::vector<PlacedStamp>& placed, const std::function<bool(const QPoint&)>& keep)
+                  std::vector<std::vector<PlacedStamp>>& placed, const std::function<bool(const QPoint&)>& keep)
 {
     const QSize area = source.size();
-    struct Part
-    {
-        std::vector<PlacedStamp> kept;
-        // The keys the part meets first, with the colour of their first sample.
-        std::vector<std::pair<int, QRgb>> firstOfKey;
-    };
+    // Per part, the keys it meets first, with the colour of their first sample.
+    using FirstOfKey = std::vector<std::pair<int, QRgb>>;
     // Parts small enough to follow the drawing closely.
     constexpr qint64 perPart = 4096;
     const int partCount = int((count + perPart - 1) / perPart);
     const int drawer = randoms.isDrawn() ? 0 : 1;
-    auto parts = std::vector<Part>(size_t(partCount));
+    auto firsts = std::vector<FirstOfKey>(size_t(partCount));
+    placed.assign(size_t(partCount), std::vector<PlacedStamp>());
     run_in_bands(drawer + partCount, 1, [&](int band, int) {
         if (band < drawer) {
             randoms.draw();
             return;
         }
-        Part& part = parts[size_t(band - drawer)];
+        FirstOfKey& first = firsts[size_t(band - drawer)];
+        std::vector<PlacedStamp>& kept = placed[size_t(band - drawer)];
         std::vector<char> met(keyCount, 0);
         const qint64 partBegin = (band - drawer) * perPart;
         const qint64 partEnd = std::min(count, partBegin + perPart);
@@ -78,32 +76,26 @@ void place_stamps(const QImage& source, int size, StampRandoms& randoms, qint64 
                 const int key = stamp_key(colour);
                 if (!met[size_t(key)] && keyed.index[size_t(key)] < 0) {
                     met[size_t(key)] = 1;
-                    part.firstOfKey.emplace_back(key, colour);
+                    first.emplace_back(key, colour);
                 }
                 const QPoint topLeft = centres[j] - QPoint(size, size);
                 if (keep(topLeft))
-                    part.kept.push_back({topLeft, key});
+                    kept.push_back({topLeft.x(), topLeft.y(), key});
             }
         }
     }, FilterProgress());
 
     std::vector<QRgb> newColours;
-    for (const Part& part : parts)
-        for (const auto& [key, colour] : part.firstOfKey)
+    for (const FirstOfKey& first : firsts)
+        for (const auto& [key, colour] : first)
             if (keyed.index[size_t(key)] < 0) {
                 keyed.index[size_t(key)] = keyed.stamps.count() + int(newColours.size());
                 newColours.push_back(colour);
             }
     keyed.stamps.add(newColours);
 
-    std::vector<size_t> offsets(parts.size() + 1, placed.size());
-    for (size_t p = 0; p < parts.size(); ++p)
-        offsets[p + 1] = offsets[p] + parts[p].kept.size();
-    placed.resize(offsets.back());
     run_in_bands(partCount, 1, [&](int p, int) {
-        auto out = placed.begin() + qsizetype(offsets[size_t(p)]);
-        for (const PlacedStamp& kept : parts[size_t(p)].kept)
-            *out++ = {kept.topLeft, keyed.index[size_t(kept.stamp)]};
+        for (PlacedStamp& kept : placed[size_t(p)])
+            kept.stamp = keyed.index[size_t(kept.stamp)];
     }, FilterProgress());
 }
-
