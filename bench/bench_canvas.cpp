@@ -103,12 +103,13 @@ BENCHMARK(BM_Canvas_OutlineRebuild)
     })
     ->Unit(benchmark::kMillisecond);
 
-// One ants tick at 1920 x 1080. Arguments: 0 = zoomed out to fit the widget,
-// else zoom in percent; 1 = ants around a selection; image width, image height.
-void BM_Canvas_Repaint(benchmark::State& state)
+// Sets `canvas` up for the repaint benchmarks (arguments: 0 = zoomed out to
+// fit the widget, else zoom in percent; 1 = ants around a selection) and
+// renders it once, as after a view change, which builds the outline; returns
+// the frame the repaints render into.
+QImage repaint_set_up(Canvas& canvas, const benchmark::State& state)
 {
-    const QSize size(int(state.range(2)), int(state.range(3)));
-    Canvas canvas(pictures::ramps(size));
+    const QSize size = canvas.image().size();
     set_up(canvas);
     if (state.range(1)) {
         canvas.mask() = irregular_selection(size);
@@ -118,7 +119,16 @@ void BM_Canvas_Repaint(benchmark::State& state)
                                 double(screen.height()) / size.height());
     canvas.zoom(state.range(0) ? double(state.range(0)) / 100 : fit);
     QImage frame(screen, QImage::Format_ARGB32_Premultiplied);
-    canvas.render(&frame); // the outline is built once, as after a view change
+    canvas.render(&frame);
+    return frame;
+}
+
+// One ants tick at 1920 x 1080. Arguments: 0 = zoomed out to fit the widget,
+// else zoom in percent; 1 = ants around a selection; image width, image height.
+void BM_Canvas_Repaint(benchmark::State& state)
+{
+    Canvas canvas(pictures::ramps(QSize(int(state.range(2)), int(state.range(3)))));
+    QImage frame = repaint_set_up(canvas, state);
     for (auto _ : state) {
         canvas.wormTimeout(); // each frame is an ants tick: the stripes move on
         canvas.render(&frame);
@@ -136,18 +146,8 @@ BENCHMARK(BM_Canvas_Repaint)
 // BM_Canvas_Repaint.
 void BM_Canvas_RepaintChanged(benchmark::State& state)
 {
-    const QSize size(int(state.range(2)), int(state.range(3)));
-    Canvas canvas(pictures::ramps(size));
-    set_up(canvas);
-    if (state.range(1)) {
-        canvas.mask() = irregular_selection(size);
-        canvas.updateMaskStuff();
-    }
-    const double fit = std::min(double(screen.width()) / size.width(),
-                                double(screen.height()) / size.height());
-    canvas.zoom(state.range(0) ? double(state.range(0)) / 100 : fit);
-    QImage frame(screen, QImage::Format_ARGB32_Premultiplied);
-    canvas.render(&frame);
+    Canvas canvas(pictures::ramps(QSize(int(state.range(2)), int(state.range(3)))));
+    QImage frame = repaint_set_up(canvas, state);
     const QPoint dab = canvas.visibleImageRect().center();
     bool odd = false;
     for (auto _ : state) {
