@@ -8,7 +8,8 @@ class QPainter;
 
 // The raster image a painter paints on, when its pixels can stand in for
 // painting: a 32-bit image (premultiplied ARGB or RGB32), mapped from the
-// painter's pixels by a whole-pixel translation only. `image` is null for
+// painter's coordinates, as its transforms and window now stand, by a
+// whole-pixel translation only. `image` is null for
 // anything else (a high-DPI backing store, a printer, a pixmap).
 struct RasterTarget
 {
