@@ -115,8 +115,13 @@ bool ViewSampler::draw(QImage& target, const QPoint& offset, const QRect& area, 
             continue;
         }
         const auto* in = reinterpret_cast<const quint32*>(image.constScanLine(row));
+        // The row below is fetched while this one is written: the shown
+        // pixels of a large picture are mostly not in the caches.
+        const int nextRow = y < area.bottom() && rows[y + 1] > row ? rows[y + 1] : row;
+        const auto* next = reinterpret_cast<const quint32*>(image.constScanLine(nextRow));
         std::fill(out + left, out + first, grey);
         for (int x = first; x < end; ++x) {
+            __builtin_prefetch(next + columnOf[x]);
             // Most pictures are opaque: those pixels need no blending.
             const quint32 pixel = in[columnOf[x]];
             out[x] = pixel >= 0xff000000u ? pixel : source_over_pixel(pixel, grey);
