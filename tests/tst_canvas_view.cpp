@@ -1,12 +1,14 @@
 #include "canvasfixture.h"
 #include "selectrect.h"
 #include "testutil.h"
+#include "threadcount.h"
 #include "tool.h"
 
 #include <QPainter>
 #include <QtTest>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -554,7 +556,7 @@ QImage plain_painting(Canvas* canvas, const QImage& preview, const QRect& previe
 // into its pixels, and gives the pixels QPainter alone paints, however the
 // view is zoomed and scrolled, wherever the widget lies in the image, at the
 // first repaint of a picture, after a pixel of it changed, and when it is
-// shown again.
+// shown again, on every thread count.
 void TestCanvasView::imageFramesMatchPlainPainting_data()
 {
     QTest::addColumn<double>("zoom");
@@ -604,9 +606,15 @@ void TestCanvasView::imageFramesMatchPlainPainting()
         f.canvas->floatPiece(piece, pieceAt);
     }
     const QPoint dab = f.canvas->visibleImageRect().center();
-    for (const char* step : {"first", "pixel changed", "shown again"}) {
+    for (const char* step : {"first", "pixel changed", "shown again", "one thread"}) {
         if (QByteArray(step) == "pixel changed")
             reinterpret_cast<quint32*>(f.canvas->image().scanLine(dab.y()))[dab.x()] = 0x80102030;
+        // A picture changed since the last repaint, written on one thread.
+        std::optional<ThreadCountCap> cap;
+        if (QByteArray(step) == "one thread") {
+            cap.emplace(1);
+            reinterpret_cast<quint32*>(f.canvas->image().scanLine(dab.y()))[dab.x()] = 0xff302010;
+        }
         QImage target(widget + QSize(offset.x() + 5, offset.y() + 4), QImage::Format_ARGB32_Premultiplied);
         target.fill(0xff123456);
         f.canvas->render(&target, offset);

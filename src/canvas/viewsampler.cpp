@@ -1,5 +1,6 @@
 #include "viewsampler.h"
 
+#include "runinbands.h"
 #include "sourceover.h"
 
 #include <QColor>
@@ -98,37 +99,49 @@ bool ViewSampler::draw(QImage& target, const QPoint& offset, const QRect& area, 
     const int first = std::clamp(firstColumn, left, right);
     const int end = std::clamp(endColumn, first, right);
     const int* columnOf = columns.constData();
-    const quint32* previous = nullptr;
-    int previousRow = -1;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* out = reinterpret_cast<quint32*>(target.scanLine(y + offset.y())) + offset.x();
-        const int row = rows[y];
-        if (row < 0) {
-            std::fill(out + left, out + right, grey);
-            previous = nullptr;
-            continue;
-        }
-        // Magnified rows repeat the one above.
-        if (previous && row == previousRow) {
-            std::memcpy(out + left, previous + left, size_t(right - left) * sizeof(quint32));
+    const int* rowOf = rows.constData();
+    const int top = area.top();
+    const int bottom = area.bottom();
+    // Taken once here: scanLine() on the bands' threads would race on the
+    // image's detach count.
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    // Each band of rows is written from the picture alone, so the frame is
+    // the same for every thread count.
+    const auto band = [&](int begin, int stop) {
+        const quint32* previous = nullptr;
+        int previousRow = -1;
+        for (int y = top + begin; y < top + stop; ++y) {
+            auto* out = reinterpret_cast<quint32*>(bits + (y + offset.y()) * stride) + offset.x();
+            const int row = rowOf[y];
+            if (row < 0) {
+                std::fill(out + left, out + right, grey);
+                previous = nullptr;
+                continue;
+            }
+            // Magnified rows repeat the one above.
+            if (previous && row == previousRow) {
+                std::memcpy(out + left, previous + left, size_t(right - left) * sizeof(quint32));
+                previous = out;
+                continue;
+            }
+            const auto* in = reinterpret_cast<const quint32*>(image.constScanLine(row));
+            // The row below is fetched while this one is written: the shown
+            // pixels of a large picture are mostly not in the caches.
+            const int nextRow = y < bottom && rowOf[y + 1] > row ? rowOf[y + 1] : row;
+            const auto* next = reinterpret_cast<const quint32*>(image.constScanLine(nextRow));
+            std::fill(out + left, out + first, grey);
+            for (int x = first; x < end; ++x) {
+                __builtin_prefetch(next + columnOf[x]);
+                // Most pictures are opaque: those pixels need no blending.
+                const quint32 pixel = in[columnOf[x]];
+                out[x] = pixel >= 0xff000000u ? pixel : source_over_pixel(pixel, grey);
+            }
+            std::fill(out + end, out + right, grey);
             previous = out;
-            continue;
+            previousRow = row;
         }
-        const auto* in = reinterpret_cast<const quint32*>(image.constScanLine(row));
-        // The row below is fetched while this one is written: the shown
-        // pixels of a large picture are mostly not in the caches.
-        const int nextRow = y < area.bottom() && rows[y + 1] > row ? rows[y + 1] : row;
-        const auto* next = reinterpret_cast<const quint32*>(image.constScanLine(nextRow));
-        std::fill(out + left, out + first, grey);
-        for (int x = first; x < end; ++x) {
-            __builtin_prefetch(next + columnOf[x]);
-            // Most pictures are opaque: those pixels need no blending.
-            const quint32 pixel = in[columnOf[x]];
-            out[x] = pixel >= 0xff000000u ? pixel : source_over_pixel(pixel, grey);
-        }
-        std::fill(out + end, out + right, grey);
-        previous = out;
-        previousRow = row;
-    }
+    };
+    run_in_bands(area.height(), band_rows(area.height(), right - left), band, {});
     return true;
 }

@@ -13,6 +13,8 @@
 // widget shows the pixels of a grey fill followed by
 // drawImage(QRectF(source), image, QRectF(source)) through the window, with
 // antialiasing on, but each pixel is written once and the grey is not read.
+// The rows are written in bands on run_in_bands()' threads; every thread
+// count gives the same pixels.
 class ViewSampler
 {
 public:
