@@ -434,7 +434,9 @@ void TestCanvasView::toolOverlayUnderAnts()
 void TestCanvasView::repeatedRepaintsFollowEveryChange_data()
 {
     QTest::addColumn<int>("format");
-    QTest::newRow("argb32pm") << int(QImage::Format_ARGB32_Premultiplied);
+    const int argb = int(QImage::Format_ARGB32_Premultiplied);
+    const int rgb = int(QImage::Format_RGB32);
+    QTest::newRow("argb32pm") << argb;
     QTest::newRow("rgb32") << int(QImage::Format_RGB32);
 }
 
@@ -564,19 +566,25 @@ void TestCanvasView::imageFramesMatchPlainPainting_data()
     QTest::addColumn<QPoint>("offset");
     QTest::addColumn<bool>("ants");
     QTest::addColumn<QString>("extra");
-    QTest::newRow("1:1") << 1.0 << QPointF() << QPoint() << false << QString();
-    QTest::newRow("1:1 scrolled, ants") << 1.0 << QPointF(17, -9) << QPoint() << true << QString();
-    QTest::newRow("zoomed out") << 0.37 << QPointF() << QPoint() << false << QString();
-    QTest::newRow("zoomed out, ants, offset") << 0.37 << QPointF(-3, 2) << QPoint(7, 3) << true << QString();
-    QTest::newRow("far out") << 0.06 << QPointF(0.4, 0.2) << QPoint() << true << QString();
-    QTest::newRow("fractional") << 2.3 << QPointF(0.4, -0.3) << QPoint() << true << QString();
-    QTest::newRow("fractional, offset") << 2.3 << QPointF(3.6, 1.2) << QPoint(5, 11) << false << QString();
-    QTest::newRow("magnified past the edge") << 7.0 << QPointF(20.2, 9.6) << QPoint() << true << QString();
-    QTest::newRow("two pixels") << 70.0 << QPointF(0.5, 0) << QPoint() << false << QString();
-    QTest::newRow("floating piece") << 2.3 << QPointF(0.4, -0.3) << QPoint() << false << QString("piece");
-    QTest::newRow("floating piece zoomed out") << 0.37 << QPointF() << QPoint(2, 2) << false << QString("piece");
-    QTest::newRow("preview") << 2.3 << QPointF(0.4, -0.3) << QPoint() << true << QString("preview");
-    QTest::newRow("preview magnified") << 7.0 << QPointF(3, 2) << QPoint(1, 4) << false << QString("preview");
+    QTest::addColumn<int>("format");
+    const int argb = int(QImage::Format_ARGB32_Premultiplied);
+    const int rgb = int(QImage::Format_RGB32);
+    QTest::newRow("1:1") << 1.0 << QPointF() << QPoint() << false << QString() << argb;
+    QTest::newRow("1:1 scrolled, ants") << 1.0 << QPointF(17, -9) << QPoint() << true << QString() << argb;
+    QTest::newRow("zoomed out") << 0.37 << QPointF() << QPoint() << false << QString() << argb;
+    QTest::newRow("zoomed out, ants, offset") << 0.37 << QPointF(-3, 2) << QPoint(7, 3) << true << QString() << argb;
+    QTest::newRow("far out") << 0.06 << QPointF(0.4, 0.2) << QPoint() << true << QString() << argb;
+    QTest::newRow("fractional") << 2.3 << QPointF(0.4, -0.3) << QPoint() << true << QString() << argb;
+    QTest::newRow("fractional, offset") << 2.3 << QPointF(3.6, 1.2) << QPoint(5, 11) << false << QString() << argb;
+    QTest::newRow("magnified past the edge") << 7.0 << QPointF(20.2, 9.6) << QPoint() << true << QString() << argb;
+    QTest::newRow("two pixels") << 70.0 << QPointF(0.5, 0) << QPoint() << false << QString() << argb;
+    QTest::newRow("floating piece") << 2.3 << QPointF(0.4, -0.3) << QPoint() << false << QString("piece") << argb;
+    QTest::newRow("floating piece zoomed out")
+        << 0.37 << QPointF() << QPoint(2, 2) << false << QString("piece") << argb;
+    QTest::newRow("preview") << 2.3 << QPointF(0.4, -0.3) << QPoint() << true << QString("preview") << argb;
+    QTest::newRow("rgb32 zoomed out, ants") << 0.37 << QPointF(-3, 2) << QPoint(7, 3) << true << QString() << rgb;
+    QTest::newRow("rgb32 floating piece") << 2.3 << QPointF(0.4, -0.3) << QPoint() << false << QString("piece") << rgb;
+    QTest::newRow("preview magnified") << 7.0 << QPointF(3, 2) << QPoint(1, 4) << false << QString("preview") << argb;
 }
 
 void TestCanvasView::imageFramesMatchPlainPainting()
@@ -586,6 +594,7 @@ void TestCanvasView::imageFramesMatchPlainPainting()
     QFETCH(QPoint, offset);
     QFETCH(bool, ants);
     QFETCH(QString, extra);
+    QFETCH(int, format);
     const QSize widget(150, 110);
     CanvasFixture f(widget, translucent_picture(QSize(61, 43)));
     f.host->hide(); // painted only by render()
@@ -615,7 +624,7 @@ void TestCanvasView::imageFramesMatchPlainPainting()
             cap.emplace(1);
             reinterpret_cast<quint32*>(f.canvas->image().scanLine(dab.y()))[dab.x()] = 0xff302010;
         }
-        QImage target(widget + QSize(offset.x() + 5, offset.y() + 4), QImage::Format_ARGB32_Premultiplied);
+        QImage target(widget + QSize(offset.x() + 5, offset.y() + 4), QImage::Format(format));
         target.fill(0xff123456);
         f.canvas->render(&target, offset);
         const QImage actual = target.copy(QRect(offset, widget)).convertToFormat(QImage::Format_RGB32);
