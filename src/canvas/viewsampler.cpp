@@ -15,17 +15,17 @@ namespace {
 constexpr int maxNumbered = 1 << 24;
 
 // Which image line each widget line along `axis` shows when `source` of an
-// image of `imageSize` is drawn through `window` onto a frame of
-// `frameSize`; -1 where it shows none. Read off the same drawing of a
+// image of `imageSize` is drawn through `window` onto a widget of `widget`
+// pixels; -1 where it shows none. Read off the same drawing of a
 // picture whose pixels hold their own line number: its lines run on to the
 // image's end, past the source, as the real drawing may read one line
 // beyond the source, and across the axis it has two lines so that no source
 // is a single pixel (which Qt fills rather than scales). Empty without memory.
-QList<int> shown_lines(Qt::Orientation axis, const QSize& frameSize, const QSize& imageSize, const QRect& window,
+QList<int> shown_lines(Qt::Orientation axis, const QSize& widget, const QSize& imageSize, const QRect& window,
                        const QRect& source)
 {
     const bool across = axis == Qt::Horizontal;
-    const int length = across ? frameSize.width() : frameSize.height();
+    const int length = across ? widget.width() : widget.height();
     const int start = across ? source.x() : source.y();
     const int lines = (across ? imageSize.width() : imageSize.height()) - start;
     QImage numbered(across ? QSize(lines, 2) : QSize(2, lines), QImage::Format_ARGB32_Premultiplied);
