@@ -1,12 +1,14 @@
 #include "canvasfixture.h"
 #include "selectrect.h"
 #include "testutil.h"
+#include "threadcount.h"
 #include "tool.h"
 
 #include <QPainter>
 #include <QtTest>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -122,6 +124,8 @@ private slots:
     void toolOverlayUnderAnts();
     void repeatedRepaintsFollowEveryChange_data();
     void repeatedRepaintsFollowEveryChange();
+    void imageFramesMatchPlainPainting_data();
+    void imageFramesMatchPlainPainting();
 };
 
 void TestCanvasView::blankCanvas()
@@ -430,7 +434,9 @@ void TestCanvasView::toolOverlayUnderAnts()
 void TestCanvasView::repeatedRepaintsFollowEveryChange_data()
 {
     QTest::addColumn<int>("format");
-    QTest::newRow("argb32pm") << int(QImage::Format_ARGB32_Premultiplied);
+    const int argb = int(QImage::Format_ARGB32_Premultiplied);
+    const int rgb = int(QImage::Format_RGB32);
+    QTest::newRow("argb32pm") << argb;
     QTest::newRow("rgb32") << int(QImage::Format_RGB32);
 }
 
@@ -507,6 +513,125 @@ void TestCanvasView::repeatedRepaintsFollowEveryChange()
     moves.append(QPointF(3.6, 1.2));
     f.canvas->translate(moves.last());
     check("view moved");
+}
+
+// The picture as QPainter alone paints it: grey, the image's visible pixels
+// through the rounded view, a preview instead of them over its rectangle, a
+// floating piece over them, and the ants: the outline's pixels coloured with
+// the pattern, shifted right by the phase, drawn over all that.
+QImage plain_painting(Canvas* canvas, const QImage& preview, const QRect& previewRect, const QImage& piece,
+                      const QPoint& pieceAt)
+{
+    QImage frame(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(frame.rect(), Qt::gray);
+    const QRectF view = canvas->viewRect();
+    painter.setWindow(QRect(qRound(view.x()), qRound(view.y()), qRound(view.width()), qRound(view.height())));
+    const QRect source = canvas->visibleImageRect();
+    if (!preview.isNull())
+        painter.setClipRegion(QRegion(source).subtracted(previewRect));
+    painter.drawImage(QRectF(source), canvas->image(), QRectF(source));
+    painter.setClipping(false);
+    if (!preview.isNull())
+        painter.drawImage(QRectF(previewRect), preview);
+    const QRect shown = QRect(pieceAt, piece.size()) & source;
+    if (!piece.isNull() && !shown.isEmpty())
+        painter.drawImage(QRectF(shown), piece, QRectF(shown.translated(-pieceAt)));
+    if (!canvas->isMaskEmpty()) {
+        const QImage pattern = QImage(":/data/worm_8.png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const MaskBits outline(canvas->outline());
+        QImage ants(frame.size(), QImage::Format_ARGB32_Premultiplied);
+        ants.fill(0);
+        for (int y = 0; y < ants.height(); ++y)
+            for (int x = 0; x < ants.width(); ++x)
+                if (!outline.isNull() && outline.isSelected(x, y))
+                    ants.setPixel(x, y, pattern.pixel(((x - canvas->antsPhase()) % 8 + 8) % 8, y % 8));
+        painter.setViewTransformEnabled(false);
+        painter.drawImage(0, 0, ants);
+    }
+    painter.end();
+    return frame.convertToFormat(QImage::Format_RGB32);
+}
+
+// A repaint into a 32-bit image writes the grey and the picture straight
+// into its pixels, and gives the pixels QPainter alone paints, however the
+// view is zoomed and scrolled, wherever the widget lies in the image, at the
+// first repaint of a picture, after a pixel of it changed, and when it is
+// shown again, on every thread count.
+void TestCanvasView::imageFramesMatchPlainPainting_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPointF>("move");
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<bool>("ants");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<int>("format");
+    const int argb = int(QImage::Format_ARGB32_Premultiplied);
+    const int rgb = int(QImage::Format_RGB32);
+    QTest::newRow("1:1") << 1.0 << QPointF() << QPoint() << false << QString() << argb;
+    QTest::newRow("1:1 scrolled, ants") << 1.0 << QPointF(17, -9) << QPoint() << true << QString() << argb;
+    QTest::newRow("zoomed out") << 0.37 << QPointF() << QPoint() << false << QString() << argb;
+    QTest::newRow("zoomed out, ants, offset") << 0.37 << QPointF(-3, 2) << QPoint(7, 3) << true << QString() << argb;
+    QTest::newRow("far out") << 0.06 << QPointF(0.4, 0.2) << QPoint() << true << QString() << argb;
+    QTest::newRow("fractional") << 2.3 << QPointF(0.4, -0.3) << QPoint() << true << QString() << argb;
+    QTest::newRow("fractional, offset") << 2.3 << QPointF(3.6, 1.2) << QPoint(5, 11) << false << QString() << argb;
+    QTest::newRow("magnified past the edge") << 7.0 << QPointF(20.2, 9.6) << QPoint() << true << QString() << argb;
+    QTest::newRow("two pixels") << 70.0 << QPointF(0.5, 0) << QPoint() << false << QString() << argb;
+    QTest::newRow("floating piece") << 2.3 << QPointF(0.4, -0.3) << QPoint() << false << QString("piece") << argb;
+    QTest::newRow("floating piece zoomed out")
+        << 0.37 << QPointF() << QPoint(2, 2) << false << QString("piece") << argb;
+    QTest::newRow("preview") << 2.3 << QPointF(0.4, -0.3) << QPoint() << true << QString("preview") << argb;
+    QTest::newRow("rgb32 zoomed out, ants") << 0.37 << QPointF(-3, 2) << QPoint(7, 3) << true << QString() << rgb;
+    QTest::newRow("rgb32 floating piece") << 2.3 << QPointF(0.4, -0.3) << QPoint() << false << QString("piece") << rgb;
+    QTest::newRow("preview magnified") << 7.0 << QPointF(3, 2) << QPoint(1, 4) << false << QString("preview") << argb;
+}
+
+void TestCanvasView::imageFramesMatchPlainPainting()
+{
+    QFETCH(double, zoom);
+    QFETCH(QPointF, move);
+    QFETCH(QPoint, offset);
+    QFETCH(bool, ants);
+    QFETCH(QString, extra);
+    QFETCH(int, format);
+    const QSize widget(150, 110);
+    CanvasFixture f(widget, translucent_picture(QSize(61, 43)));
+    f.host->hide(); // painted only by render()
+    f.canvas->zoom(zoom);
+    f.canvas->translate(move);
+    if (ants)
+        select_rect(f.canvas, QRect(5, 4, 30, 20));
+    QImage preview;
+    const QRect previewRect(12, 9, 20, 16);
+    if (extra == "preview") {
+        preview = translucent_picture(QSize(10, 8)).mirrored();
+        f.canvas->setPreview(preview, previewRect);
+    }
+    QImage piece;
+    const QPoint pieceAt(20, 10);
+    if (extra == "piece") {
+        piece = filled_image(QSize(9, 7), 0x80402010);
+        f.canvas->floatPiece(piece, pieceAt);
+    }
+    const QPoint dab = f.canvas->visibleImageRect().center();
+    for (const char* step : {"first", "pixel changed", "shown again", "one thread"}) {
+        if (QByteArray(step) == "pixel changed")
+            reinterpret_cast<quint32*>(f.canvas->image().scanLine(dab.y()))[dab.x()] = 0x80102030;
+        // A picture changed since the last repaint, written on one thread.
+        std::optional<ThreadCountCap> cap;
+        if (QByteArray(step) == "one thread") {
+            cap.emplace(1);
+            reinterpret_cast<quint32*>(f.canvas->image().scanLine(dab.y()))[dab.x()] = 0xff302010;
+        }
+        QImage target(widget + QSize(offset.x() + 5, offset.y() + 4), QImage::Format(format));
+        target.fill(0xff123456);
+        f.canvas->render(&target, offset);
+        const QImage actual = target.copy(QRect(offset, widget)).convertToFormat(QImage::Format_RGB32);
+        const QString difference
+            = testutil::imageDifference(actual, plain_painting(f.canvas, preview, previewRect, piece, pieceAt));
+        QVERIFY2(difference.isEmpty(), qPrintable(QString(step) + ": " + difference));
+    }
 }
 
 QTEST_MAIN(TestCanvasView)

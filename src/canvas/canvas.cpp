@@ -6,6 +6,7 @@
 #include "maskbits.h"
 #include "memorypool.h"
 #include "paintfloatingpiece.h"
+#include "rastertarget.h"
 #include "selectfloatingpiece.h"
 #include "tool.h"
 #include "widgetoutline.h"
@@ -718,12 +719,18 @@ void Canvas::paintEvent(QPaintEvent*)
         ants.draw(painter);
 }
 
-void Canvas::paintPicture(QPainter& painter, const QRect& window) const
+void Canvas::paintPicture(QPainter& painter, const QRect& window)
 {
-    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::gray);
-    painter.setWindow(window);
     const QRect source = visibleSource(window);
-    preview.drawOver(painter, img, source);
+    const RasterTarget target = raster_target(painter);
+    const QRect area = target.writable & rect();
+    const bool sampled = target.image && !area.isEmpty() && !preview.isShown()
+        && sampler.draw(*target.image, target.offset, area, size(), img, window, source);
+    if (!sampled)
+        painter.fillRect(QRect(QPoint(0, 0), size()), Qt::gray);
+    painter.setWindow(window);
+    if (!sampled)
+        preview.drawOver(painter, img, source);
     draw_floating_piece(painter, piece, source);
 }
 

@@ -16,6 +16,7 @@
 #include "previewpiece.h"
 #include "scrolltool.h"
 #include "selection.h"
+#include "viewsampler.h"
 #include "viewtransform.h"
 
 class QPainter;
@@ -264,8 +265,10 @@ private:
     void rebuildEdges();
     // The picture part of a repaint on `painter` (no window set, the whole
     // widget): grey, the image through `window`, a preview instead of it over
-    // its rectangle, the floating piece. Leaves `window` set.
-    void paintPicture(QPainter& painter, const QRect& window) const;
+    // its rectangle, the floating piece. Leaves `window` set. Without a
+    // preview, the grey and the image are written straight into the pixels
+    // of a raster image the painter paints on (see ViewSampler).
+    void paintPicture(QPainter& painter, const QRect& window);
 
     QImage img;
     const QUuid identity = QUuid::createUuid();
@@ -275,6 +278,7 @@ private:
     QBitmap edges;
     MarchingAnts ants;
     PictureCache pictureCache;
+    ViewSampler sampler;
     QTimer* wormTimer = nullptr;
     ViewTransform view;
     QList<Tool*> toolStack;

@@ -1,6 +1,8 @@
 #include "marchingants.h"
 
 #include "maskbits.h"
+#include "rastertarget.h"
+#include "sourceover.h"
 
 #include <QPainter>
 #include <QtAlgorithms>
@@ -15,6 +17,36 @@ quint32 outline_word(const uchar* line, int k, int words, quint32 tail)
 {
     const quint32 word = qFromLittleEndian<quint32>(line + 4 * k);
     return k == words - 1 ? word & tail : word;
+}
+
+// Calls put(row(y)[x], ant) for every outline pixel (x, y) of `strips`
+// inside `bounds`, `ant` being the pattern pixel it shows at `phase`.
+template <typename Row, typename Put>
+void each_ant(const QImage& outlineBits, const QImage& pattern, const QList<QRect>& strips, int phase,
+              const QRect& bounds, Row row, Put put)
+{
+    const int pw = pattern.width();
+    const int ph = pattern.height();
+    const int words = (outlineBits.width() + 31) / 32;
+    const quint32 tail = MaskBits::tailBits(outlineBits.width());
+    for (const QRect& run : strips) {
+        const QRect strip = run & bounds;
+        for (int y = strip.top(); y <= strip.bottom(); ++y) {
+            const uchar* line = outlineBits.constScanLine(y);
+            const auto* tile = reinterpret_cast<const quint32*>(pattern.constScanLine(y % ph));
+            quint32* out = row(y);
+            for (int k = strip.left() / 32; k <= strip.right() / 32 && k < words; ++k) {
+                // Only the columns of the strip.
+                const int low = std::max(strip.left() - 32 * k, 0);
+                const int high = std::min(strip.right() - 32 * k, 31);
+                const quint32 columns = (~0u << low) & (~0u >> (31 - high));
+                for (quint32 word = outline_word(line, k, words, tail) & columns; word; word &= word - 1) {
+                    const int x = 32 * k + qCountTrailingZeroBits(word);
+                    put(out[x], tile[((x - phase) % pw + pw) % pw]);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
@@ -83,6 +115,19 @@ void MarchingAnts::draw(QPainter& painter)
     if (strips.isEmpty())
         return;
     const int phase = currentPhase % 8;
+    painter.setViewTransformEnabled(false);
+    // Straight over the pixels of a raster image: only the outline's pixels
+    // are read and written.
+    const RasterTarget target = raster_target(painter);
+    if (target.image && !target.writable.isEmpty()) {
+        each_ant(
+            outlineBits, pattern, strips, phase, target.writable & outlineBits.rect(),
+            [&](int y) {
+                return reinterpret_cast<quint32*>(target.image->scanLine(y + target.offset.y())) + target.offset.x();
+            },
+            [](quint32& out, quint32 ant) { out = ant >= 0xff000000u ? ant : source_over_pixel(ant, out); });
+        return;
+    }
     if (antsPhase != phase) {
         if (antsPhase < 0 || antsImage.size() != outlineBits.size()) {
             if (antsImage.size() != outlineBits.size())
@@ -92,7 +137,6 @@ void MarchingAnts::draw(QPainter& painter)
         colour(phase);
         antsPhase = phase;
     }
-    painter.setViewTransformEnabled(false);
     for (const QRect& strip : std::as_const(strips))
         painter.drawImage(strip.topLeft(), antsImage, strip);
 }
@@ -101,21 +145,8 @@ void MarchingAnts::draw(QPainter& painter)
 // the last fill, which an outline change or a new size renews.
 void MarchingAnts::colour(int phase)
 {
-    const int pw = pattern.width();
-    const int ph = pattern.height();
-    const int words = (outlineBits.width() + 31) / 32;
-    const quint32 tail = MaskBits::tailBits(outlineBits.width());
-    for (const QRect& strip : std::as_const(strips)) {
-        for (int y = strip.top(); y <= strip.bottom(); ++y) {
-            const uchar* line = outlineBits.constScanLine(y);
-            const auto* tile = reinterpret_cast<const quint32*>(pattern.constScanLine(y % ph));
-            auto* out = reinterpret_cast<quint32*>(antsImage.scanLine(y));
-            for (int k = strip.left() / 32; k <= strip.right() / 32 && k < words; ++k) {
-                for (quint32 word = outline_word(line, k, words, tail); word; word &= word - 1) {
-                    const int x = 32 * k + qCountTrailingZeroBits(word);
-                    out[x] = tile[((x - phase) % pw + pw) % pw];
-                }
-            }
-        }
-    }
+    each_ant(
+        outlineBits, pattern, strips, phase, antsImage.rect(),
+        [&](int y) { return reinterpret_cast<quint32*>(antsImage.scanLine(y)); },
+        [](quint32& out, quint32 ant) { out = ant; });
 }

@@ -11,11 +11,13 @@ class QPainter;
 // outline shows pixel ((x - phase) mod 8, y mod 8) of the 8 x 8 pattern: the
 // tiled pattern, shifted right by the phase, seen through the outline.
 //
-// The outline pixels are coloured into a transparent widget-sized image, again
-// after every outline change and on every phase step, and that image is drawn
-// over the frame without a clip, strip by strip of rows, and within a strip
-// only the runs of columns that hold outline pixels: the transparent rest
-// would change nothing.
+// On a 32-bit raster image the outline pixels are drawn straight over its
+// pixels, and nothing else is read or written. On any other device they are
+// coloured into a transparent widget-sized image, again after every outline
+// change and on every phase step, and that image is drawn over the frame
+// without a clip, strip by strip of rows, and within a strip only the runs
+// of columns that hold outline pixels: the transparent rest would change
+// nothing.
 // (A fill with the tiled pattern through a clip of the outline's region gives
 // the same pixels, but costs some 15 to 25 ms for a large ragged outline on a
 // full-HD widget, on every tick.)

@@ -1,29 +1,17 @@
 #include "picturecache.h"
 
-#include <QPaintEngine>
-#include <QPainter>
-#include <QTransform>
+#include "rastertarget.h"
 
-#include <cmath>
+#include <QPainter>
 
 namespace {
 
 // The format of the raster image `painter` paints on, when a frame of that
-// format can stand in for painting on it: 32-bit, opaque-capable, mapped
-// from widget pixels by whole-pixel translation only. Format_Invalid otherwise.
+// format can stand in for painting on it; Format_Invalid otherwise.
 QImage::Format cacheable_format(const QPainter& painter)
 {
-    QPaintEngine* engine = painter.paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image)
-        return QImage::Format_Invalid;
-    const QImage::Format format = static_cast<const QImage*>(device)->format();
-    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32)
-        return QImage::Format_Invalid;
-    const QTransform t = painter.deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return QImage::Format_Invalid;
-    return format;
+    const RasterTarget target = raster_target(painter);
+    return target.image ? target.image->format() : QImage::Format_Invalid;
 }
 
 } // namespace
