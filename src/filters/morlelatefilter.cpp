@@ -89,6 +89,19 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     KeyedStamps keyed(blankStamps(size));
     const MosaicStamps& stamps = keyed.stamps;
     const int side = stamps.side();
+    // Stamps up to a word wide seal their rows by masks: per stamp row, the
+    // columns it paints and those it paints opaque.
+    struct RowMasks
+    {
+        quint64 paints;
+        quint64 opaque;
+    };
+    std::vector<RowMasks> rowMasks;
+    if (side <= 64 && !stamps.isEmpty())
+        for (int sy = 0; sy < side; ++sy) {
+            const MosaicStamps::Row& r = stamps.row(sy);
+            rowMasks.push_back({SealedPixels::span(r.begin, r.end), SealedPixels::span(r.solidBegin, r.solidEnd)});
+        }
     // As few chunks as keep each to about a tenth of a second: every chunk
     // passes over the whole image once more, and the fewer there are, the
     // more stamp rows the later stamps of a chunk hide.
@@ -155,28 +168,56 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             const qint64 tileEnd = buckets.end(tile);
             // From the last stamp to the first: which stamp rows show.
             // Pushed last row first, so that the drawing, first stamp first,
-            // takes them from the back.
+            // takes them from the back. `stamp_rows(p)` gives the test of
+            // the rows of stamp p: whether row sy, at tile row y, shows, and
+            // sealing the pixels it paints opaque.
             SealedPixels sealed;
             sealed.reset(columnEnd - columnBegin, rowEnd - rowBegin);
-            std::vector<char> shows;
-            for (qint64 k = tileEnd - 1; k >= tileFirst; --k) {
-                const PlacedStamp& p = buckets.at(k);
-                int firstRow, endRow;
-                rows_of(p, firstRow, endRow);
-                const int x = p.x - columnBegin;
-                for (int sy = endRow - 1; sy >= firstRow; --sy) {
-                    const MosaicStamps::Row& r = stamps.row(sy);
-                    const int y = p.y + sy - rowBegin;
-                    const int begin = std::max(from(p), r.begin) + x;
-                    const int end = std::min(to(p), r.end) + x;
-                    shows.push_back(begin < end && !sealed.allSet(y, begin, end));
-                    const int solidBegin = std::max(from(p), r.solidBegin) + x;
-                    const int solidEnd = std::min(to(p), r.solidEnd) + x;
-                    if (solidBegin < solidEnd)
-                        sealed.set(y, solidBegin, solidEnd);
+            // Room for every row of every stamp, not filled first.
+            const std::unique_ptr<char[]> shows(new char[size_t(tileEnd - tileFirst) * size_t(side)]);
+            char* pushed = shows.get();
+            const auto sweep = [&](const auto& stamp_rows) {
+                for (qint64 k = tileEnd - 1; k >= tileFirst; --k) {
+                    const PlacedStamp& p = buckets.at(k);
+                    int firstRow, endRow;
+                    rows_of(p, firstRow, endRow);
+                    const auto row_shows = stamp_rows(p);
+                    for (int sy = endRow - 1; sy >= firstRow; --sy)
+                        *pushed++ = row_shows(p.y + sy - rowBegin, sy);
                 }
+            };
+            if (side <= 64) {
+                // The stamp's columns in the tile, lo .. hi - 1, as a mask
+                // on each row's masks, shifted to start at the tile's
+                // column of lo.
+                sweep([&](const PlacedStamp& p) {
+                    const int lo = std::max(0, from(p));
+                    const int hi = std::min(side, to(p));
+                    const quint64 clip = SealedPixels::span(lo, hi);
+                    const int at = p.x - columnBegin + lo;
+                    return [&, lo, clip, at](int y, int sy) {
+                        const bool hidden = sealed.allSet(y, at, (rowMasks[size_t(sy)].paints & clip) >> lo);
+                        sealed.set(y, at, (rowMasks[size_t(sy)].opaque & clip) >> lo);
+                        return !hidden;
+                    };
+                });
+            } else {
+                sweep([&](const PlacedStamp& p) {
+                    return [&](int y, int sy) {
+                        const MosaicStamps::Row& r = stamps.row(sy);
+                        const int x = p.x - columnBegin;
+                        const int begin = std::max(from(p), r.begin) + x;
+                        const int end = std::min(to(p), r.end) + x;
+                        const bool shown = begin < end && !sealed.allSet(y, begin, end);
+                        const int solidBegin = std::max(from(p), r.solidBegin) + x;
+                        const int solidEnd = std::min(to(p), r.solidEnd) + x;
+                        if (solidBegin < solidEnd)
+                            sealed.set(y, solidBegin, solidEnd);
+                        return shown;
+                    };
+                });
             }
-            size_t next = shows.size();
+            size_t next = size_t(pushed - shows.get());
             for (qint64 k = tileFirst; k < tileEnd; ++k) {
                 const PlacedStamp& p = buckets.at(k);
                 int firstRow, endRow;
