@@ -166,24 +166,24 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             const auto to = [&](const PlacedStamp& p) { return columnEnd - p.x; };
             const qint64 tileFirst = buckets.begin(tile);
             const qint64 tileEnd = buckets.end(tile);
-            // From the last stamp to the first: which stamp rows show.
-            // Pushed last row first, so that the drawing, first stamp first,
-            // takes them from the back. `stamp_rows(p)` gives the test of
-            // the rows of stamp p: whether row sy, at tile row y, shows, and
-            // sealing the pixels it paints opaque.
+            // From the last stamp to the first: which stamp rows show, a
+            // bit per row, so that the drawing meets only the rows it draws.
+            // `stamp_rows(p)` gives the test of the rows of stamp p: whether
+            // row sy, at tile row y, shows, and sealing the pixels it paints
+            // opaque.
             SealedPixels sealed;
             sealed.reset(columnEnd - columnBegin, rowEnd - rowBegin);
-            // Room for every row of every stamp, not filled first.
-            const std::unique_ptr<char[]> shows(new char[size_t(tileEnd - tileFirst) * size_t(side)]);
-            char* pushed = shows.get();
+            const size_t showWords = size_t(side + 63) / 64;
+            std::vector<quint64> shows(size_t(tileEnd - tileFirst) * showWords);
             const auto sweep = [&](const auto& stamp_rows) {
                 for (qint64 k = tileEnd - 1; k >= tileFirst; --k) {
                     const PlacedStamp& p = buckets.at(k);
                     int firstRow, endRow;
                     rows_of(p, firstRow, endRow);
                     const auto row_shows = stamp_rows(p);
+                    quint64* shown = shows.data() + size_t(k - tileFirst) * showWords;
                     for (int sy = endRow - 1; sy >= firstRow; --sy)
-                        *pushed++ = row_shows(p.y + sy - rowBegin, sy);
+                        shown[sy >> 6] |= quint64(row_shows(p.y + sy - rowBegin, sy)) << (sy & 63);
                 }
             };
             if (side <= 64) {
@@ -217,14 +217,14 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
                     };
                 });
             }
-            size_t next = size_t(pushed - shows.get());
             for (qint64 k = tileFirst; k < tileEnd; ++k) {
                 const PlacedStamp& p = buckets.at(k);
-                int firstRow, endRow;
-                rows_of(p, firstRow, endRow);
-                for (int sy = firstRow; sy < endRow; ++sy)
-                    if (shows[--next])
+                const quint64* shown = shows.data() + size_t(k - tileFirst) * showWords;
+                for (size_t w = 0; w < showWords; ++w)
+                    for (quint64 bits = shown[w]; bits != 0; bits &= bits - 1) {
+                        const int sy = int(w * 64) + __builtin_ctzll(bits);
                         stamps.drawRow(p.stamp, sy, rows[p.y + sy] + p.x, from(p), to(p));
+                    }
             }
         }, FilterProgress());
         cleared = true;
