@@ -24,8 +24,10 @@ namespace {
 const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"), QT_TRANSLATE_NOOP("Filter", "Size"),
                                     4, 100, 16, QT_TRANSLATE_NOOP("Filter", "Morlelating...")};
 
-// The stamp rows a thread draws in a chunk of a run.
-constexpr qint64 chunkRowsPerThread = 8 << 20;
+// The stamp rows a thread draws in a chunk of a run, and the most stamps a
+// chunk holds: a chunk keeps about 32 bytes per stamp.
+constexpr qint64 chunkRowsPerThread = 32 << 20;
+constexpr qint64 chunkStampsMost = 16 << 20;
 
 } // namespace
 
@@ -76,7 +78,7 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     // Tiles of strips of 2^stripShift columns (the last one narrower) and
     // 2^rowShift rows, each small enough to stay in the processor's cache,
     // and enough of them that threads finishing early find more.
-    constexpr qint64 tileBytes = 256 * 1024;
+    constexpr qint64 tileBytes = 512 * 1024;
     constexpr int stripShift = 11;
     const int strips = std::max(1, (width + (1 << stripShift) - 1) >> stripShift);
     const qint64 fitting = std::min<qint64>(tileBytes / (4 * qint64(std::clamp(width, 1, 1 << stripShift))),
@@ -102,10 +104,11 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             const MosaicStamps::Row& r = stamps.row(sy);
             rowMasks.push_back({SealedPixels::span(r.begin, r.end), SealedPixels::span(r.solidBegin, r.solidEnd)});
         }
-    // As few chunks as keep each to about a tenth of a second: every chunk
+    // As few chunks as keep each to about a fifth of a second: every chunk
     // passes over the whole image once more, and the fewer there are, the
     // more stamp rows the later stamps of a chunk hide.
-    const qint64 chunkStamps = std::max<qint64>(2000, chunkRowsPerThread * thread_count() / std::max(side, 1));
+    const qint64 chunkStamps
+        = std::clamp<qint64>(chunkRowsPerThread * thread_count() / std::max(side, 1), 2000, chunkStampsMost);
     std::vector<int> random;
     std::vector<std::vector<PlacedStamp>> placed;
     BandBuckets<PlacedStamp> buckets;
