@@ -39,6 +39,8 @@ private slots:
     void twoRandomNumbersPerStamp();
     void stampsEqualTheBrush_data();
     void stampsEqualTheBrush();
+    void drawsTheColumnsAsked_data();
+    void drawsTheColumnsAsked();
     void replaysTheStampSequence_data();
     void replaysTheStampSequence();
     void stampsShareColoursByKey_data();
@@ -140,6 +142,52 @@ void TestMorlelateFilter::stampsEqualTheBrush()
         for (int y = 0; y < stamps.side(); ++y)
             for (int x = stamps.row(y).begin; x < stamps.row(y).end; ++x)
                 QCOMPARE(stamps.pixel(i, x, y), pixelAt(brush, x, y));
+    }
+}
+
+void TestMorlelateFilter::drawsTheColumnsAsked_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("whole rows, with room for the rims' padding") << 16 << -8 << 40;
+    QTest::newRow("whole rows, exactly") << 16 << 0 << 32;
+    QTest::newRow("left part") << 16 << -8 << 13;
+    QTest::newRow("right part") << 16 << 20 << 40;
+    QTest::newRow("inside the opaque runs") << 16 << 12 << 17;
+    QTest::newRow("one column") << 16 << 15 << 16;
+    QTest::newRow("no column") << 16 << 10 << 10;
+    QTest::newRow("smallest stamps, whole") << 4 << -8 << 16;
+    QTest::newRow("smallest stamps, middle") << 4 << 3 << 6;
+    QTest::newRow("large stamps, whole") << 33 << -8 << 74;
+    QTest::newRow("large stamps, left part") << 33 << -3 << 30;
+}
+
+// Drawing the columns [from, to) of each stamp row over a translucent
+// background gives the stamp's pixels over it there and leaves every other
+// pixel as it was.
+void TestMorlelateFilter::drawsTheColumnsAsked()
+{
+    QFETCH(int, size);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    const int margin = 8;
+    MosaicStamps stamps(MaskBits(QBitmap(QStringLiteral(":/data/morl_bitmap_small.png"))), size);
+    stamps.add({qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(200, 30, 90)});
+    const int side = stamps.side();
+    const QImage background = noiseImage(side + 2 * margin, side, 5, true);
+    for (int i = 0; i < stamps.count(); ++i) {
+        QImage drawn = background;
+        QImage expected = background;
+        for (int y = 0; y < side; ++y) {
+            auto* line = reinterpret_cast<quint32*>(drawn.scanLine(y)) + margin;
+            stamps.drawRow(i, y, line, from, to);
+            auto* wanted = reinterpret_cast<quint32*>(expected.scanLine(y)) + margin;
+            const MosaicStamps::Row& row = stamps.row(y);
+            for (int x = std::max(from, row.begin); x < std::min(to, row.end); ++x)
+                wanted[x] = source_over_pixel(stamps.pixel(i, x, y), wanted[x]);
+        }
+        COMPARE_IMAGES(drawn, expected);
     }
 }
 
