@@ -190,17 +190,24 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
                 }
             };
             if (side <= 64) {
-                // The stamp's columns in the tile, lo .. hi - 1, as a mask
-                // on each row's masks, shifted to start at the tile's
-                // column of lo.
+                // A stamp cut off by the tile's sides has its row masks cut
+                // to its columns in the tile, lo .. hi - 1, and shifted to
+                // start at lo; `at` is the tile's column of lo.
+                std::vector<RowMasks> clipped = std::vector<RowMasks>(size_t(side));
                 sweep([&](const PlacedStamp& p) {
                     const int lo = std::max(0, from(p));
                     const int hi = std::min(side, to(p));
-                    const quint64 clip = SealedPixels::span(lo, hi);
                     const int at = p.x - columnBegin + lo;
-                    return [&, lo, clip, at](int y, int sy) {
-                        const bool hidden = sealed.allSet(y, at, (rowMasks[size_t(sy)].paints & clip) >> lo);
-                        sealed.set(y, at, (rowMasks[size_t(sy)].opaque & clip) >> lo);
+                    const RowMasks* masks = rowMasks.data();
+                    if (lo > 0 || hi < side) {
+                        const quint64 clip = SealedPixels::span(lo, hi);
+                        for (size_t sy = 0; sy < size_t(side); ++sy)
+                            clipped[sy] = {(rowMasks[sy].paints & clip) >> lo, (rowMasks[sy].opaque & clip) >> lo};
+                        masks = clipped.data();
+                    }
+                    return [&sealed, masks, at](int y, int sy) {
+                        const bool hidden = sealed.allSet(y, at, masks[sy].paints);
+                        sealed.set(y, at, masks[sy].opaque);
                         return !hidden;
                     };
                 });
