@@ -193,7 +193,7 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
                 // A stamp cut off by the tile's sides has its row masks cut
                 // to its columns in the tile, lo .. hi - 1, and shifted to
                 // start at lo; `at` is the tile's column of lo.
-                std::vector<RowMasks> clipped = std::vector<RowMasks>(size_t(side));
+                std::vector<RowMasks> clipped(rowMasks.size());
                 sweep([&](const PlacedStamp& p) {
                     const int lo = std::max(0, from(p));
                     const int hi = std::min(side, to(p));

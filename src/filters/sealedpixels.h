@@ -12,9 +12,9 @@
 class SealedPixels
 {
 public:
-    // All clear, for a band of `rows` rows of `width` pixels.
-    // The last row is followed by one more word, read and left as it is by
-    // the masked tests and sets whose pixels end in a row's last word.
+    // All clear, for a band of `rows` rows of `width` pixels. The last row
+    // is followed by one more word, read and left as it is by the masked
+    // tests and sets whose pixels end in a row's last word.
     void reset(int width, int rows)
     {
         words = (width + 63) / 64;
@@ -83,7 +83,6 @@ private:
     // The parts of `mask` at column x in the word of x and in the next one.
     static quint64 low(int x, quint64 mask) { return mask << (x & 63); }
     static quint64 high(int x, quint64 mask) { return mask >> 1 >> (63 - (x & 63)); }
-
 
     int words = 0;
     std::vector<quint64> bits;
