@@ -3,6 +3,7 @@
 #include "maskbits.h"
 #include "morlelatefilter.h"
 #include "mosaicstamps.h"
+#include "sealedpixels.h"
 #include "testutil.h"
 
 #include <QBitmap>
@@ -38,12 +39,16 @@ private slots:
     void twoRandomNumbersPerStamp();
     void stampsEqualTheBrush_data();
     void stampsEqualTheBrush();
+    void drawsTheColumnsAsked_data();
+    void drawsTheColumnsAsked();
     void replaysTheStampSequence_data();
     void replaysTheStampSequence();
     void stampsShareColoursByKey_data();
     void stampsShareColoursByKey();
     void reportsEveryHundredthStamp();
     void cancelStopsAfterTheReportedStamp();
+    void sealedMasksMatchSpans_data();
+    void sealedMasksMatchSpans();
 
 private:
     MorlelateFilter filter{nullptr};
@@ -140,6 +145,52 @@ void TestMorlelateFilter::stampsEqualTheBrush()
     }
 }
 
+void TestMorlelateFilter::drawsTheColumnsAsked_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("whole rows, with room for the rims' padding") << 16 << -8 << 40;
+    QTest::newRow("whole rows, exactly") << 16 << 0 << 32;
+    QTest::newRow("left part") << 16 << -8 << 13;
+    QTest::newRow("right part") << 16 << 20 << 40;
+    QTest::newRow("inside the opaque runs") << 16 << 12 << 17;
+    QTest::newRow("one column") << 16 << 15 << 16;
+    QTest::newRow("no column") << 16 << 10 << 10;
+    QTest::newRow("smallest stamps, whole") << 4 << -8 << 16;
+    QTest::newRow("smallest stamps, middle") << 4 << 3 << 6;
+    QTest::newRow("large stamps, whole") << 33 << -8 << 74;
+    QTest::newRow("large stamps, left part") << 33 << -3 << 30;
+}
+
+// Drawing the columns [from, to) of each stamp row over a translucent
+// background gives the stamp's pixels over it there and leaves every other
+// pixel as it was.
+void TestMorlelateFilter::drawsTheColumnsAsked()
+{
+    QFETCH(int, size);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    const int margin = 8;
+    MosaicStamps stamps(MaskBits(QBitmap(QStringLiteral(":/data/morl_bitmap_small.png"))), size);
+    stamps.add({qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(200, 30, 90)});
+    const int side = stamps.side();
+    const QImage background = noiseImage(side + 2 * margin, side, 5, true);
+    for (int i = 0; i < stamps.count(); ++i) {
+        QImage drawn = background;
+        QImage expected = background;
+        for (int y = 0; y < side; ++y) {
+            auto* line = reinterpret_cast<quint32*>(drawn.scanLine(y)) + margin;
+            stamps.drawRow(i, y, line, from, to);
+            auto* wanted = reinterpret_cast<quint32*>(expected.scanLine(y)) + margin;
+            const MosaicStamps::Row& row = stamps.row(y);
+            for (int x = std::max(from, row.begin); x < std::min(to, row.end); ++x)
+                wanted[x] = source_over_pixel(stamps.pixel(i, x, y), wanted[x]);
+        }
+        COMPARE_IMAGES(drawn, expected);
+    }
+}
+
 void TestMorlelateFilter::replaysTheStampSequence_data()
 {
     QTest::addColumn<int>("size");
@@ -148,6 +199,8 @@ void TestMorlelateFilter::replaysTheStampSequence_data()
     QTest::newRow("default stamps over many bands") << 16 << QSize(173, 151);
     QTest::newRow("stamps larger than the picture") << 40 << QSize(61, 47);
     QTest::newRow("stamps across strips of columns") << 16 << QSize(4200, 24);
+    QTest::newRow("stamps a word wide across a strip") << 32 << QSize(2100, 70);
+    QTest::newRow("stamps just over a word wide") << 33 << QSize(150, 90);
 }
 
 // The whole result against the stamps drawn one by one: centre (x from the
@@ -254,6 +307,70 @@ void TestMorlelateFilter::cancelStopsAfterTheReportedStamp()
     for (int i = 0; i < 2 * 101; ++i)
         std::rand();
     QCOMPARE(next, std::rand());
+}
+
+void TestMorlelateFilter::sealedMasksMatchSpans_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("begin");
+    QTest::addColumn<int>("end");
+    QTest::newRow("inside a word") << 200 << 70 << 3 << 20;
+    QTest::newRow("across two words") << 200 << 50 << 0 << 32;
+    QTest::newRow("from a word's start") << 200 << 128 << 0 << 17;
+    QTest::newRow("a whole word, shifted") << 200 << 65 << 0 << 64;
+    QTest::newRow("a whole word, aligned") << 192 << 64 << 0 << 64;
+    QTest::newRow("up to the row's end") << 150 << 118 << 0 << 32;
+    QTest::newRow("up to the row's end, whole words") << 128 << 96 << 1 << 32;
+    QTest::newRow("one pixel") << 10 << 9 << 0 << 1;
+    QTest::newRow("empty") << 100 << 40 << 5 << 5;
+}
+
+// Testing and setting the pixels of a mask at a column, on rows of already
+// set spans, agrees with the same pixels as a span, and leaves every other
+// pixel of the band, the next row's included, as it was.
+void TestMorlelateFilter::sealedMasksMatchSpans()
+{
+    QFETCH(int, width);
+    QFETCH(int, x);
+    QFETCH(int, begin);
+    QFETCH(int, end);
+    const int rows = 3;
+    const quint64 mask = SealedPixels::span(begin, end);
+    const int x0 = x + begin;
+    const int x1 = x + end;
+    std::mt19937 random(uint(width * 1000 + x));
+    // In a middle row, and in the last one, whose last word is followed by
+    // the band's spare word only.
+    for (int round = 0; round < 64; ++round) {
+        const int y = round < 32 ? 1 : rows - 1;
+        SealedPixels masked;
+        SealedPixels spans;
+        masked.reset(width, rows);
+        spans.reset(width, rows);
+        for (int i = 0; i < 6; ++i) {
+            const int row = int(random() % rows);
+            const int a = int(random() % uint(width));
+            const int b = a + 1 + int(random() % uint(width - a));
+            masked.set(row, a, b);
+            spans.set(row, a, b);
+        }
+        // The mask's pixels all set, all but the last, all but the first.
+        const int from = x0 + (round % 4 == 2);
+        const int to = x1 - (round % 4 == 1);
+        if (round % 4 != 3 && from < to) {
+            masked.set(y, from, to);
+            spans.set(y, from, to);
+        }
+        QCOMPARE(masked.allSet(y, x, mask), x0 >= x1 || spans.allSet(y, x0, x1));
+        masked.set(y, x, mask);
+        if (x0 < x1)
+            spans.set(y, x0, x1);
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < width; ++column)
+                QCOMPARE(masked.allSet(row, column, column + 1), spans.allSet(row, column, column + 1));
+        QCOMPARE(masked.allSet(y, x, mask), true);
+    }
 }
 
 QTEST_MAIN(TestMorlelateFilter)

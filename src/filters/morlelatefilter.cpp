@@ -24,8 +24,10 @@ namespace {
 const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"), QT_TRANSLATE_NOOP("Filter", "Size"),
                                     4, 100, 16, QT_TRANSLATE_NOOP("Filter", "Morlelating...")};
 
-// The stamp rows a thread draws in a chunk of a run.
-constexpr qint64 chunkRowsPerThread = 8 << 20;
+// The stamp rows a thread draws in a chunk of a run, and the most stamps a
+// chunk holds: a chunk keeps about 32 bytes per stamp.
+constexpr qint64 chunkRowsPerThread = 32 << 20;
+constexpr qint64 chunkStampsMost = 16 << 20;
 
 } // namespace
 
@@ -76,7 +78,7 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     // Tiles of strips of 2^stripShift columns (the last one narrower) and
     // 2^rowShift rows, each small enough to stay in the processor's cache,
     // and enough of them that threads finishing early find more.
-    constexpr qint64 tileBytes = 256 * 1024;
+    constexpr qint64 tileBytes = 512 * 1024;
     constexpr int stripShift = 11;
     const int strips = std::max(1, (width + (1 << stripShift) - 1) >> stripShift);
     const qint64 fitting = std::min<qint64>(tileBytes / (4 * qint64(std::clamp(width, 1, 1 << stripShift))),
@@ -89,10 +91,24 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
     KeyedStamps keyed(blankStamps(size));
     const MosaicStamps& stamps = keyed.stamps;
     const int side = stamps.side();
-    // As few chunks as keep each to about a tenth of a second: every chunk
+    // Stamps up to a word wide seal their rows by masks: per stamp row, the
+    // columns it paints and those it paints opaque.
+    struct RowMasks
+    {
+        quint64 paints;
+        quint64 opaque;
+    };
+    std::vector<RowMasks> rowMasks;
+    if (side <= 64 && !stamps.isEmpty())
+        for (int sy = 0; sy < side; ++sy) {
+            const MosaicStamps::Row& r = stamps.row(sy);
+            rowMasks.push_back({SealedPixels::span(r.begin, r.end), SealedPixels::span(r.solidBegin, r.solidEnd)});
+        }
+    // As few chunks as keep each to about a fifth of a second: every chunk
     // passes over the whole image once more, and the fewer there are, the
     // more stamp rows the later stamps of a chunk hide.
-    const qint64 chunkStamps = std::max<qint64>(2000, chunkRowsPerThread * thread_count() / std::max(side, 1));
+    const qint64 chunkStamps
+        = std::clamp<qint64>(chunkRowsPerThread * thread_count() / std::max(side, 1), 2000, chunkStampsMost);
     std::vector<int> random;
     std::vector<std::vector<PlacedStamp>> placed;
     BandBuckets<PlacedStamp> buckets;
@@ -153,37 +169,72 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
             const auto to = [&](const PlacedStamp& p) { return columnEnd - p.x; };
             const qint64 tileFirst = buckets.begin(tile);
             const qint64 tileEnd = buckets.end(tile);
-            // From the last stamp to the first: which stamp rows show.
-            // Pushed last row first, so that the drawing, first stamp first,
-            // takes them from the back.
+            // From the last stamp to the first: which stamp rows show, a
+            // bit per row, so that the drawing meets only the rows it draws.
+            // `stamp_rows(p)` gives the test of the rows of stamp p: whether
+            // row sy, at tile row y, shows, and sealing the pixels it paints
+            // opaque.
             SealedPixels sealed;
             sealed.reset(columnEnd - columnBegin, rowEnd - rowBegin);
-            std::vector<char> shows;
-            for (qint64 k = tileEnd - 1; k >= tileFirst; --k) {
-                const PlacedStamp& p = buckets.at(k);
-                int firstRow, endRow;
-                rows_of(p, firstRow, endRow);
-                const int x = p.x - columnBegin;
-                for (int sy = endRow - 1; sy >= firstRow; --sy) {
-                    const MosaicStamps::Row& r = stamps.row(sy);
-                    const int y = p.y + sy - rowBegin;
-                    const int begin = std::max(from(p), r.begin) + x;
-                    const int end = std::min(to(p), r.end) + x;
-                    shows.push_back(begin < end && !sealed.allSet(y, begin, end));
-                    const int solidBegin = std::max(from(p), r.solidBegin) + x;
-                    const int solidEnd = std::min(to(p), r.solidEnd) + x;
-                    if (solidBegin < solidEnd)
-                        sealed.set(y, solidBegin, solidEnd);
+            const size_t showWords = size_t(side + 63) / 64;
+            std::vector<quint64> shows(size_t(tileEnd - tileFirst) * showWords);
+            const auto sweep = [&](const auto& stamp_rows) {
+                for (qint64 k = tileEnd - 1; k >= tileFirst; --k) {
+                    const PlacedStamp& p = buckets.at(k);
+                    int firstRow, endRow;
+                    rows_of(p, firstRow, endRow);
+                    const auto row_shows = stamp_rows(p);
+                    quint64* shown = shows.data() + size_t(k - tileFirst) * showWords;
+                    for (int sy = endRow - 1; sy >= firstRow; --sy)
+                        shown[sy >> 6] |= quint64(row_shows(p.y + sy - rowBegin, sy)) << (sy & 63);
                 }
+            };
+            if (side <= 64) {
+                // A stamp cut off by the tile's sides has its row masks cut
+                // to its columns in the tile, lo .. hi - 1, and shifted to
+                // start at lo; `at` is the tile's column of lo.
+                std::vector<RowMasks> clipped(rowMasks.size());
+                sweep([&](const PlacedStamp& p) {
+                    const int lo = std::max(0, from(p));
+                    const int hi = std::min(side, to(p));
+                    const int at = p.x - columnBegin + lo;
+                    const RowMasks* masks = rowMasks.data();
+                    if (lo > 0 || hi < side) {
+                        const quint64 clip = SealedPixels::span(lo, hi);
+                        for (size_t sy = 0; sy < size_t(side); ++sy)
+                            clipped[sy] = {(rowMasks[sy].paints & clip) >> lo, (rowMasks[sy].opaque & clip) >> lo};
+                        masks = clipped.data();
+                    }
+                    return [&sealed, masks, at](int y, int sy) {
+                        const bool hidden = sealed.allSet(y, at, masks[sy].paints);
+                        sealed.set(y, at, masks[sy].opaque);
+                        return !hidden;
+                    };
+                });
+            } else {
+                sweep([&](const PlacedStamp& p) {
+                    return [&](int y, int sy) {
+                        const MosaicStamps::Row& r = stamps.row(sy);
+                        const int x = p.x - columnBegin;
+                        const int begin = std::max(from(p), r.begin) + x;
+                        const int end = std::min(to(p), r.end) + x;
+                        const bool shown = begin < end && !sealed.allSet(y, begin, end);
+                        const int solidBegin = std::max(from(p), r.solidBegin) + x;
+                        const int solidEnd = std::min(to(p), r.solidEnd) + x;
+                        if (solidBegin < solidEnd)
+                            sealed.set(y, solidBegin, solidEnd);
+                        return shown;
+                    };
+                });
             }
-            size_t next = shows.size();
             for (qint64 k = tileFirst; k < tileEnd; ++k) {
                 const PlacedStamp& p = buckets.at(k);
-                int firstRow, endRow;
-                rows_of(p, firstRow, endRow);
-                for (int sy = firstRow; sy < endRow; ++sy)
-                    if (shows[--next])
+                const quint64* shown = shows.data() + size_t(k - tileFirst) * showWords;
+                for (size_t w = 0; w < showWords; ++w)
+                    for (quint64 bits = shown[w]; bits != 0; bits &= bits - 1) {
+                        const int sy = int(w * 64) + __builtin_ctzll(bits);
                         stamps.drawRow(p.stamp, sy, rows[p.y + sy] + p.x, from(p), to(p));
+                    }
             }
         }, FilterProgress());
         cleared = true;

@@ -80,7 +80,7 @@ public:
             // filled after the left rim's padding has passed over it.
             for (int x = r.begin; x < r.solidBegin; x += group)
                 source_over_4(rim + r.leftRim + x, target + x);
-            std::fill(target + r.solidBegin, target + r.solidEnd, colours[size_t(stamp)]);
+            fill(target + r.solidBegin, r.solidEnd - r.solidBegin, colours[size_t(stamp)]);
             for (int x = r.solidEnd; x < r.end; x += group)
                 source_over_4(rim + r.rightRim + x, target + x);
             return;
@@ -93,12 +93,29 @@ public:
         const int solidEnd = std::clamp(r.solidEnd, solidBegin, end);
         for (int x = begin; x < solidBegin; ++x)
             target[x] = source_over_pixel(rim[r.leftRim + x], target[x]);
-        std::fill(target + solidBegin, target + solidEnd, colours[size_t(stamp)]);
+        fill(target + solidBegin, solidEnd - solidBegin, colours[size_t(stamp)]);
         for (int x = solidEnd; x < end; ++x)
             target[x] = source_over_pixel(rim[r.rightRim + x], target[x]);
     }
 
 private:
+    // Sets `count` pixels from `target` on to `colour`: runs of four or more
+    // in groups of four, the last group overlapping the one before it, so
+    // that no run ends pixel by pixel.
+    static void fill(quint32* target, int count, quint32 colour)
+    {
+#ifdef __SSE2__
+        if (count >= 4) {
+            const __m128i value = _mm_set1_epi32(int(colour));
+            for (int x = 0; x < count - 4; x += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), value);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + count - 4), value);
+            return;
+        }
+#endif
+        std::fill(target, target + count, colour);
+    }
+
     int edge = 0;
     bool empty = true;
     std::vector<Row> rows;

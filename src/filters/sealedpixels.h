@@ -12,11 +12,19 @@
 class SealedPixels
 {
 public:
-    // All clear, for a band of `rows` rows of `width` pixels.
+    // All clear, for a band of `rows` rows of `width` pixels. The last row
+    // is followed by one more word, read and left as it is by the masked
+    // tests and sets whose pixels end in a row's last word.
     void reset(int width, int rows)
     {
         words = (width + 63) / 64;
-        bits.assign(size_t(words) * size_t(rows), 0);
+        bits.assign(size_t(words) * size_t(rows) + 1, 0);
+    }
+
+    // The bits begin .. end - 1 of a word; 0 <= begin <= end <= 64.
+    static quint64 span(int begin, int end)
+    {
+        return begin < end ? ~quint64(0) >> (64 - (end - begin)) << begin : 0;
     }
 
     // True when every pixel x0 .. x1 - 1 of row y is set; x0 < x1.
@@ -55,7 +63,27 @@ public:
         row[last] |= tail;
     }
 
+    // The same for the pixels x + i of row y whose bit i is set in `mask`,
+    // all of them in the row: a mask per stamp row tests and sets it without
+    // a branch. An empty mask counts as all set.
+    bool allSet(int y, int x, quint64 mask) const
+    {
+        const quint64* word = bits.data() + size_t(y) * size_t(words) + size_t(x >> 6);
+        return ((low(x, mask) & ~word[0]) | (high(x, mask) & ~word[1])) == 0;
+    }
+
+    void set(int y, int x, quint64 mask)
+    {
+        quint64* word = bits.data() + size_t(y) * size_t(words) + size_t(x >> 6);
+        word[0] |= low(x, mask);
+        word[1] |= high(x, mask);
+    }
+
 private:
+    // The parts of `mask` at column x in the word of x and in the next one.
+    static quint64 low(int x, quint64 mask) { return mask << (x & 63); }
+    static quint64 high(int x, quint64 mask) { return mask >> 1 >> (63 - (x & 63)); }
+
     int words = 0;
     std::vector<quint64> bits;
 };
