@@ -18,8 +18,9 @@ using namespace filtertest;
 
 // Every filter's pixel work gives the same bytes on any number of threads as
 // on one: over sizes that make bands of one row, odd widths, partial tiles
-// and, for the mosaic, stamps taller than a band and runs of several chunks;
-// and the whole command the same under a selection.
+// and, for the mosaic, stamps taller than a band and a run that one thread
+// draws in two chunks and more threads in one; and the whole command the
+// same under a selection.
 
 namespace {
 
@@ -99,6 +100,10 @@ void TestParallelFilters::sameAsOneThread_data()
         for (const QSize& size : sizes)
             QTest::addRow("%s %d, %dx%d", filter.name, filter.value, size.width(), size.height())
                 << QString(filter.name) << filter.value << size;
+    // 4.7 M stamps of 8 rows: one thread draws them in a chunk of 4 M stamps
+    // and one of 0.5 M, two threads and more in a single chunk.
+    QTest::newRow("Morlelate 4, 4096x4608, two chunks on one thread")
+        << QString("Morlelate") << 4 << QSize(4096, 4608);
 }
 
 void TestParallelFilters::sameAsOneThread()
