@@ -6,40 +6,67 @@
 
 using namespace filtertest;
 
-// The colour boost has a vector path (where the processor has it) and the
-// portable scalar path; both must give the same bytes for every colour.
+Q_DECLARE_METATYPE(MorlifyFilter::Code)
+
+// The colour boost has vector code (sixteen pixels at a time where the
+// processor has AVX-512, eight where it has AVX2) and the portable scalar
+// code; every vector code must give the scalar bytes for every colour.
 class TestMorlifyVector : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void randomColoursAtEveryValue_data();
     void randomColoursAtEveryValue();
     void everyColour_data();
     void everyColour();
+    void everyColourAcrossTheValues_data();
+    void everyColourAcrossTheValues();
 };
 
-// The first pixel where the two paths differ, empty when they agree.
-static QString path_difference(const QImage& source, int value)
+// The first pixel where `code` and the portable code differ, empty when they agree.
+static QString code_difference(const QImage& source, int value, MorlifyFilter::Code code)
 {
     MorlifyFilter filter(nullptr);
-    const QImage fastest = applied(filter, source, value);
+    filter.setCode(code);
+    const QImage vector = applied(filter, source, value);
     filter.setCode(MorlifyFilter::Code::Portable);
     const QImage portable = applied(filter, source, value);
-    return testutil::imageDifference(fastest, portable);
+    return testutil::imageDifference(vector, portable);
 }
 
-// Noise with translucent pixels and flat runs, in rows whose width is not a
-// multiple of eight, so that the vector code's run shortcut and the scalar
-// tail of each row are crossed too.
+static void add_code_column()
+{
+    QTest::addColumn<MorlifyFilter::Code>("code");
+}
+
+void TestMorlifyVector::randomColoursAtEveryValue_data()
+{
+    add_code_column();
+    QTest::addColumn<int>("width");
+    QTest::newRow("fastest, 203 wide") << MorlifyFilter::Code::Fastest << 203;
+    QTest::newRow("fastest, 13 wide") << MorlifyFilter::Code::Fastest << 13;
+    QTest::newRow("avx2, 203 wide") << MorlifyFilter::Code::Avx2 << 203;
+}
+
+// Noise with translucent pixels, flat runs and greys, in rows whose width is
+// not a multiple of the vector width (or shorter than one vector), so that
+// the vector code's run shortcut and the end of each row are crossed too.
 void TestMorlifyVector::randomColoursAtEveryValue()
 {
-    QImage source = noiseImage(203, 500, 4711, true);
-    for (int y = 0; y < source.height(); y += 3) {
+    QFETCH(MorlifyFilter::Code, code);
+    QFETCH(int, width);
+    QImage source = noiseImage(width, 500, 4711, true);
+    for (int y = 0; y < source.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(source.scanLine(y));
-        std::fill(line + 10, line + 10 + y % 60, line[9]);
+        if (y % 3 == 0)
+            std::fill(line + width / 20, line + std::min(width, width / 20 + 1 + y % 60), line[0]);
+        else if (y % 7 == 1)
+            for (int x = 0; x < width; x += 2)
+                line[x] = qRgba(qAlpha(line[x]), qAlpha(line[x]), qAlpha(line[x]), qAlpha(line[x]));
     }
     for (int value = 1; value <= 100; ++value) {
-        const QString difference = path_difference(source, value);
+        const QString difference = code_difference(source, value, code);
         if (!difference.isEmpty())
             QFAIL(qPrintable(QString("value %1: %2").arg(value).arg(difference)));
     }
@@ -47,16 +74,18 @@ void TestMorlifyVector::randomColoursAtEveryValue()
 
 void TestMorlifyVector::everyColour_data()
 {
+    add_code_column();
     QTest::addColumn<int>("value");
-    QTest::newRow("1") << 1;
-    QTest::newRow("25") << 25;
-    QTest::newRow("99") << 99;
-    QTest::newRow("100") << 100;
+    for (const auto& [name, code] : {std::pair("fastest", MorlifyFilter::Code::Fastest),
+                                     std::pair("avx2", MorlifyFilter::Code::Avx2)})
+        for (int value : {1, 25, 99, 100})
+            QTest::addRow("%s, %d", name, value) << code << value;
 }
 
 // All 2^24 opaque colours, one image row per red level.
 void TestMorlifyVector::everyColour()
 {
+    QFETCH(MorlifyFilter::Code, code);
     QFETCH(int, value);
     QImage source(65536, 256, QImage::Format_ARGB32_Premultiplied);
     for (int r = 0; r < 256; ++r) {
@@ -64,8 +93,35 @@ void TestMorlifyVector::everyColour()
         for (int gb = 0; gb < 65536; ++gb)
             line[gb] = 0xff000000u | quint32(r) << 16 | quint32(gb);
     }
-    const QString difference = path_difference(source, value);
+    const QString difference = code_difference(source, value, code);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestMorlifyVector::everyColourAcrossTheValues_data()
+{
+    add_code_column();
+    QTest::newRow("fastest") << MorlifyFilter::Code::Fastest;
+    QTest::newRow("avx2") << MorlifyFilter::Code::Avx2;
+}
+
+// Every opaque colour at four of the values 1 to 100: value v takes the
+// colours whose number is v modulo 25.
+void TestMorlifyVector::everyColourAcrossTheValues()
+{
+    QFETCH(MorlifyFilter::Code, code);
+    constexpr quint32 colours = 1u << 24;
+    constexpr int width = 4096;
+    for (int value = 1; value <= 100; ++value) {
+        const quint32 first = quint32(value % 25);
+        const int count = int((colours - first + 24) / 25);
+        QImage source(width, (count + width - 1) / width, QImage::Format_ARGB32_Premultiplied);
+        for (int i = 0; i < source.width() * source.height(); ++i)
+            reinterpret_cast<quint32*>(source.scanLine(i / width))[i % width]
+                = 0xff000000u | (first + 25u * quint32(std::min(i, count - 1)));
+        const QString difference = code_difference(source, value, code);
+        if (!difference.isEmpty())
+            QFAIL(qPrintable(QString("value %1: %2").arg(value).arg(difference)));
+    }
 }
 
 QTEST_MAIN(TestMorlifyVector)

@@ -14,7 +14,17 @@
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
+// GCC 12 takes the undefined start values inside some AVX-512 intrinsics
+// for uninitialised variables.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #define PINTAMO_BOOST_AVX2 1
 #endif
 
@@ -23,9 +33,10 @@
 // channel dropped at the end. Everything that depends on the largest channel
 // and the channel spread alone is tabulated once per run, so a pixel costs a
 // few integer operations, two table reads and one multiply-add. Where the
-// processor has AVX2, eight pixels at a time go through vector code that
-// computes the same numbers (the hue's sector and ramp by equivalent integer
-// steps, the float steps unchanged), so both paths give the same bytes.
+// processor has AVX-512 (with VBMI), sixteen pixels at a time go through
+// vector code, else with AVX2 eight, that computes the same numbers (the
+// hue's sector and ramp by equivalent integer steps, the float steps
+// unchanged and not fused), so every path gives the same bytes.
 
 namespace {
 
@@ -103,7 +114,9 @@ struct BoostTables
         for (int max = 0; max < 256; ++max) {
             const int value16 = round_to_int(std::pow(max / 255.0, e) * 65535);
             const double v = value16 / 65535.0;
-            levels[size_t(triangle.index(max, 0))] = {0.0f, quint32(value16) << 8};
+            // A grey's entry converts it to itself, for code that does not
+            // single greys out.
+            levels[size_t(triangle.index(max, 0))] = {0.0f, quint32(max * 257) << 8 | quint32(max)};
             for (int d = 1; d <= max; ++d) {
                 const int saturation16 = round_to_int(double(d) / max * 65535);
                 const double s = round_to_int(std::pow(saturation16 / 65535.0, e) * 65535) / 65535.0;
@@ -290,6 +303,116 @@ bool has_avx2()
     return supported;
 }
 
+#define PINTAMO_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi")))
+
+// The byte permute control of a sector for boost_16: per output channel the
+// byte of the level (smallest channel 0, largest 2) or, at 64 + 1, the middle
+// channel's high byte; alpha stays 0xff.
+constexpr quint32 placement_bytes(const Placement& place)
+{
+    return 0xff000000u | 0u << place.min | (64u + 1u) << place.mid | 2u << place.max;
+}
+
+// boost_8 on sixteen pixels, with masks for its blends and without its
+// special case of greys: a grey's divisor is made 1 and its table entry
+// converts it to itself, whatever its hue ramp.
+PINTAMO_AVX512 inline __m512i boost_16(__m512i pixel, const Level* levels, __m512i turn)
+{
+    const __m512i redBytes = _mm512_set4_epi32(int(0x8080800e), int(0x8080800a), int(0x80808006),
+                                               int(0x80808002));
+    const __m512i greenBytes = _mm512_set4_epi32(int(0x8080800d), int(0x80808009), int(0x80808005),
+                                                 int(0x80808001));
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i r = _mm512_shuffle_epi8(pixel, redBytes);
+    const __m512i g = _mm512_shuffle_epi8(pixel, greenBytes);
+    const __m512i b = _mm512_and_si512(pixel, _mm512_set1_epi32(0xff));
+    const __m512i max = _mm512_max_epu32(r, _mm512_max_epu32(g, b));
+    const __m512i spread = _mm512_sub_epi32(max, _mm512_min_epu32(r, _mm512_min_epu32(g, b)));
+
+    // n and the hue base, red taking precedence over green. The base holds
+    // the turn and one sector more, so that the turned hue is the step's
+    // dividend of boost_8.
+    const __mmask16 redMax = _mm512_cmpeq_epi32_mask(r, max);
+    const __mmask16 greenMax = _mm512_cmpeq_epi32_mask(g, max);
+    __m512i n = _mm512_mask_sub_epi32(_mm512_sub_epi32(r, g), greenMax, b, r);
+    n = _mm512_mask_sub_epi32(n, redMax, g, b);
+    __m512i hue = _mm512_mask_blend_epi32(greenMax, _mm512_add_epi32(turn, _mm512_set1_epi32(5 * Sector)),
+                                          _mm512_add_epi32(turn, _mm512_set1_epi32(3 * Sector)));
+    hue = _mm512_mask_mov_epi32(hue, redMax, _mm512_add_epi32(turn, _mm512_set1_epi32(Sector)));
+    // The quotient of a negative n is the exact negation of that of -n, so
+    // rounding half away from zero rounds its magnitude as the scalar code.
+    const __m512 quotient = _mm512_div_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(n), _mm512_set1_ps(float(Sector))),
+                                          _mm512_cvtepi32_ps(_mm512_max_epi32(spread, one)));
+    const __m512i signedHalf = _mm512_ternarylogic_epi32(_mm512_castps_si512(quotient),
+                                                         _mm512_set1_epi32(int(0x80000000u)),
+                                                         _mm512_castps_si512(_mm512_set1_ps(0.5f)), 0xea);
+    hue = _mm512_add_epi32(hue, _mm512_cvttps_epi32(_mm512_add_ps(quotient, _mm512_castsi512_ps(signedHalf))));
+    const __m512i step = _mm512_srli_epi32(_mm512_mullo_epi32(hue, _mm512_set1_epi32(44740)), 28);
+    const __m512i rampOrigin = _mm512_setr_epi32(0, 2 * Sector, 2 * Sector, 4 * Sector, 4 * Sector, 6 * Sector,
+                                                 6 * Sector, FullTurn + 2 * Sector, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i ramp = _mm512_abs_epi32(_mm512_sub_epi32(hue, _mm512_permutexvar_epi32(step, rampOrigin)));
+
+    const __m512i index = _mm512_add_epi32(_mm512_srli_epi32(_mm512_mullo_epi32(max, _mm512_add_epi32(max, one)), 1),
+                                           spread);
+    const auto* entries = reinterpret_cast<const long long*>(levels);
+    const __m512i low = _mm512_i32gather_epi64(_mm512_castsi512_si256(index), entries, 8);
+    const __m512i high = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), entries, 8);
+    const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512 span = _mm512_castsi512_ps(_mm512_permutex2var_epi32(low, evens, high));
+    const __m512i level = _mm512_permutex2var_epi32(low, _mm512_add_epi32(evens, one), high);
+    const __m512 top = _mm512_cvtepi32_ps(_mm512_srli_epi32(level, 8));
+    const __m512 scaledRamp = _mm512_mul_ps(_mm512_cvtepi32_ps(ramp), _mm512_set1_ps(1.0f / Sector));
+    const __m512i mid16 = _mm512_cvttps_epi32(
+        _mm512_add_ps(_mm512_sub_ps(top, _mm512_mul_ps(span, scaledRamp)), _mm512_set1_ps(0.5f)));
+
+    // The byte permute control per step (the steps of boost_8), plus the
+    // byte offset of each pixel.
+    const __m512i placementsByStep = _mm512_setr_epi32(
+        int(placement_bytes(placements[5])), int(placement_bytes(placements[0])),
+        int(placement_bytes(placements[1])), int(placement_bytes(placements[2])),
+        int(placement_bytes(placements[3])), int(placement_bytes(placements[4])),
+        int(placement_bytes(placements[5])), int(placement_bytes(placements[0])), 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i laneBytes = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                                 _mm512_set1_epi32(0x040404));
+    const __m512i control = _mm512_add_epi32(_mm512_permutexvar_epi32(step, placementsByStep), laneBytes);
+    return _mm512_mask2_permutex2var_epi8(level, control, 0x7777777777777777ull, mid16);
+}
+
+// Converts a row sixteen pixels at a time, only the last few under a mask:
+// masked loads and stores are much slower than whole ones on large images.
+// Sixteen pixels of the colour that ended the previous sixteen take its
+// result unconverted.
+PINTAMO_AVX512 void boost_pixels_avx512(const quint32* in, quint32* out, int count, const BoostTables& tables)
+{
+    const Level* levels = tables.levels.data();
+    const __m512i turn = _mm512_set1_epi32(tables.turn);
+    const __m512i last = _mm512_set1_epi32(15);
+    __m512i flatPixel = _mm512_setzero_si512();
+    __m512i flatResult = boost_16(flatPixel, levels, turn);
+    for (int x = 0; x < count; x += 16) {
+        const bool whole = count - x >= 16;
+        const __mmask16 lanes = whole ? __mmask16(0xffff) : __mmask16((1u << (count - x)) - 1);
+        const __m512i pixel = whole ? _mm512_loadu_si512(in + x) : _mm512_maskz_loadu_epi32(lanes, in + x);
+        __m512i result = flatResult;
+        if (_mm512_cmpneq_epi32_mask(pixel, flatPixel)) {
+            result = boost_16(pixel, levels, turn);
+            flatPixel = _mm512_permutexvar_epi32(last, pixel);
+            flatResult = _mm512_permutexvar_epi32(last, result);
+        }
+        if (whole)
+            _mm512_storeu_si512(out + x, result);
+        else
+            _mm512_mask_storeu_epi32(out + x, lanes, result);
+    }
+}
+
+bool has_avx512()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi");
+    return supported;
+}
+
 #endif
 
 // One row, with the vector code where the processor has it.
@@ -297,7 +420,11 @@ void boost_row(const quint32* in, quint32* out, int count, const BoostTables& ta
 {
     int done = 0;
 #ifdef PINTAMO_BOOST_AVX2
-    if (code == MorlifyFilter::Code::Fastest && has_avx2())
+    if (code == MorlifyFilter::Code::Fastest && has_avx512()) {
+        boost_pixels_avx512(in, out, count, tables);
+        return;
+    }
+    if (code != MorlifyFilter::Code::Portable && has_avx2())
         done = boost_pixels_avx2(in, out, count, tables);
 #else
     Q_UNUSED(code);

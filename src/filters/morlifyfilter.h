@@ -15,9 +15,11 @@ public:
     explicit MorlifyFilter(QWidget* parent);
     ~MorlifyFilter() override;
 
-    // Which code does the pixel work: the fastest the processor supports, or
-    // the portable scalar code that the vector code must match byte for byte.
-    enum class Code { Fastest, Portable };
+    // Which code does the pixel work: the fastest the processor supports, the
+    // eight-pixel AVX2 code even where wider vector code would run (the
+    // portable code where the processor lacks AVX2), or the portable scalar
+    // code that the vector code must match byte for byte.
+    enum class Code { Fastest, Avx2, Portable };
 
     // Applies to every later apply() and run(); Code::Fastest until then.
     void setCode(Code code);
