@@ -115,9 +115,11 @@ void TestMorlifyVector::everyColourAcrossTheValues()
         const quint32 first = quint32(value % 25);
         const int count = int((colours - first + 24) / 25);
         QImage source(width, (count + width - 1) / width, QImage::Format_ARGB32_Premultiplied);
-        for (int i = 0; i < source.width() * source.height(); ++i)
-            reinterpret_cast<quint32*>(source.scanLine(i / width))[i % width]
-                = 0xff000000u | (first + 25u * quint32(std::min(i, count - 1)));
+        for (int y = 0; y < source.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(source.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] = 0xff000000u | (first + 25u * quint32(std::min(y * width + x, count - 1)));
+        }
         const QString difference = code_difference(source, value, code);
         if (!difference.isEmpty())
             QFAIL(qPrintable(QString("value %1: %2").arg(value).arg(difference)));
