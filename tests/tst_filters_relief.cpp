@@ -63,8 +63,14 @@ private slots:
     void withoutMapImageIsCopied();
 
 private:
+    // The filter of a map named in a test's data.
+    BumpFilter& filterNamed(const QString& name);
+
     QTemporaryDir dir;
     std::unique_ptr<BumpFilter> noiseMap;
+    // Noise maps whose widths are no multiple of 16.
+    std::unique_ptr<BumpFilter> oddMap;
+    std::unique_ptr<BumpFilter> tinyMap;
 };
 
 void TestBumpFilter::initTestCase()
@@ -75,6 +81,21 @@ void TestBumpFilter::initTestCase()
     noiseMap = filterWithMap(picture, dir);
     QVERIFY(noiseMap);
     QCOMPARE(noiseMap->mapWidth(), 64);
+    oddMap = filterWithMap(noiseImage(24, 5, 12, false).convertToFormat(QImage::Format_Grayscale8), dir);
+    QVERIFY(oddMap);
+    QCOMPARE(oddMap->mapWidth(), 24);
+    tinyMap = filterWithMap(noiseImage(3, 2, 13, false).convertToFormat(QImage::Format_Grayscale8), dir);
+    QVERIFY(tinyMap);
+    QCOMPARE(tinyMap->mapWidth(), 3);
+}
+
+BumpFilter& TestBumpFilter::filterNamed(const QString& name)
+{
+    if (name == "24x5")
+        return *oddMap;
+    if (name == "3x2")
+        return *tinyMap;
+    return *noiseMap;
 }
 
 void TestBumpFilter::bundledMapIsLoaded()
@@ -132,28 +153,55 @@ void TestBumpFilter::failedLoadKeepsTheTable()
 
 void TestBumpFilter::followsTheDisplacementRule_data()
 {
+    QTest::addColumn<QString>("map");
     QTest::addColumn<int>("value");
     QTest::addColumn<QSize>("size");
+    // Unused pixels at the end of every source row.
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<bool>("portable");
+    // Each case with the fastest code the processor has and with the
+    // portable code, which must agree with it.
+    const auto add = [](const QString& name, const QString& map, int value, QSize size, int padding) {
+        QTest::newRow(qPrintable(name)) << map << value << size << padding << false;
+        QTest::newRow(qPrintable(name + ", portable")) << map << value << size << padding << true;
+    };
+    // Rows of 600 bytes: where the vector code starts moves from row to row.
     for (int value : {50, -50, 100, -100, 1, 37, -13})
-        QTest::addRow("%d", value) << value << QSize(150, 97);
-    // Larger than a processor cache: the result is written past the caches,
-    // in strips of columns narrower than the picture.
+        add(QString::number(value), "64x64", value, QSize(150, 97), 0);
+    // Larger than a processor cache: the result is written past the caches.
     for (int value : {50, -100})
-        QTest::addRow("%d, 4096x2100", value) << value << QSize(4096, 2100);
+        add(QString("%1, 4096x2100").arg(value), "64x64", value, QSize(4096, 2100), 0);
+    add("map 24 wide", "24x5", 70, QSize(333, 77), 0);
+    add("map 3 wide", "3x2", -60, QSize(203, 50), 0);
+    add("padded source rows", "64x64", 50, QSize(161, 90), 3);
+    add("narrower than a vector", "64x64", 100, QSize(15, 9), 0);
+    add("narrower than the displacements", "64x64", -100, QSize(40, 300), 0);
+    add("shorter than the displacements", "64x64", 100, QSize(300, 20), 0);
 }
 
 // Every pixel against sx = floor(x + gx * k), sy = floor(y + gy * k), clamped.
 void TestBumpFilter::followsTheDisplacementRule()
 {
+    QFETCH(QString, map);
     QFETCH(int, value);
     QFETCH(QSize, size);
+    QFETCH(int, padding);
+    QFETCH(bool, portable);
+    BumpFilter& filter = filterNamed(map);
+    filter.setCode(portable ? BumpFilter::Code::Portable : BumpFilter::Code::Fastest);
     const int width = size.width();
     const int height = size.height();
-    const QImage result = displaced(*noiseMap, width, height, value);
+    const QImage padded = coordinateImage(width + padding, height);
+    const QImage source(padded.constBits(), width, height, padded.bytesPerLine(), padded.format());
+    QImage result;
+    QVERIFY(filter.apply(source, result, value, everyStep));
+    filter.setCode(BumpFilter::Code::Fastest);
     const double k = value * 0.025;
+    const int mapWidth = filter.mapWidth();
+    const int mapHeight = filter.mapHeight();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const auto [gx, gy] = noiseMap->slopes()[size_t(y % 64) * 64 + size_t(x % 64)];
+            const auto [gx, gy] = filter.slopes()[size_t(y % mapHeight) * mapWidth + size_t(x % mapWidth)];
             const int sx = std::clamp(int(std::floor(x + gx * k)), 0, width - 1);
             const int sy = std::clamp(int(std::floor(y + gy * k)), 0, height - 1);
             if (positionOf(pixelAt(result, x, y)) != QPoint(sx, sy))

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PINTAMO_RELIEF_AVX512 1
 #endif
 
 namespace {
@@ -20,24 +22,69 @@ namespace {
 const Filter::Description relief = {QT_TRANSLATE_NOOP("Filter", "Morlelure"), QT_TRANSLATE_NOOP("Filter", "Value"),
                                     -100, 100, 50, QT_TRANSLATE_NOOP("Filter", "Morleluring...")};
 
-// What the rows of one run read: the source rows, the whole-pixel
-// displacements per map entry (dx, dy, and shift = dy * stride + dx) and the
-// rectangle of output pixels whose sources all lie inside the image.
+// The offset of a result pixel's source from the pixel itself, in pixels.
+using Offset = qsizetype;
+
+// What the rows of one run read. A result pixel is its row's pixel at an
+// offset per column (rows above or below the image clamped to the nearest
+// inside), moved back inside where that column falls off the left or right
+// side. The offsets and horizontal displacements of a row repeat every
+// `period` columns (a multiple of the map's width and of 16); their tables
+// are laid out by column % period, followed by the first 16 again, so that
+// 16 columns from any phase read one stretch of a table.
 struct Displacements
 {
     const quint32* const* rows;
-    const int* dx;
     const int* dy;
-    const qsizetype* shift;
+    // Per map row: the tables of the rows whose sources all lie between the
+    // top and the bottom of the image, and the horizontal displacements.
+    const Offset* innerOffsets;
+    const int* dx;
+    qsizetype stride;
     int mapWidth;
     int mapHeight;
+    int period;
     int width;
     int height;
     int innerTop;
     int innerBottom;
     int innerLeft;
     int innerRight;
-    // Whether the inner pixels are written past the caches (see apply()).
+    // Whether the result is written past the caches (see apply()).
+    bool streamed;
+    bool gathered;
+};
+
+int table_length(int period)
+{
+    return period + 16;
+}
+
+// The offsets of row y, whose sources may lie above or below the image.
+void fill_offsets(const Displacements& moves, int y, Offset* offsets)
+{
+    const int mapRow = y % moves.mapHeight;
+    const int length = table_length(moves.period);
+    const int* dx = moves.dx + size_t(mapRow) * length;
+    const int* dy = moves.dy + size_t(mapRow) * moves.mapWidth;
+    for (int k = 0, tx = 0; k < length; ++k) {
+        const int sy = std::clamp(y + dy[tx], 0, moves.height - 1);
+        offsets[k] = (sy - y) * moves.stride + dx[k];
+        tx = tx + 1 == moves.mapWidth ? 0 : tx + 1;
+    }
+}
+
+// One result row: where it reads, where it writes, its tables.
+struct RowWork
+{
+    const quint32* in;
+    quint32* out;
+    const Offset* offsets;
+    const int* dx;
+    int period;
+    int width;
+    int innerLeft;
+    int innerRight;
     bool streamed;
 };
 
@@ -59,48 +106,117 @@ void end_streaming()
 #endif
 }
 
-// Columns from .. to - 1 of output row y. A function of its own, so that its
-// loops see plain values.
-void relief_row(const Displacements& moves, int y, int from, int to, quint32* out)
+// Columns begin .. end - 1 one pixel at a time; `sideways` when some of
+// them read beyond the left or right side.
+template <typename Store>
+void copy_columns(const RowWork& row, int begin, int end, bool sideways, Store store)
 {
-    const int mapWidth = moves.mapWidth;
-    const int width = moves.width;
-    const int height = moves.height;
-    const quint32* const* rows = moves.rows;
-    const size_t mapRow = size_t(y % moves.mapHeight) * mapWidth;
-    const int* rowDx = moves.dx + mapRow;
-    const int* rowDy = moves.dy + mapRow;
-    // Columns from..to in pieces of one map tile each.
-    const auto forTiles = [mapWidth](int from, int to, auto&& copy) {
-        for (int x = from; x < to;) {
-            const int tileStart = x - x % mapWidth;
-            const int end = std::min(to, tileStart + mapWidth);
-            for (; x < end; ++x)
-                copy(x, x - tileStart);
+    for (int x = begin; x < end;) {
+        const int phase = x % row.period;
+        const int n = std::min(end - x, row.period - phase);
+        const quint32* from = row.in + x;
+        quint32* to = row.out + x;
+        const Offset* offsets = row.offsets + phase;
+        if (sideways) {
+            const int* dx = row.dx + phase;
+            for (int j = 0; j < n; ++j) {
+                const int sx = x + j + dx[j];
+                store(to + j, from[j + offsets[j] + std::clamp(sx, 0, row.width - 1) - sx]);
+            }
+        } else {
+            for (int j = 0; j < n; ++j)
+                store(to + j, from[j + offsets[j]]);
         }
-    };
-    const auto clamped = [&](int x, int tx) {
-        const int sx = std::clamp(x + rowDx[tx], 0, width - 1);
-        const int sy = std::clamp(y + rowDy[tx], 0, height - 1);
-        out[x] = rows[sy][sx];
-    };
-    if (y < moves.innerTop || y >= moves.innerBottom || moves.innerLeft >= moves.innerRight) {
-        forTiles(from, to, clamped);
-        return;
+        x += n;
     }
-    const qsizetype* rowShift = moves.shift + mapRow;
-    const quint32* in = rows[y];
-    const int left = std::clamp(moves.innerLeft, from, to);
-    const int right = std::clamp(moves.innerRight, left, to);
-    forTiles(from, left, clamped);
-    const auto shifted = [&](auto store) {
-        forTiles(left, right, [&](int x, int tx) { store(out + x, in[x + rowShift[tx]]); });
-    };
-    if (moves.streamed)
-        shifted([](quint32* to, quint32 pixel) { stream_pixel(to, pixel); });
+}
+
+void shifted_columns(const RowWork& row, int begin, int end, bool sideways)
+{
+    if (row.streamed)
+        copy_columns(row, begin, end, sideways, [](quint32* to, quint32 pixel) { stream_pixel(to, pixel); });
     else
-        shifted([](quint32* to, quint32 pixel) { *to = pixel; });
-    forTiles(right, to, clamped);
+        copy_columns(row, begin, end, sideways, [](quint32* to, quint32 pixel) { *to = pixel; });
+}
+
+#ifdef PINTAMO_RELIEF_AVX512
+
+bool has_avx512()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f");
+    return supported;
+}
+
+// Columns begin .. end - 1 sixteen at a time, `row.out + begin` on a 64-byte
+// boundary and end - begin a multiple of 16.
+__attribute__((target("avx512f"))) void gathered_columns(const RowWork& row, int begin, int end)
+{
+    const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i columnLanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i last = _mm512_set1_epi32(row.width - 1);
+    const quint32* in = row.in;
+    quint32* out = row.out;
+    int phase = begin % row.period;
+    for (int x = begin; x < end; x += 16) {
+        __m512i low = _mm512_add_epi64(_mm512_loadu_si512(row.offsets + phase), lanes);
+        __m512i high = _mm512_add_epi64(_mm512_loadu_si512(row.offsets + phase + 8), lanes);
+        if (x < row.innerLeft || x + 16 > row.innerRight) {
+            const __m512i sx = _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(x), columnLanes),
+                                                _mm512_loadu_si512(row.dx + phase));
+            const __m512i inside = _mm512_min_epi32(_mm512_max_epi32(sx, _mm512_setzero_si512()), last);
+            const __m512i back = _mm512_sub_epi32(inside, sx);
+            low = _mm512_add_epi64(low, _mm512_cvtepi32_epi64(_mm512_castsi512_si256(back)));
+            high = _mm512_add_epi64(high, _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(back, 1)));
+        }
+        const __m256i first = _mm512_i64gather_epi32(low, in + x, 4);
+        const __m256i second = _mm512_i64gather_epi32(high, in + x + 8, 4);
+        const __m512i pixels = _mm512_inserti64x4(_mm512_castsi256_si512(first), second, 1);
+        if (row.streamed)
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(out + x), pixels);
+        else
+            _mm512_store_si512(out + x, pixels);
+        phase += 16;
+        if (phase >= row.period)
+            phase -= row.period;
+    }
+}
+
+#endif
+
+// Result row y; `edgeOffsets` has room for a table. A function of its own,
+// so that its loops see plain values.
+void relief_row(const Displacements& moves, int y, quint32* out, Offset* edgeOffsets)
+{
+    const size_t table = size_t(y % moves.mapHeight) * table_length(moves.period);
+    const Offset* offsets = moves.innerOffsets + table;
+    if (y < moves.innerTop || y >= moves.innerBottom) {
+        fill_offsets(moves, y, edgeOffsets);
+        offsets = edgeOffsets;
+    }
+    const RowWork row {moves.rows[y], out,          offsets,           moves.dx + table, moves.period,
+                       moves.width,   moves.innerLeft, moves.innerRight, moves.streamed};
+    const int width = moves.width;
+    int begin = width;
+    int end = width;
+#ifdef PINTAMO_RELIEF_AVX512
+    if (moves.gathered) {
+        const auto misalignment = int(reinterpret_cast<quintptr>(out) % 64 / 4);
+        begin = std::min(width, (16 - misalignment) % 16);
+        end = begin + (width - begin) / 16 * 16;
+        gathered_columns(row, begin, end);
+    }
+#endif
+    // The scalar code for what is left, in three parts: the columns that may
+    // read beyond the left side, those that read inside, the rest.
+    const auto scalar = [&](int first, int last) {
+        const int left = std::clamp(row.innerLeft, first, last);
+        const int right = std::clamp(row.innerRight, left, last);
+        shifted_columns(row, first, left, true);
+        shifted_columns(row, left, right, false);
+        shifted_columns(row, right, last, true);
+    };
+    scalar(0, begin);
+    scalar(end, width);
 }
 
 } // namespace
@@ -187,9 +303,6 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     std::vector<int> dx;
     std::vector<int> dy;
     displacements(value, dx, dy);
-    std::vector<qsizetype> shift(gradients.size());
-    for (size_t i = 0; i < gradients.size(); ++i)
-        shift[i] = dy[i] * stride + dx[i];
     const auto [dxMin, dxMax] = std::minmax_element(dx.begin(), dx.end());
     const auto [dyMin, dyMax] = std::minmax_element(dy.begin(), dy.end());
     // Rows and columns whose sources all lie inside the image.
@@ -197,6 +310,17 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     const int innerBottom = height - std::max(0, *dyMax);
     const int innerLeft = std::max(0, -*dxMin);
     const int innerRight = width - std::max(0, *dxMax);
+
+    const int period = bumpWidth / std::gcd(bumpWidth, 16) * 16;
+    const int tableLength = table_length(period);
+    std::vector<Offset> innerOffsets(size_t(bumpHeight) * tableLength);
+    std::vector<int> tableDx(innerOffsets.size());
+    for (int my = 0; my < bumpHeight; ++my)
+        for (int k = 0; k < tableLength; ++k) {
+            const size_t m = size_t(my) * bumpWidth + k % bumpWidth;
+            innerOffsets[size_t(my) * tableLength + k] = dy[m] * stride + dx[m];
+            tableDx[size_t(my) * tableLength + k] = dx[m];
+        }
 
     std::vector<const quint32*> rows(size_t(std::max(height, 0)));
     for (int y = 0; y < height; ++y)
@@ -207,35 +331,38 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     // before it is read again; written past the caches it costs no reads.
     constexpr qint64 streamedPixels = 8 * 1024 * 1024;
     const bool streamed = width * qint64(height) > streamedPixels;
-    const Displacements moves {rows.data(), dx.data(), dy.data(), shift.data(), bumpWidth, bumpHeight, width,
-                               height, innerTop, innerBottom, innerLeft, innerRight, streamed};
+#ifdef PINTAMO_RELIEF_AVX512
+    const bool gathered = code == Code::Fastest && has_avx512();
+#else
+    const bool gathered = false;
+#endif
+    const Displacements moves {rows.data(),  dy.data(), innerOffsets.data(), tableDx.data(), stride,
+                               bumpWidth,    bumpHeight, period,             width,          height,
+                               innerTop,     innerBottom, innerLeft,         innerRight,     streamed,
+                               gathered};
 
-    // A band is done in strips of columns, each top to bottom, narrow enough
-    // that the source rows a strip reads (the band's rows and the greatest
-    // displacements around them) stay in the processor's cache on wide
-    // pictures. Tall bands let a strip reuse what it has fetched, and read
-    // less twice: each band reads `reach` rows beyond its own again, which on
-    // several threads costs memory bandwidth the bands share.
-    const int reach = std::max(0, *dyMax) - std::min(0, *dyMin) + 1;
+    // Tall bands read less twice: each band reads the rows that its
+    // displacements reach beyond its own again, which on several threads
+    // costs memory bandwidth the bands share.
     const int bandRows = std::max(band_rows(height, width), std::min(256, height / (4 * thread_count())));
-    constexpr qint64 windowBytes = 512 * 1024;
-    const int spread = std::max(0, *dxMax) - std::min(0, *dxMin);
-    const int strip = int(std::clamp<qint64>(windowBytes / (4 * qint64(bandRows + reach)) - spread, bumpWidth,
-                                             std::max(width, 1)));
     return run_in_bands(height, bandRows, [&](int begin, int end) {
-        for (int from = 0; from < width; from += strip) {
-            const int to = std::min(width, from + strip);
-            for (int y = begin; y < end; ++y) {
-                // The lowest source row this row may read is first touched at
-                // scattered columns; fetching it ahead of time hides the misses.
-                if (const int ahead = y + std::max(0, *dyMax) + 1; ahead < height)
-                    for (int x = std::max(0, from + *dxMin); x < std::min(width, to + *dxMax); x += 16)
-                        __builtin_prefetch(rows[ahead] + x);
-                relief_row(moves, y, from, to, resultRows[y]);
-            }
+        std::vector<Offset> edgeOffsets(tableLength);
+        for (int y = begin; y < end; ++y) {
+            // The lowest source row the next row may read is first touched
+            // at scattered columns, too many streams for the processor to
+            // follow; fetching it ahead of time hides the misses.
+            if (const int ahead = y + std::max(0, *dyMax) + 1; ahead < height)
+                for (int x = 0; x < width; x += 16)
+                    __builtin_prefetch(rows[ahead] + x);
+            relief_row(moves, y, resultRows[y], edgeOffsets.data());
         }
         end_streaming();
     }, progress);
+}
+
+void BumpFilter::setCode(Code code)
+{
+    this->code = code;
 }
 
 bool BumpFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const
