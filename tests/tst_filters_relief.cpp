@@ -64,7 +64,7 @@ private slots:
 
 private:
     // The filter of a map named in a test's data.
-    BumpFilter& filterNamed(const QString& name);
+    const BumpFilter& filterNamed(const QString& name) const;
 
     QTemporaryDir dir;
     std::unique_ptr<BumpFilter> noiseMap;
@@ -89,7 +89,7 @@ void TestBumpFilter::initTestCase()
     QCOMPARE(tinyMap->mapWidth(), 3);
 }
 
-BumpFilter& TestBumpFilter::filterNamed(const QString& name)
+const BumpFilter& TestBumpFilter::filterNamed(const QString& name) const
 {
     if (name == "24x5")
         return *oddMap;
@@ -158,25 +158,18 @@ void TestBumpFilter::followsTheDisplacementRule_data()
     QTest::addColumn<QSize>("size");
     // Unused pixels at the end of every source row.
     QTest::addColumn<int>("padding");
-    QTest::addColumn<bool>("portable");
-    // Each case with the fastest code the processor has and with the
-    // portable code, which must agree with it.
-    const auto add = [](const QString& name, const QString& map, int value, QSize size, int padding) {
-        QTest::newRow(qPrintable(name)) << map << value << size << padding << false;
-        QTest::newRow(qPrintable(name + ", portable")) << map << value << size << padding << true;
-    };
-    // Rows of 600 bytes: where the vector code starts moves from row to row.
     for (int value : {50, -50, 100, -100, 1, 37, -13})
-        add(QString::number(value), "64x64", value, QSize(150, 97), 0);
+        QTest::addRow("%d", value) << "64x64" << value << QSize(150, 97) << 0;
     // Larger than a processor cache: the result is written past the caches.
     for (int value : {50, -100})
-        add(QString("%1, 4096x2100").arg(value), "64x64", value, QSize(4096, 2100), 0);
-    add("map 24 wide", "24x5", 70, QSize(333, 77), 0);
-    add("map 3 wide", "3x2", -60, QSize(203, 50), 0);
-    add("padded source rows", "64x64", 50, QSize(161, 90), 3);
-    add("narrower than a vector", "64x64", 100, QSize(15, 9), 0);
-    add("narrower than the displacements", "64x64", -100, QSize(40, 300), 0);
-    add("shorter than the displacements", "64x64", 100, QSize(300, 20), 0);
+        QTest::addRow("%d, 4096x2100", value) << "64x64" << value << QSize(4096, 2100) << 0;
+    // The offsets of a row repeat after a multiple of 16 columns, here not
+    // the width of the map.
+    QTest::newRow("map 24 wide") << "24x5" << 70 << QSize(333, 77) << 0;
+    QTest::newRow("map 3 wide") << "3x2" << -60 << QSize(203, 50) << 0;
+    QTest::newRow("padded source rows") << "64x64" << 50 << QSize(161, 90) << 3;
+    QTest::newRow("narrower than the displacements") << "64x64" << -100 << QSize(40, 300) << 0;
+    QTest::newRow("shorter than the displacements") << "64x64" << 100 << QSize(300, 20) << 0;
 }
 
 // Every pixel against sx = floor(x + gx * k), sy = floor(y + gy * k), clamped.
@@ -186,16 +179,13 @@ void TestBumpFilter::followsTheDisplacementRule()
     QFETCH(int, value);
     QFETCH(QSize, size);
     QFETCH(int, padding);
-    QFETCH(bool, portable);
-    BumpFilter& filter = filterNamed(map);
-    filter.setCode(portable ? BumpFilter::Code::Portable : BumpFilter::Code::Fastest);
+    const BumpFilter& filter = filterNamed(map);
     const int width = size.width();
     const int height = size.height();
     const QImage padded = coordinateImage(width + padding, height);
     const QImage source(padded.constBits(), width, height, padded.bytesPerLine(), padded.format());
     QImage result;
     QVERIFY(filter.apply(source, result, value, everyStep));
-    filter.setCode(BumpFilter::Code::Fastest);
     const double k = value * 0.025;
     const int mapWidth = filter.mapWidth();
     const int mapHeight = filter.mapHeight();

@@ -12,9 +12,8 @@
 #include <cmath>
 #include <numeric>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define PINTAMO_RELIEF_AVX512 1
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -52,7 +51,6 @@ struct Displacements
     int innerRight;
     // Whether the result is written past the caches (see apply()).
     bool streamed;
-    bool gathered;
 };
 
 int table_length(int period)
@@ -83,8 +81,6 @@ struct RowWork
     const int* dx;
     int period;
     int width;
-    int innerLeft;
-    int innerRight;
     bool streamed;
 };
 
@@ -106,6 +102,17 @@ void end_streaming()
 #endif
 }
 
+// n columns of one period: `to[j] = from[j + offsets[j]]`. Apart from the
+// others the pointers let the compiler keep the loop to loads and stores.
+template <typename Store>
+void copy_run(const quint32* __restrict from, quint32* __restrict to, const Offset* __restrict offsets, int n,
+              Store store)
+{
+#pragma GCC unroll 16
+    for (int j = 0; j < n; ++j)
+        store(to + j, from[j + offsets[j]]);
+}
+
 // Columns begin .. end - 1 one pixel at a time; `sideways` when some of
 // them read beyond the left or right side.
 template <typename Store>
@@ -124,8 +131,7 @@ void copy_columns(const RowWork& row, int begin, int end, bool sideways, Store s
                 store(to + j, from[j + offsets[j] + std::clamp(sx, 0, row.width - 1) - sx]);
             }
         } else {
-            for (int j = 0; j < n; ++j)
-                store(to + j, from[j + offsets[j]]);
+            copy_run(from, to, offsets, n, store);
         }
         x += n;
     }
@@ -139,53 +145,9 @@ void shifted_columns(const RowWork& row, int begin, int end, bool sideways)
         copy_columns(row, begin, end, sideways, [](quint32* to, quint32 pixel) { *to = pixel; });
 }
 
-#ifdef PINTAMO_RELIEF_AVX512
-
-bool has_avx512()
-{
-    static const bool supported = __builtin_cpu_supports("avx512f");
-    return supported;
-}
-
-// Columns begin .. end - 1 sixteen at a time, `row.out + begin` on a 64-byte
-// boundary and end - begin a multiple of 16.
-__attribute__((target("avx512f"))) void gathered_columns(const RowWork& row, int begin, int end)
-{
-    const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m512i columnLanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i last = _mm512_set1_epi32(row.width - 1);
-    const quint32* in = row.in;
-    quint32* out = row.out;
-    int phase = begin % row.period;
-    for (int x = begin; x < end; x += 16) {
-        __m512i low = _mm512_add_epi64(_mm512_loadu_si512(row.offsets + phase), lanes);
-        __m512i high = _mm512_add_epi64(_mm512_loadu_si512(row.offsets + phase + 8), lanes);
-        if (x < row.innerLeft || x + 16 > row.innerRight) {
-            const __m512i sx = _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(x), columnLanes),
-                                                _mm512_loadu_si512(row.dx + phase));
-            const __m512i inside = _mm512_min_epi32(_mm512_max_epi32(sx, _mm512_setzero_si512()), last);
-            const __m512i back = _mm512_sub_epi32(inside, sx);
-            low = _mm512_add_epi64(low, _mm512_cvtepi32_epi64(_mm512_castsi512_si256(back)));
-            high = _mm512_add_epi64(high, _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(back, 1)));
-        }
-        const __m256i first = _mm512_i64gather_epi32(low, in + x, 4);
-        const __m256i second = _mm512_i64gather_epi32(high, in + x + 8, 4);
-        const __m512i pixels = _mm512_inserti64x4(_mm512_castsi256_si512(first), second, 1);
-        if (row.streamed)
-            _mm512_stream_si512(reinterpret_cast<__m512i*>(out + x), pixels);
-        else
-            _mm512_store_si512(out + x, pixels);
-        phase += 16;
-        if (phase >= row.period)
-            phase -= row.period;
-    }
-}
-
-#endif
-
-// Result row y; `edgeOffsets` has room for a table. A function of its own,
-// so that its loops see plain values.
-void relief_row(const Displacements& moves, int y, quint32* out, Offset* edgeOffsets)
+// Columns from .. to - 1 of result row y; `edgeOffsets` has room for a
+// table. A function of its own, so that its loops see plain values.
+void relief_row(const Displacements& moves, int y, int from, int to, quint32* out, Offset* edgeOffsets)
 {
     const size_t table = size_t(y % moves.mapHeight) * table_length(moves.period);
     const Offset* offsets = moves.innerOffsets + table;
@@ -193,30 +155,14 @@ void relief_row(const Displacements& moves, int y, quint32* out, Offset* edgeOff
         fill_offsets(moves, y, edgeOffsets);
         offsets = edgeOffsets;
     }
-    const RowWork row {moves.rows[y], out,          offsets,           moves.dx + table, moves.period,
-                       moves.width,   moves.innerLeft, moves.innerRight, moves.streamed};
-    const int width = moves.width;
-    int begin = width;
-    int end = width;
-#ifdef PINTAMO_RELIEF_AVX512
-    if (moves.gathered) {
-        const auto misalignment = int(reinterpret_cast<quintptr>(out) % 64 / 4);
-        begin = std::min(width, (16 - misalignment) % 16);
-        end = begin + (width - begin) / 16 * 16;
-        gathered_columns(row, begin, end);
-    }
-#endif
-    // The scalar code for what is left, in three parts: the columns that may
-    // read beyond the left side, those that read inside, the rest.
-    const auto scalar = [&](int first, int last) {
-        const int left = std::clamp(row.innerLeft, first, last);
-        const int right = std::clamp(row.innerRight, left, last);
-        shifted_columns(row, first, left, true);
-        shifted_columns(row, left, right, false);
-        shifted_columns(row, right, last, true);
-    };
-    scalar(0, begin);
-    scalar(end, width);
+    const RowWork row {moves.rows[y], out, offsets, moves.dx + table, moves.period, moves.width, moves.streamed};
+    // Three parts: the columns that may read beyond the left side, those
+    // that read inside, the rest.
+    const int left = std::clamp(moves.innerLeft, from, to);
+    const int right = std::clamp(moves.innerRight, left, to);
+    shifted_columns(row, from, left, true);
+    shifted_columns(row, left, right, false);
+    shifted_columns(row, right, to, true);
 }
 
 } // namespace
@@ -331,38 +277,42 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     // before it is read again; written past the caches it costs no reads.
     constexpr qint64 streamedPixels = 8 * 1024 * 1024;
     const bool streamed = width * qint64(height) > streamedPixels;
-#ifdef PINTAMO_RELIEF_AVX512
-    const bool gathered = code == Code::Fastest && has_avx512();
-#else
-    const bool gathered = false;
-#endif
-    const Displacements moves {rows.data(),  dy.data(), innerOffsets.data(), tableDx.data(), stride,
-                               bumpWidth,    bumpHeight, period,             width,          height,
-                               innerTop,     innerBottom, innerLeft,         innerRight,     streamed,
-                               gathered};
+    const Displacements moves {rows.data(), dy.data(), innerOffsets.data(), tableDx.data(), stride,
+                               bumpWidth,   bumpHeight, period,             width,          height,
+                               innerTop,    innerBottom, innerLeft,         innerRight,     streamed};
 
-    // Tall bands read less twice: each band reads the rows that its
-    // displacements reach beyond its own again, which on several threads
-    // costs memory bandwidth the bands share.
+    // On one thread a band is done row by row; the source rows its
+    // displacements reach stay in the last-level cache. Threads share that
+    // cache and the memory bandwidth, so there a band is done in strips of
+    // columns, each top to bottom, narrow enough that the source rows a
+    // strip reads (the band's rows and the greatest displacements around
+    // them) stay in the thread's own cache. Tall bands let a strip reuse what
+    // it has fetched, and read less twice: each band reads `reach` rows
+    // beyond its own again.
+    const int reach = std::max(0, *dyMax) - std::min(0, *dyMin) + 1;
     const int bandRows = std::max(band_rows(height, width), std::min(256, height / (4 * thread_count())));
+    constexpr qint64 windowBytes = 512 * 1024;
+    const int spread = std::max(0, *dxMax) - std::min(0, *dxMin);
+    const int strip = thread_count() == 1 ? std::max(width, 1)
+                                          : int(std::clamp<qint64>(windowBytes / (4 * qint64(bandRows + reach))
+                                                                       - spread,
+                                                                   bumpWidth, std::max(width, 1)));
     return run_in_bands(height, bandRows, [&](int begin, int end) {
         std::vector<Offset> edgeOffsets(tableLength);
-        for (int y = begin; y < end; ++y) {
-            // The lowest source row the next row may read is first touched
-            // at scattered columns, too many streams for the processor to
-            // follow; fetching it ahead of time hides the misses.
-            if (const int ahead = y + std::max(0, *dyMax) + 1; ahead < height)
-                for (int x = 0; x < width; x += 16)
-                    __builtin_prefetch(rows[ahead] + x);
-            relief_row(moves, y, resultRows[y], edgeOffsets.data());
+        for (int from = 0; from < width; from += strip) {
+            const int to = std::min(width, from + strip);
+            for (int y = begin; y < end; ++y) {
+                // The lowest source row the next row may read is first
+                // touched at scattered columns, too many streams for the
+                // processor to follow; fetching it ahead of time hides the misses.
+                if (const int ahead = y + std::max(0, *dyMax) + 1; ahead < height)
+                    for (int x = std::max(0, from + *dxMin); x < std::min(width, to + *dxMax); x += 16)
+                        __builtin_prefetch(rows[ahead] + x);
+                relief_row(moves, y, from, to, resultRows[y], edgeOffsets.data());
+            }
         }
         end_streaming();
     }, progress);
-}
-
-void BumpFilter::setCode(Code code)
-{
-    this->code = code;
 }
 
 bool BumpFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const

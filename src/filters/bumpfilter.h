@@ -22,13 +22,6 @@ public:
     // picture cannot be read.
     bool loadBump(const char* fileName);
 
-    // Which code does the pixel work: the fastest the processor supports, or
-    // the portable scalar code that the vector code must match byte for byte.
-    enum class Code { Fastest, Portable };
-
-    // Applies to every later apply() and run(); Code::Fastest until then.
-    void setCode(Code code);
-
     // The pixel work for `value` (-100 to 100): sx = floor(x + gx * k),
     // sy = floor(y + gy * k), k = value * 0.025, clamped to the image.
     // Reports each row to `progress`; false when cancelled. Without a relief
@@ -55,5 +48,4 @@ private:
     std::vector<std::pair<float, float>> gradients;
     int bumpWidth = 0;
     int bumpHeight = 0;
-    Code code = Code::Fastest;
 };
