@@ -68,7 +68,7 @@ private:
 
     QTemporaryDir dir;
     std::unique_ptr<BumpFilter> noiseMap;
-    // Noise maps whose widths are no multiple of 16.
+    // Noise maps of other sizes.
     std::unique_ptr<BumpFilter> oddMap;
     std::unique_ptr<BumpFilter> tinyMap;
 };
@@ -163,8 +163,8 @@ void TestBumpFilter::followsTheDisplacementRule_data()
     // Larger than a processor cache: the result is written past the caches.
     for (int value : {50, -100})
         QTest::addRow("%d, 4096x2100", value) << "64x64" << value << QSize(4096, 2100) << 0;
-    // The offsets of a row repeat after a multiple of 16 columns, here not
-    // the width of the map.
+    // Maps of other widths than 64; a tile of three columns is shorter than
+    // the unrolled copy of a tile.
     QTest::newRow("map 24 wide") << "24x5" << 70 << QSize(333, 77) << 0;
     QTest::newRow("map 3 wide") << "3x2" << -60 << QSize(203, 50) << 0;
     QTest::newRow("padded source rows") << "64x64" << 50 << QSize(161, 90) << 3;

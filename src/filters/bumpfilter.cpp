@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -25,24 +24,20 @@ const Filter::Description relief = {QT_TRANSLATE_NOOP("Filter", "Morlelure"), QT
 using Offset = qsizetype;
 
 // What the rows of one run read. A result pixel is its row's pixel at an
-// offset per column (rows above or below the image clamped to the nearest
-// inside), moved back inside where that column falls off the left or right
-// side. The offsets and horizontal displacements of a row repeat every
-// `period` columns (a multiple of the map's width and of 16); their tables
-// are laid out by column % period, followed by the first 16 again, so that
-// 16 columns from any phase read one stretch of a table.
+// offset per map column (rows above or below the image clamped to the
+// nearest inside), moved back inside where that column falls off the left or
+// right side.
 struct Displacements
 {
     const quint32* const* rows;
-    const int* dy;
-    // Per map row: the tables of the rows whose sources all lie between the
-    // top and the bottom of the image, and the horizontal displacements.
-    const Offset* innerOffsets;
     const int* dx;
+    const int* dy;
+    // The offsets dy * stride + dx of the rows whose sources all lie between
+    // the top and the bottom of the image, laid out as the map.
+    const Offset* innerOffsets;
     qsizetype stride;
     int mapWidth;
     int mapHeight;
-    int period;
     int width;
     int height;
     int innerTop;
@@ -53,33 +48,25 @@ struct Displacements
     bool streamed;
 };
 
-int table_length(int period)
-{
-    return period + 16;
-}
-
 // The offsets of row y, whose sources may lie above or below the image.
 void fill_offsets(const Displacements& moves, int y, Offset* offsets)
 {
-    const int mapRow = y % moves.mapHeight;
-    const int length = table_length(moves.period);
-    const int* dx = moves.dx + size_t(mapRow) * length;
-    const int* dy = moves.dy + size_t(mapRow) * moves.mapWidth;
-    for (int k = 0, tx = 0; k < length; ++k) {
-        const int sy = std::clamp(y + dy[tx], 0, moves.height - 1);
-        offsets[k] = (sy - y) * moves.stride + dx[k];
-        tx = tx + 1 == moves.mapWidth ? 0 : tx + 1;
+    const size_t mapRow = size_t(y % moves.mapHeight) * moves.mapWidth;
+    for (int tx = 0; tx < moves.mapWidth; ++tx) {
+        const int sy = std::clamp(y + moves.dy[mapRow + tx], 0, moves.height - 1);
+        offsets[tx] = (sy - y) * moves.stride + moves.dx[mapRow + tx];
     }
 }
 
-// One result row: where it reads, where it writes, its tables.
+// One result row: where it reads, where it writes, and per map column the
+// offsets and the horizontal displacements.
 struct RowWork
 {
     const quint32* in;
     quint32* out;
     const Offset* offsets;
     const int* dx;
-    int period;
+    int mapWidth;
     int width;
     bool streamed;
 };
@@ -102,7 +89,7 @@ void end_streaming()
 #endif
 }
 
-// n columns of one period: `to[j] = from[j + offsets[j]]`. Apart from the
+// n columns of one map tile: `to[j] = from[j + offsets[j]]`. Apart from the
 // others the pointers let the compiler keep the loop to loads and stores.
 template <typename Store>
 void copy_run(const quint32* __restrict from, quint32* __restrict to, const Offset* __restrict offsets, int n,
@@ -119,13 +106,13 @@ template <typename Store>
 void copy_columns(const RowWork& row, int begin, int end, bool sideways, Store store)
 {
     for (int x = begin; x < end;) {
-        const int phase = x % row.period;
-        const int n = std::min(end - x, row.period - phase);
+        const int tx = x % row.mapWidth;
+        const int n = std::min(end - x, row.mapWidth - tx);
         const quint32* from = row.in + x;
         quint32* to = row.out + x;
-        const Offset* offsets = row.offsets + phase;
+        const Offset* offsets = row.offsets + tx;
         if (sideways) {
-            const int* dx = row.dx + phase;
+            const int* dx = row.dx + tx;
             for (int j = 0; j < n; ++j) {
                 const int sx = x + j + dx[j];
                 store(to + j, from[j + offsets[j] + std::clamp(sx, 0, row.width - 1) - sx]);
@@ -145,17 +132,17 @@ void shifted_columns(const RowWork& row, int begin, int end, bool sideways)
         copy_columns(row, begin, end, sideways, [](quint32* to, quint32 pixel) { *to = pixel; });
 }
 
-// Columns from .. to - 1 of result row y; `edgeOffsets` has room for a
-// table. A function of its own, so that its loops see plain values.
+// Columns from .. to - 1 of result row y; `edgeOffsets` has room for a map
+// row. A function of its own, so that its loops see plain values.
 void relief_row(const Displacements& moves, int y, int from, int to, quint32* out, Offset* edgeOffsets)
 {
-    const size_t table = size_t(y % moves.mapHeight) * table_length(moves.period);
-    const Offset* offsets = moves.innerOffsets + table;
+    const size_t mapRow = size_t(y % moves.mapHeight) * moves.mapWidth;
+    const Offset* offsets = moves.innerOffsets + mapRow;
     if (y < moves.innerTop || y >= moves.innerBottom) {
         fill_offsets(moves, y, edgeOffsets);
         offsets = edgeOffsets;
     }
-    const RowWork row {moves.rows[y], out, offsets, moves.dx + table, moves.period, moves.width, moves.streamed};
+    const RowWork row {moves.rows[y], out, offsets, moves.dx + mapRow, moves.mapWidth, moves.width, moves.streamed};
     // Three parts: the columns that may read beyond the left side, those
     // that read inside, the rest.
     const int left = std::clamp(moves.innerLeft, from, to);
@@ -257,16 +244,9 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     const int innerLeft = std::max(0, -*dxMin);
     const int innerRight = width - std::max(0, *dxMax);
 
-    const int period = bumpWidth / std::gcd(bumpWidth, 16) * 16;
-    const int tableLength = table_length(period);
-    std::vector<Offset> innerOffsets(size_t(bumpHeight) * tableLength);
-    std::vector<int> tableDx(innerOffsets.size());
-    for (int my = 0; my < bumpHeight; ++my)
-        for (int k = 0; k < tableLength; ++k) {
-            const size_t m = size_t(my) * bumpWidth + k % bumpWidth;
-            innerOffsets[size_t(my) * tableLength + k] = dy[m] * stride + dx[m];
-            tableDx[size_t(my) * tableLength + k] = dx[m];
-        }
+    std::vector<Offset> innerOffsets(gradients.size());
+    for (size_t i = 0; i < gradients.size(); ++i)
+        innerOffsets[i] = dy[i] * stride + dx[i];
 
     std::vector<const quint32*> rows(size_t(std::max(height, 0)));
     for (int y = 0; y < height; ++y)
@@ -277,9 +257,9 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     // before it is read again; written past the caches it costs no reads.
     constexpr qint64 streamedPixels = 8 * 1024 * 1024;
     const bool streamed = width * qint64(height) > streamedPixels;
-    const Displacements moves {rows.data(), dy.data(), innerOffsets.data(), tableDx.data(), stride,
-                               bumpWidth,   bumpHeight, period,             width,          height,
-                               innerTop,    innerBottom, innerLeft,         innerRight,     streamed};
+    const Displacements moves {rows.data(), dx.data(),  dy.data(),  innerOffsets.data(), stride,    bumpWidth,
+                               bumpHeight,  width,      height,     innerTop,            innerBottom, innerLeft,
+                               innerRight,  streamed};
 
     // On one thread a band is done row by row; the source rows its
     // displacements reach stay in the last-level cache. Threads share that
@@ -298,7 +278,7 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
                                                                        - spread,
                                                                    bumpWidth, std::max(width, 1)));
     return run_in_bands(height, bandRows, [&](int begin, int end) {
-        std::vector<Offset> edgeOffsets(tableLength);
+        std::vector<Offset> edgeOffsets(static_cast<size_t>(bumpWidth));
         for (int from = 0; from < width; from += strip) {
             const int to = std::min(width, from + strip);
             for (int y = begin; y < end; ++y) {
