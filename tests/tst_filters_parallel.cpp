@@ -17,10 +17,11 @@
 using namespace filtertest;
 
 // Every filter's pixel work gives the same bytes on any number of threads as
-// on one: over sizes that make bands of one row, odd widths, partial tiles
-// and, for the mosaic, stamps taller than a band and a run that one thread
-// draws in two chunks and more threads in one; and the whole command the
-// same under a selection.
+// on one: over sizes that make bands of one row, odd widths, partial tiles,
+// rows wide enough for the relief to go in strips of columns on several
+// threads and, for the mosaic, stamps taller than a band and a run that one
+// thread draws in two chunks and more threads in one; and the whole command
+// the same under a selection.
 
 namespace {
 
@@ -95,7 +96,7 @@ void TestParallelFilters::sameAsOneThread_data()
     const Row filters[] = {{"Morlert", 0},    {"Morlify", 25},     {"Morlify", 100},     {"Morlelure", 50},
                            {"Morlelure", -100}, {"Morlonimate", 0}, {"Morlelate", 4},     {"Morlelate", 16},
                            {"Morlelate", 100}};
-    const QSize sizes[] = {{1, 1}, {7, 5}, {131, 3}, {257, 129}, {301, 640}, {1001, 97}};
+    const QSize sizes[] = {{1, 1}, {7, 5}, {131, 3}, {257, 129}, {301, 640}, {1001, 97}, {2003, 300}};
     for (const Row& filter : filters)
         for (const QSize& size : sizes)
             QTest::addRow("%s %d, %dx%d", filter.name, filter.value, size.width(), size.height())

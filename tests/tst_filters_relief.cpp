@@ -63,8 +63,14 @@ private slots:
     void withoutMapImageIsCopied();
 
 private:
+    // The filter of a map named in a test's data.
+    const BumpFilter& filterNamed(const QString& name) const;
+
     QTemporaryDir dir;
     std::unique_ptr<BumpFilter> noiseMap;
+    // Noise maps of other sizes.
+    std::unique_ptr<BumpFilter> oddMap;
+    std::unique_ptr<BumpFilter> tinyMap;
 };
 
 void TestBumpFilter::initTestCase()
@@ -75,6 +81,21 @@ void TestBumpFilter::initTestCase()
     noiseMap = filterWithMap(picture, dir);
     QVERIFY(noiseMap);
     QCOMPARE(noiseMap->mapWidth(), 64);
+    oddMap = filterWithMap(noiseImage(24, 5, 12, false).convertToFormat(QImage::Format_Grayscale8), dir);
+    QVERIFY(oddMap);
+    QCOMPARE(oddMap->mapWidth(), 24);
+    tinyMap = filterWithMap(noiseImage(3, 2, 13, false).convertToFormat(QImage::Format_Grayscale8), dir);
+    QVERIFY(tinyMap);
+    QCOMPARE(tinyMap->mapWidth(), 3);
+}
+
+const BumpFilter& TestBumpFilter::filterNamed(const QString& name) const
+{
+    if (name == "24x5")
+        return *oddMap;
+    if (name == "3x2")
+        return *tinyMap;
+    return *noiseMap;
 }
 
 void TestBumpFilter::bundledMapIsLoaded()
@@ -132,28 +153,45 @@ void TestBumpFilter::failedLoadKeepsTheTable()
 
 void TestBumpFilter::followsTheDisplacementRule_data()
 {
+    QTest::addColumn<QString>("map");
     QTest::addColumn<int>("value");
     QTest::addColumn<QSize>("size");
+    // Unused pixels at the end of every source row.
+    QTest::addColumn<int>("padding");
     for (int value : {50, -50, 100, -100, 1, 37, -13})
-        QTest::addRow("%d", value) << value << QSize(150, 97);
-    // Larger than a processor cache: the result is written past the caches,
-    // in strips of columns narrower than the picture.
+        QTest::addRow("%d", value) << "64x64" << value << QSize(150, 97) << 0;
+    // Larger than a processor cache: the result is written past the caches.
     for (int value : {50, -100})
-        QTest::addRow("%d, 4096x2100", value) << value << QSize(4096, 2100);
+        QTest::addRow("%d, 4096x2100", value) << "64x64" << value << QSize(4096, 2100) << 0;
+    // Maps of other widths than 64; a tile of three columns is shorter than
+    // the unrolled copy of a tile.
+    QTest::newRow("map 24 wide") << "24x5" << 70 << QSize(333, 77) << 0;
+    QTest::newRow("map 3 wide") << "3x2" << -60 << QSize(203, 50) << 0;
+    QTest::newRow("padded source rows") << "64x64" << 50 << QSize(161, 90) << 3;
+    QTest::newRow("narrower than the displacements") << "64x64" << -100 << QSize(40, 300) << 0;
+    QTest::newRow("shorter than the displacements") << "64x64" << 100 << QSize(300, 20) << 0;
 }
 
 // Every pixel against sx = floor(x + gx * k), sy = floor(y + gy * k), clamped.
 void TestBumpFilter::followsTheDisplacementRule()
 {
+    QFETCH(QString, map);
     QFETCH(int, value);
     QFETCH(QSize, size);
+    QFETCH(int, padding);
+    const BumpFilter& filter = filterNamed(map);
     const int width = size.width();
     const int height = size.height();
-    const QImage result = displaced(*noiseMap, width, height, value);
+    const QImage padded = coordinateImage(width + padding, height);
+    const QImage source(padded.constBits(), width, height, padded.bytesPerLine(), padded.format());
+    QImage result;
+    QVERIFY(filter.apply(source, result, value, everyStep));
     const double k = value * 0.025;
+    const int mapWidth = filter.mapWidth();
+    const int mapHeight = filter.mapHeight();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const auto [gx, gy] = noiseMap->slopes()[size_t(y % 64) * 64 + size_t(x % 64)];
+            const auto [gx, gy] = filter.slopes()[size_t(y % mapHeight) * mapWidth + size_t(x % mapWidth)];
             const int sx = std::clamp(int(std::floor(x + gx * k)), 0, width - 1);
             const int sy = std::clamp(int(std::floor(y + gy * k)), 0, height - 1);
             if (positionOf(pixelAt(result, x, y)) != QPoint(sx, sy))

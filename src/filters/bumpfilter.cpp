@@ -20,15 +20,22 @@ namespace {
 const Filter::Description relief = {QT_TRANSLATE_NOOP("Filter", "Morlelure"), QT_TRANSLATE_NOOP("Filter", "Value"),
                                     -100, 100, 50, QT_TRANSLATE_NOOP("Filter", "Morleluring...")};
 
-// What the rows of one run read: the source rows, the whole-pixel
-// displacements per map entry (dx, dy, and shift = dy * stride + dx) and the
-// rectangle of output pixels whose sources all lie inside the image.
+// The offset of a result pixel's source from the pixel itself, in pixels.
+using Offset = qsizetype;
+
+// What the rows of one run read. A result pixel is its row's pixel at an
+// offset per map column (rows above or below the image clamped to the
+// nearest inside), moved back inside where that column falls off the left or
+// right side.
 struct Displacements
 {
     const quint32* const* rows;
     const int* dx;
     const int* dy;
-    const qsizetype* shift;
+    // The offsets dy * stride + dx of the rows whose sources all lie between
+    // the top and the bottom of the image, laid out as the map.
+    const Offset* innerOffsets;
+    qsizetype stride;
     int mapWidth;
     int mapHeight;
     int width;
@@ -37,7 +44,30 @@ struct Displacements
     int innerBottom;
     int innerLeft;
     int innerRight;
-    // Whether the inner pixels are written past the caches (see apply()).
+    // Whether the result is written past the caches (see apply()).
+    bool streamed;
+};
+
+// The offsets of row y, whose sources may lie above or below the image.
+void fill_offsets(const Displacements& moves, int y, Offset* offsets)
+{
+    const size_t mapRow = size_t(y % moves.mapHeight) * moves.mapWidth;
+    for (int tx = 0; tx < moves.mapWidth; ++tx) {
+        const int sy = std::clamp(y + moves.dy[mapRow + tx], 0, moves.height - 1);
+        offsets[tx] = (sy - y) * moves.stride + moves.dx[mapRow + tx];
+    }
+}
+
+// One result row: where it reads, where it writes, and per map column the
+// offsets and the horizontal displacements.
+struct RowWork
+{
+    const quint32* in;
+    quint32* out;
+    const Offset* offsets;
+    const int* dx;
+    int mapWidth;
+    int width;
     bool streamed;
 };
 
@@ -59,48 +89,67 @@ void end_streaming()
 #endif
 }
 
-// Columns from .. to - 1 of output row y. A function of its own, so that its
-// loops see plain values.
-void relief_row(const Displacements& moves, int y, int from, int to, quint32* out)
+// n columns of one map tile: `to[j] = from[j + offsets[j]]`. Apart from the
+// others the pointers let the compiler keep the loop to loads and stores.
+template <typename Store>
+void copy_run(const quint32* __restrict from, quint32* __restrict to, const Offset* __restrict offsets, int n,
+              Store store)
 {
-    const int mapWidth = moves.mapWidth;
-    const int width = moves.width;
-    const int height = moves.height;
-    const quint32* const* rows = moves.rows;
-    const size_t mapRow = size_t(y % moves.mapHeight) * mapWidth;
-    const int* rowDx = moves.dx + mapRow;
-    const int* rowDy = moves.dy + mapRow;
-    // Columns from..to in pieces of one map tile each.
-    const auto forTiles = [mapWidth](int from, int to, auto&& copy) {
-        for (int x = from; x < to;) {
-            const int tileStart = x - x % mapWidth;
-            const int end = std::min(to, tileStart + mapWidth);
-            for (; x < end; ++x)
-                copy(x, x - tileStart);
+#pragma GCC unroll 16
+    for (int j = 0; j < n; ++j)
+        store(to + j, from[j + offsets[j]]);
+}
+
+// Columns begin .. end - 1 one pixel at a time; `sideways` when some of
+// them read beyond the left or right side.
+template <typename Store>
+void copy_columns(const RowWork& row, int begin, int end, bool sideways, Store store)
+{
+    for (int x = begin; x < end;) {
+        const int tx = x % row.mapWidth;
+        const int n = std::min(end - x, row.mapWidth - tx);
+        const quint32* from = row.in + x;
+        quint32* to = row.out + x;
+        const Offset* offsets = row.offsets + tx;
+        if (sideways) {
+            const int* dx = row.dx + tx;
+            for (int j = 0; j < n; ++j) {
+                const int sx = x + j + dx[j];
+                store(to + j, from[j + offsets[j] + std::clamp(sx, 0, row.width - 1) - sx]);
+            }
+        } else {
+            copy_run(from, to, offsets, n, store);
         }
-    };
-    const auto clamped = [&](int x, int tx) {
-        const int sx = std::clamp(x + rowDx[tx], 0, width - 1);
-        const int sy = std::clamp(y + rowDy[tx], 0, height - 1);
-        out[x] = rows[sy][sx];
-    };
-    if (y < moves.innerTop || y >= moves.innerBottom || moves.innerLeft >= moves.innerRight) {
-        forTiles(from, to, clamped);
-        return;
+        x += n;
     }
-    const qsizetype* rowShift = moves.shift + mapRow;
-    const quint32* in = rows[y];
+}
+
+void shifted_columns(const RowWork& row, int begin, int end, bool sideways)
+{
+    if (row.streamed)
+        copy_columns(row, begin, end, sideways, [](quint32* to, quint32 pixel) { stream_pixel(to, pixel); });
+    else
+        copy_columns(row, begin, end, sideways, [](quint32* to, quint32 pixel) { *to = pixel; });
+}
+
+// Columns from .. to - 1 of result row y; `edgeOffsets` has room for a map
+// row. A function of its own, so that its loops see plain values.
+void relief_row(const Displacements& moves, int y, int from, int to, quint32* out, Offset* edgeOffsets)
+{
+    const size_t mapRow = size_t(y % moves.mapHeight) * moves.mapWidth;
+    const Offset* offsets = moves.innerOffsets + mapRow;
+    if (y < moves.innerTop || y >= moves.innerBottom) {
+        fill_offsets(moves, y, edgeOffsets);
+        offsets = edgeOffsets;
+    }
+    const RowWork row {moves.rows[y], out, offsets, moves.dx + mapRow, moves.mapWidth, moves.width, moves.streamed};
+    // Three parts: the columns that may read beyond the left side, those
+    // that read inside, the rest.
     const int left = std::clamp(moves.innerLeft, from, to);
     const int right = std::clamp(moves.innerRight, left, to);
-    forTiles(from, left, clamped);
-    const auto shifted = [&](auto store) {
-        forTiles(left, right, [&](int x, int tx) { store(out + x, in[x + rowShift[tx]]); });
-    };
-    if (moves.streamed)
-        shifted([](quint32* to, quint32 pixel) { stream_pixel(to, pixel); });
-    else
-        shifted([](quint32* to, quint32 pixel) { *to = pixel; });
-    forTiles(right, to, clamped);
+    shifted_columns(row, from, left, true);
+    shifted_columns(row, left, right, false);
+    shifted_columns(row, right, to, true);
 }
 
 } // namespace
@@ -187,9 +236,6 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     std::vector<int> dx;
     std::vector<int> dy;
     displacements(value, dx, dy);
-    std::vector<qsizetype> shift(gradients.size());
-    for (size_t i = 0; i < gradients.size(); ++i)
-        shift[i] = dy[i] * stride + dx[i];
     const auto [dxMin, dxMax] = std::minmax_element(dx.begin(), dx.end());
     const auto [dyMin, dyMax] = std::minmax_element(dy.begin(), dy.end());
     // Rows and columns whose sources all lie inside the image.
@@ -197,6 +243,10 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     const int innerBottom = height - std::max(0, *dyMax);
     const int innerLeft = std::max(0, -*dxMin);
     const int innerRight = width - std::max(0, *dxMax);
+
+    std::vector<Offset> innerOffsets(gradients.size());
+    for (size_t i = 0; i < gradients.size(); ++i)
+        innerOffsets[i] = dy[i] * stride + dx[i];
 
     std::vector<const quint32*> rows(size_t(std::max(height, 0)));
     for (int y = 0; y < height; ++y)
@@ -207,31 +257,38 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Fi
     // before it is read again; written past the caches it costs no reads.
     constexpr qint64 streamedPixels = 8 * 1024 * 1024;
     const bool streamed = width * qint64(height) > streamedPixels;
-    const Displacements moves {rows.data(), dx.data(), dy.data(), shift.data(), bumpWidth, bumpHeight, width,
-                               height, innerTop, innerBottom, innerLeft, innerRight, streamed};
+    const Displacements moves {rows.data(), dx.data(),  dy.data(),  innerOffsets.data(), stride,    bumpWidth,
+                               bumpHeight,  width,      height,     innerTop,            innerBottom, innerLeft,
+                               innerRight,  streamed};
 
-    // A band is done in strips of columns, each top to bottom, narrow enough
-    // that the source rows a strip reads (the band's rows and the greatest
-    // displacements around them) stay in the processor's cache on wide
-    // pictures. Tall bands let a strip reuse what it has fetched, and read
-    // less twice: each band reads `reach` rows beyond its own again, which on
-    // several threads costs memory bandwidth the bands share.
+    // On one thread a band is done row by row; the source rows its
+    // displacements reach stay in the last-level cache. Threads share that
+    // cache and the memory bandwidth, so there a band is done in strips of
+    // columns, each top to bottom, narrow enough that the source rows a
+    // strip reads (the band's rows and the greatest displacements around
+    // them) stay in the thread's own cache. Tall bands let a strip reuse what
+    // it has fetched, and read less twice: each band reads `reach` rows
+    // beyond its own again.
     const int reach = std::max(0, *dyMax) - std::min(0, *dyMin) + 1;
     const int bandRows = std::max(band_rows(height, width), std::min(256, height / (4 * thread_count())));
     constexpr qint64 windowBytes = 512 * 1024;
     const int spread = std::max(0, *dxMax) - std::min(0, *dxMin);
-    const int strip = int(std::clamp<qint64>(windowBytes / (4 * qint64(bandRows + reach)) - spread, bumpWidth,
-                                             std::max(width, 1)));
+    const int strip = thread_count() == 1 ? std::max(width, 1)
+                                          : int(std::clamp<qint64>(windowBytes / (4 * qint64(bandRows + reach))
+                                                                       - spread,
+                                                                   bumpWidth, std::max(width, 1)));
     return run_in_bands(height, bandRows, [&](int begin, int end) {
+        std::vector<Offset> edgeOffsets(static_cast<size_t>(bumpWidth));
         for (int from = 0; from < width; from += strip) {
             const int to = std::min(width, from + strip);
             for (int y = begin; y < end; ++y) {
-                // The lowest source row this row may read is first touched at
-                // scattered columns; fetching it ahead of time hides the misses.
+                // The lowest source row the next row may read is first
+                // touched at scattered columns, too many streams for the
+                // processor to follow; fetching it ahead of time hides the misses.
                 if (const int ahead = y + std::max(0, *dyMax) + 1; ahead < height)
                     for (int x = std::max(0, from + *dxMin); x < std::min(width, to + *dxMax); x += 16)
                         __builtin_prefetch(rows[ahead] + x);
-                relief_row(moves, y, from, to, resultRows[y]);
+                relief_row(moves, y, from, to, resultRows[y], edgeOffsets.data());
             }
         }
         end_streaming();
