@@ -7,9 +7,6 @@
 
 #include <QCursor>
 #include <QPainter>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -50,32 +47,6 @@ int growth_step(int s)
 int size_step(int s, bool grow)
 {
     return grow ? growth_step(s) : growth_step(s - 1);
-}
-
-// Qt's smooth scale of a picture as large as the brush shape splits its work
-// into tasks on the global thread pool and waits for them, except when it
-// runs on one of that pool's own threads. For a stamp the hand-over costs more
-// than the split gains (one task on the pool is about a quarter faster than
-// the split, whatever the number of cores), so the scale runs as one pool
-// task when a pool thread is free, and in place otherwise. The pixels are the
-// same either way.
-QImage scaled_stamp(const QImage& filled, int edge)
-{
-    const auto scale = [&filled, edge] {
-        return filled.scaled(edge, edge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    };
-    QThreadPool* pool = QThreadPool::globalInstance();
-    if (filled.size() == QSize(edge, edge) || pool->contains(QThread::currentThread()))
-        return scale();
-    QImage scaled;
-    QSemaphore done;
-    if (!pool->tryStart([&] {
-            scaled = scale();
-            done.release();
-        }))
-        return scale();
-    done.acquire();
-    return scaled;
 }
 
 } // namespace
@@ -125,7 +96,7 @@ QImage create_brush(const MaskBits& shape, const QColor& colour, int size)
     }
     if (!anySet)
         return QImage();
-    return scaled_stamp(filled, 2 * size);
+    return filled.scaled(2 * size, 2 * size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 BrushTool::BrushTool()
