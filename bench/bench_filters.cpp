@@ -155,11 +155,11 @@ void BM_Memory_OpenAndStrokes(benchmark::State& state)
             return;
         }
         QApplication::processEvents();
-        Canvas* canvas = window.document();
+        Canvas* canvas = window.canvas();
         const double opened = peak_megabytes();
         window.setDrawColor(QColor(200, 40, 90));
         BrushTool tool;
-        tool.setMainWindow(&window);
+        tool.setHost(&window);
         canvas->pushTool(&tool);
         for (int stroke = 0; stroke < 25; ++stroke) {
             const QPoint from(40 + stroke * 20, 60 + stroke * 10);

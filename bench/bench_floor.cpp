@@ -32,7 +32,7 @@ static void BM_Floor_Memcpy(benchmark::State& state)
         } else {
             run_in_bands(height, std::max(1, height / (4 * threads)), [&](int begin, int end) {
                 std::memcpy(rows[begin], source.constScanLine(begin), size_t(end - begin) * rowBytes);
-            }, FilterProgress());
+            }, ProgressCallback());
         }
         benchmark::DoNotOptimize(target.bits());
         benchmark::ClobberMemory();

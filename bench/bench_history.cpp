@@ -101,9 +101,9 @@ struct BrushSession
         window.resize(1280, 800);
         window.setCanvas(new Canvas(pictures::ramps(size)));
         QApplication::processEvents();
-        canvas = window.document();
+        canvas = window.canvas();
         window.setDrawColor(QColor(200, 40, 90));
-        tool.setMainWindow(&window);
+        tool.setHost(&window);
         while (tool.size() < 30)
             tool.resize(1);
         canvas->pushTool(&tool);

@@ -1,3 +1,4 @@
+#include "createbrush.h"
 #include "brushreference.h"
 #include "brushtool.h"
 #include "sizes.h"

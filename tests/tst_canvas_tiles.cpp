@@ -85,7 +85,7 @@ class Session
 public:
     Session(MainWindow* window, quint32 seed)
         : window(window)
-        , canvas(window->document())
+        , canvas(window->canvas())
         , random(seed)
         , model(canvas->image().copy())
     {
@@ -476,7 +476,7 @@ void TestTiledHistory::poolRecyclesAndReturnsOnClose()
     MainWindow* window = fixture.window();
     window->setCanvas(new Canvas(filled_image(QSize(1000, 800), 0xff336699)));
     QTest::qWait(20);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     std::vector<qint64> mapped;
     for (int i = 0; i < 26; ++i) {
         windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
@@ -487,7 +487,7 @@ void TestTiledHistory::poolRecyclesAndReturnsOnClose()
     QVERIFY(mapped[25] > 0);
     canvas->setChanged(false);
     windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
-    QVERIFY(!window->document());
+    QVERIFY(!window->canvas());
     QCOMPARE(MemoryPool::instance().mappedBytes(), 0);
 }
 
@@ -517,7 +517,7 @@ void TestTiledHistory::savedPointAcrossTiledSteps()
     WindowFixture fixture(WindowFixture::NewDocument, QSize(800, 600));
     QVERIFY(fixture.isReady());
     MainWindow* window = fixture.window();
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     windowdriver::press(window, Qt::Key_B);
     const QPoint centre = canvas->rect().center();
     auto stroke = [&](int n) {
@@ -561,7 +561,7 @@ void TestTiledHistory::savedPointAcrossTiledSteps()
     key(Qt::Key_W);
     QVERIFY(seen.shown);
     QCOMPARE(seen.text, QString("Save changes to saved.png?"));
-    QCOMPARE(window->document(), canvas);
+    QCOMPARE(window->canvas(), canvas);
 }
 
 QTEST_MAIN(TestTiledHistory)

@@ -1,4 +1,4 @@
-#include "brushtool.h"
+#include "createbrush.h"
 #include "filtertestutil.h"
 #include "maskbits.h"
 #include "morlelatefilter.h"

@@ -105,7 +105,7 @@ bool TestFilterPreview::openDocument(const QImage& picture)
 {
     fixture.emplace(WindowFixture::NewDocument);
     window = fixture->window();
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     if (!fixture->isReady() || !QTest::qWaitFor([canvas] { return !canvas->visibleImageRect().isEmpty(); }))
         return false;
     canvas->image() = picture;
@@ -284,7 +284,7 @@ void TestFilterPreview::dialogShowsTheLastValueAndOkRunsIt()
     QFETCH(bool, selection);
     QFETCH(double, zoom);
     QVERIFY(openDocument(noiseImage(800, 600, 9, false)));
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     const QImage before = canvas->image();
     const QRect selected = selection ? QRect(100, 80, 400, 300) : QRect();
     if (selection)
@@ -334,7 +334,7 @@ void TestFilterPreview::dialogShowsTheLastValueAndOkRunsIt()
 void TestFilterPreview::cancelLeavesWhatACancelWithoutPreviewLeaves()
 {
     QVERIFY(openDocument(noiseImage(800, 600, 12, false)));
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     const QImage before = canvas->image();
     auto* mosaic = window->findChild<MorlelateFilter*>();
     QVERIFY(mosaic);
@@ -363,7 +363,7 @@ void TestFilterPreview::cancelLeavesWhatACancelWithoutPreviewLeaves()
 void TestFilterPreview::previewBoxIsRemembered()
 {
     QVERIFY(openDocument(noiseImage(800, 600, 2, false)));
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
 
     const auto openAndAnswer = [this](std::function<void(QWidget*)> answer) {
         windowdriver::answerNext("SliderDialog", answer);

@@ -231,7 +231,7 @@ void TestFilterProtocol::progressReportsEveryRow()
     FilterCase c = filterCase(name, window.get());
     std::vector<int> steps;
     QImage result;
-    const FilterProgress record = [&steps](int step) {
+    const ProgressCallback record = [&steps](int step) {
         steps.push_back(step);
         return step < 6;
     };
@@ -257,7 +257,7 @@ void TestFilterProtocol::workWithoutMemoryForTheResultFails()
     const FilterCase c = filterCase(name, window.get());
     const QImage large = filled(4000, 3000, qRgb(30, 140, 220));
     int steps = 0;
-    const FilterProgress count = [&steps](int) {
+    const ProgressCallback count = [&steps](int) {
         ++steps;
         return true;
     };

@@ -472,7 +472,7 @@ void TestCorpus::refusalThroughWindowLeavesDocument()
     QVERIFY(corpus::write_file(basePath, corpus::encoded(corpus::busy_picture(50, 40), "png")));
     windowdriver::answerFileDialog(basePath);
     windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     QVERIFY(canvas);
     QCOMPARE(window->fileName(), basePath);
     canvas->image().setPixel(3, 4, 0xff00ff00); // unsaved work
@@ -501,7 +501,7 @@ void TestCorpus::refusalThroughWindowLeavesDocument()
     QCOMPARE(warning.title, QString("Open Image"));
     QVERIFY2(warning.text.contains(QFileInfo(path).fileName()), qPrintable(warning.text));
     QVERIFY2(warning.text.contains(reason), qPrintable(warning.text));
-    QCOMPARE(window->document(), canvas);
+    QCOMPARE(window->canvas(), canvas);
     COMPARE_IMAGES(canvas->image(), before);
     QCOMPARE(window->windowTitle(), title);
     QCOMPARE(window->isWindowModified(), modified);

@@ -102,7 +102,7 @@ void TestMainWindowIo::cleanup()
 
 void TestMainWindowIo::saveWritesAndRenames()
 {
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     canvas->image().fill(0xff804020);
     canvas->setChanged(true);
     const QString path = fixture->filePath("first.png");
@@ -140,7 +140,7 @@ void TestMainWindowIo::saveAlwaysShowsDialog()
 
 void TestMainWindowIo::cancelledSaveKeepsTitleAndFlag()
 {
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     canvas->setChanged(true);
     Seen dialog;
     windowdriver::cancelFileDialog(&dialog);
@@ -184,7 +184,7 @@ void TestMainWindowIo::failedSaveKeepsOldFile()
     }
     const QStringList filesBefore = QDir(fixture->folderPath()).entryList(QDir::Files | QDir::Hidden);
 
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     for (int y = 0; noisy && y < canvas->image().height(); ++y) {
         auto* line = reinterpret_cast<quint32*>(canvas->image().scanLine(y));
         for (int x = 0; x < canvas->image().width(); ++x)
@@ -233,7 +233,7 @@ void TestMainWindowIo::tooLargeImageIsRefused()
     QVERIFY(image.isNull());
     QVERIFY2(reason.contains("too large: 40000 x 40000"), qPrintable(reason));
 
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     Seen warning;
     windowdriver::answerFileDialog(path, nullptr, [&warning]() {
         windowdriver::answerMessageBox(QMessageBox::Ok, &warning);
@@ -242,7 +242,7 @@ void TestMainWindowIo::tooLargeImageIsRefused()
     QVERIFY(warning.shown);
     QVERIFY2(warning.text.contains("huge.png"), qPrintable(warning.text));
     QVERIFY2(warning.text.contains("too large: 40000 x 40000"), qPrintable(warning.text));
-    QCOMPARE(window->document(), canvas);
+    QCOMPARE(window->canvas(), canvas);
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
 }
 
@@ -281,7 +281,7 @@ void TestMainWindowIo::orientationTagIsApplied()
     windowdriver::answerFileDialog(path);
     windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(windowdriver::shownTitle(window), QString("rotated.tiff"));
-    const QImage& opened = window->document()->image();
+    const QImage& opened = window->canvas()->image();
     QCOMPARE(opened.size(), QSize(2, 3));
     // The stored top-left corner is the top-right corner once turned.
     QCOMPARE(opened.pixel(1, 0), 0xffff0000u);

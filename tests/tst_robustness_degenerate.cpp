@@ -155,11 +155,11 @@ bool TestDegenerate::install()
     QFETCH(QImage, image);
     QFETCH(int, selection);
     QFETCH(int, zoomSteps);
-    if (window->document())
-        window->document()->setChanged(false);
+    if (window->canvas())
+        window->canvas()->setChanged(false);
     window->setCanvas(new Canvas(image));
     window->setFilename(QString("")); // as File, New names a document
-    canvas = window->document();
+    canvas = window->canvas();
     QCoreApplication::processEvents(); // the view reset queued by setCanvas
     imageSize = image.size();
     this->selection = MaskShape(selection);

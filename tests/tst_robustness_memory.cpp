@@ -284,7 +284,7 @@ int run_limited_edit(const QString& edit)
         return 1;
     }
     window->setCanvas(new Canvas(large_picture()));
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     QTest::qWait(50); // the view reset that follows a new canvas
     select_rect(canvas, QRect(QPoint(1000, 500), largeImage / 2));
 
@@ -382,7 +382,7 @@ int run_limited_open()
         return exitSkipped;
     }
     window->setCanvas(new Canvas(picture));
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     const bool imageKept = !canvas->image().isNull();
     setrlimit(RLIMIT_AS, &unlimited);
     picture = QImage();
@@ -494,7 +494,7 @@ int run_limited_huge_open(const QString& path)
         fprintf(stderr, "the main window or its folder could not be had\n");
         return 1;
     }
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     windowdriver::Seen seen;
     windowdriver::answerMessageBox(QMessageBox::Ok, &seen);
 
@@ -514,7 +514,7 @@ int run_limited_huge_open(const QString& path)
         failures << "the file was opened";
     if (!seen.text.contains("far larger than its picture"))
         failures << QString("the message was \"%1\"").arg(seen.text);
-    if (window->document() != canvas)
+    if (window->canvas() != canvas)
         failures << "the document was lost";
     for (const QString& failure : failures)
         fprintf(stderr, "huge open: %s\n", qPrintable(failure));

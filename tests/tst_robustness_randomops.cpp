@@ -459,7 +459,7 @@ void TestRandomOps::randomSequence()
 
     window->setCanvas(new Canvas(start_image()));
     window->setFilename(QString("")); // as File, New names a document
-    canvas = window->document();
+    canvas = window->canvas();
     QCoreApplication::processEvents();
     model.current = canvas->image().copy();
     model.undo = {model.current};

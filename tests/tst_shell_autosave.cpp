@@ -74,7 +74,7 @@ bool TestAutoSave::editAndWaitForCopy()
 {
     QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
     windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
-    return window->document()->isChanged() && written.wait(5000);
+    return window->canvas()->isChanged() && written.wait(5000);
 }
 
 QImage TestAutoSave::copiedPicture(RecoveryRecord* record) const
@@ -125,7 +125,7 @@ void TestAutoSave::editWritesCopyOfPicture()
     QVERIFY(editAndWaitForCopy());
     RecoveryRecord record;
     const QImage first = copiedPicture(&record);
-    COMPARE_IMAGES(first, window->document()->image());
+    COMPARE_IMAGES(first, window->canvas()->image());
     QCOMPARE(record.pid, QCoreApplication::applicationPid());
     QVERIFY(record.fileName.isEmpty());
     QCOMPARE(record.size, QSize(800, 600));
@@ -134,7 +134,7 @@ void TestAutoSave::editWritesCopyOfPicture()
 
     // A second edit replaces the copy: one record, one picture, one lock.
     QVERIFY(editAndWaitForCopy());
-    COMPARE_IMAGES(copiedPicture(), window->document()->image());
+    COMPARE_IMAGES(copiedPicture(), window->canvas()->image());
     QVERIFY(copiedPicture() != first);
     const QString id = window->autoSaver()->copy().id();
     QCOMPARE(recoveryfixture::files(), QStringList({id + ".2.tiff", id + ".json", id + ".lock"}));
@@ -148,7 +148,7 @@ void TestAutoSave::unchangedDocumentHasNoCopy()
     QVERIFY(recoveryfixture::files().isEmpty());
     windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
     windowdriver::press(window, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(!window->document()->isChanged());
+    QVERIFY(!window->canvas()->isChanged());
     QTest::qWait(300);
     QVERIFY(recoveryfixture::files().isEmpty());
 }
@@ -170,12 +170,12 @@ void TestAutoSave::copyTakenBeforeEditsDuringWrite()
     QVERIFY(invert);
     invert->trigger();
     QVERIFY(QTest::qWaitFor([this]() { return window->autoSaver()->isWriting(); }, 5000));
-    const QImage taken = window->document()->image().copy();
+    const QImage taken = window->canvas()->image().copy();
     invert->trigger();
-    QVERIFY(window->document()->image() != taken);
+    QVERIFY(window->canvas()->image() != taken);
     QTRY_COMPARE_WITH_TIMEOUT(copies.size(), 2, 20000);
     COMPARE_IMAGES(copies.at(0), taken);
-    COMPARE_IMAGES(copies.at(1), window->document()->image());
+    COMPARE_IMAGES(copies.at(1), window->canvas()->image());
     QTest::qWait(100);
     QCOMPARE(copies.size(), 2);
 }
@@ -184,7 +184,7 @@ void TestAutoSave::copyTakenBeforeEditsDuringWrite()
 // button is up.
 void TestAutoSave::heldButtonPutsCopyOff()
 {
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     windowdriver::press(window, Qt::Key_B);
     QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
@@ -229,7 +229,7 @@ void TestAutoSave::copyRemoved()
                             Qt::ControlModifier);
         QVERIFY(question.shown);
     }
-    QVERIFY(!window->document() || !window->document()->isChanged());
+    QVERIFY(!window->canvas() || !window->canvas()->isChanged());
     QVERIFY2(recoveryfixture::files().isEmpty(), qPrintable(recoveryfixture::files().join(' ')));
 }
 
@@ -240,8 +240,8 @@ void TestAutoSave::cancelledOpenKeepsCopy()
     QVERIFY(editAndWaitForCopy());
     windowdriver::answerMessageBox(QMessageBox::Discard, nullptr, []() { windowdriver::cancelFileDialog(); });
     windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
-    QVERIFY(window->document()->isChanged());
-    COMPARE_IMAGES(copiedPicture(), window->document()->image());
+    QVERIFY(window->canvas()->isChanged());
+    COMPARE_IMAGES(copiedPicture(), window->canvas()->image());
 }
 
 // The window going away with the changes given up (the end of a normal
@@ -253,8 +253,8 @@ void TestAutoSave::normalQuitRemovesCopy()
     quitting->autoSaver()->setInterval(1);
     quitting->setCanvas(new Canvas(recoveryfixture::translucentPicture(QSize(2000, 1500))));
     quitting->setFilename("");
-    QVERIFY(quitting->document()->undoSnapshot());
-    quitting->document()->image().fill(0x80402010);
+    QVERIFY(quitting->canvas()->undoSnapshot());
+    quitting->canvas()->image().fill(0x80402010);
     QVERIFY(QTest::qWaitFor([&]() { return quitting->autoSaver()->isWriting(); }, 5000));
     quitting.reset();
     QVERIFY2(recoveryfixture::files().isEmpty(), qPrintable(recoveryfixture::files().join(' ')));
@@ -272,12 +272,12 @@ void TestAutoSave::failureIsReported()
     QVERIFY(QTest::qWaitFor([this]() { return window->statusBar()->currentMessage().startsWith("Autosave failed"); },
                             5000));
     QVERIFY(window->statusBar()->currentMessage().contains(QDir::toNativeSeparators(recoveryfixture::folder())));
-    QVERIFY(window->document()->isChanged());
+    QVERIFY(window->canvas()->isChanged());
     QVERIFY(QFile::remove(recoveryfixture::folder()));
     // The next attempt succeeds.
     QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
     QVERIFY(written.wait(5000));
-    COMPARE_IMAGES(copiedPicture(), window->document()->image());
+    COMPARE_IMAGES(copiedPicture(), window->canvas()->image());
 }
 
 QTEST_MAIN(TestAutoSave)

@@ -108,12 +108,12 @@ void TestClipboard::cleanup()
 
 QPoint TestClipboard::widgetPoint(const QPointF& imagePoint) const
 {
-    return window->document()->imageToWidget(imagePoint.toPoint()).toPoint();
+    return window->canvas()->imageToWidget(imagePoint.toPoint()).toPoint();
 }
 
 void TestClipboard::drag(const QPoint& fromImage, const QPoint& by)
 {
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     const QPoint start = widgetPoint(fromImage);
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, start);
     QTest::mouseMove(canvas, start + by / 2);
@@ -155,13 +155,13 @@ void TestClipboard::copyLassoPastesSamePixels()
     press(Qt::Key_C);
     COMPARE_IMAGES(canvas->image(), picture);
     press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(window->document() != canvas);
-    COMPARE_IMAGES(window->document()->image(), piece);
+    QVERIFY(window->canvas() != canvas);
+    COMPARE_IMAGES(window->canvas()->image(), piece);
     QCOMPARE(window->fileName(), QString(""));
-    QVERIFY(window->document()->isChanged());
+    QVERIFY(window->canvas()->isChanged());
 
     const QImage clear = filled_image(QSize(150, 100), 0);
-    window->document()->setChanged(false);
+    window->canvas()->setChanged(false);
     Canvas* other = open(clear, "clear.png");
     QVERIFY(other);
     press(Qt::Key_V);
@@ -414,8 +414,8 @@ void TestClipboard::foreignClipboard()
     QVERIFY(pasteAsNew->isEnabled()); // it needs no open document
     QVERIFY(!windowdriver::menuAction(window, "Paste")->isEnabled());
     press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(window->document());
-    COMPARE_IMAGES(window->document()->image(), picture);
+    QVERIFY(window->canvas());
+    COMPARE_IMAGES(window->canvas()->image(), picture);
     QVERIFY(windowdriver::menuAction(window, "Paste")->isEnabled());
 }
 
@@ -446,7 +446,7 @@ void TestClipboard::clipboardWithoutImage()
         window->setStatus(QString());
         QVERIFY(QMetaObject::invokeMethod(window, slot));
         QCOMPARE(status(), QString("The clipboard holds no image"));
-        QCOMPARE(window->document(), canvas);
+        QCOMPARE(window->canvas(), canvas);
         QVERIFY(!canvas->hasFloatingPiece());
     }
 
@@ -466,7 +466,7 @@ void TestClipboard::pasteAsNewImageAsksAboutChanges()
     windowdriver::answerMessageBox(QMessageBox::Cancel, &asked);
     press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(asked.shown);
-    QCOMPARE(window->document(), canvas);
+    QCOMPARE(window->canvas(), canvas);
 }
 
 QTEST_MAIN(TestClipboard)

@@ -176,9 +176,9 @@ void TestDesktopStartup::toolkitOptionsReachApplication()
     windowdriver::watchForModal(&unexpected);
     QVERIFY(open_startup_file(window, CommandLine(QApplication::arguments()).file()));
     QVERIFY(!unexpected.shown);
-    QVERIFY(window->document());
+    QVERIFY(window->canvas());
     QCOMPARE(window->fileName(), file);
-    COMPARE_IMAGES(window->document()->image(), image);
+    COMPARE_IMAGES(window->canvas()->image(), image);
     QCOMPARE(windowdriver::shownTitle(window), QString("start.png"));
 }
 

@@ -128,7 +128,7 @@ void TestMainWindow::titleRules()
 
 void TestMainWindow::startsWithoutDocument()
 {
-    QVERIFY(!window->document());
+    QVERIFY(!window->canvas());
     QVERIFY(window->fileName().isNull());
     QCOMPARE(windowdriver::shownTitle(window), QString());
     QVERIFY(window->centralWidget());
@@ -139,7 +139,7 @@ void TestMainWindow::startsWithoutDocument()
 void TestMainWindow::newThenClose()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     QVERIFY(canvas);
     QCOMPARE(window->centralWidget(), canvas);
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
@@ -151,13 +151,13 @@ void TestMainWindow::newThenClose()
     // A second New replaces the document at once.
     QPointer<Canvas> first(canvas);
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    QVERIFY(window->document());
-    QVERIFY(window->document() != canvas);
+    QVERIFY(window->canvas());
+    QVERIFY(window->canvas() != canvas);
     QVERIFY(first.isNull());
 
-    QPointer<Canvas> second(window->document());
+    QPointer<Canvas> second(window->canvas());
     windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
-    QVERIFY(!window->document());
+    QVERIFY(!window->canvas());
     QVERIFY(second.isNull());
     QVERIFY(window->fileName().isNull());
     QCOMPARE(windowdriver::shownTitle(window), QString());
@@ -175,7 +175,7 @@ void TestMainWindow::firstCanvasTakesPlaceholderSizeAndResetsLater()
     const QSize placeholderSize = window->centralWidget()->size();
     QVERIFY(!placeholderSize.isEmpty());
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     QVERIFY(canvas);
     QCOMPARE(canvas->size(), placeholderSize);
     // The view is reset on the next event-loop pass: 1:1, the image centred.
@@ -198,10 +198,10 @@ void TestMainWindow::openShowsFileNameAsTitle()
     windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
     QVERIFY(seen.shown);
     QCOMPARE(seen.title, QString("Open Image"));
-    QVERIFY(window->document());
+    QVERIFY(window->canvas());
     QCOMPARE(windowdriver::shownTitle(window), QString("small.png"));
     QCOMPARE(window->fileName(), path);
-    COMPARE_IMAGES(window->document()->image(),
+    COMPARE_IMAGES(window->canvas()->image(),
                    picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
@@ -233,7 +233,7 @@ void TestMainWindow::openFailureLeavesDocument()
     file.close();
 
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     canvas->image().fill(0xff336699);
 
     Seen fileDialog;
@@ -248,7 +248,7 @@ void TestMainWindow::openFailureLeavesDocument()
     QCOMPARE(warning.className, QString("QMessageBox"));
     QVERIFY2(warning.text.contains(QDir::toNativeSeparators(path)), qPrintable(warning.text));
     QVERIFY2(warning.text.contains(reason), qPrintable(warning.text));
-    QCOMPARE(window->document(), canvas);
+    QCOMPARE(window->canvas(), canvas);
     QCOMPARE(window->centralWidget(), canvas);
     QCOMPARE(canvas->image().pixel(0, 0), 0xff336699u);
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
@@ -259,12 +259,12 @@ void TestMainWindow::openFailureLeavesDocument()
 void TestMainWindow::cancelledOpenLeavesDocument()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     Seen seen;
     windowdriver::cancelFileDialog(&seen);
     windowdriver::press(window, Qt::Key_O, Qt::ControlModifier);
     QVERIFY(seen.shown);
-    QCOMPARE(window->document(), canvas);
+    QCOMPARE(window->canvas(), canvas);
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
 }
 
@@ -333,7 +333,7 @@ void TestMainWindow::unsavedChangesPrompt()
     QFETCH(bool, goesOn);
 
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    QPointer<Canvas> canvas(window->document());
+    QPointer<Canvas> canvas(window->canvas());
     canvas->image().fill(0xff102030);
     canvas->setChanged(true);
     const QString savePath = fixture->filePath("kept.png");
@@ -365,18 +365,18 @@ void TestMainWindow::unsavedChangesPrompt()
         QCOMPARE(QImage(savePath).pixel(5, 5), 0xff102030u);
 
     if (!goesOn) {
-        QCOMPARE(window->document(), canvas.data());
+        QCOMPARE(window->canvas(), canvas.data());
         QVERIFY(canvas->isChanged());
         QVERIFY(window->isVisible());
         return;
     }
     if (command == "new") {
-        QVERIFY(window->document());
+        QVERIFY(window->canvas());
         QVERIFY(canvas.isNull());
         QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
-        QCOMPARE(window->document()->image().pixel(5, 5), 0xffffffffu);
+        QCOMPARE(window->canvas()->image().pixel(5, 5), 0xffffffffu);
     } else if (command == "close") {
-        QVERIFY(!window->document());
+        QVERIFY(!window->canvas());
         QVERIFY(canvas.isNull());
     } else {
         QVERIFY(!window->isVisible());
@@ -386,7 +386,7 @@ void TestMainWindow::unsavedChangesPrompt()
 void TestMainWindow::promptSaveCancelledAbandonsCommand()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     canvas->setChanged(true);
     Seen saveDialog;
     testutil::answerNextModal([&](QWidget* modal) {
@@ -395,7 +395,7 @@ void TestMainWindow::promptSaveCancelledAbandonsCommand()
     });
     windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
     QVERIFY(saveDialog.shown);
-    QCOMPARE(window->document(), canvas);
+    QCOMPARE(window->canvas(), canvas);
     QVERIFY(canvas->isChanged());
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
 }
@@ -412,7 +412,7 @@ void TestMainWindow::unchangedDocumentIsNotAsked()
 {
     QFETCH(QString, command);
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    QPointer<Canvas> canvas(window->document());
+    QPointer<Canvas> canvas(window->canvas());
     QVERIFY(!canvas->isChanged());
 
     Seen seen;
@@ -429,7 +429,7 @@ void TestMainWindow::unchangedDocumentIsNotAsked()
 void TestMainWindow::openAsksBeforeItsDialog()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     canvas->setChanged(true);
     Seen prompt;
     Seen fileDialog;
@@ -440,13 +440,13 @@ void TestMainWindow::openAsksBeforeItsDialog()
     QVERIFY(prompt.shown);
     QCOMPARE(prompt.className, QString("QMessageBox"));
     QVERIFY(!fileDialog.shown);
-    QCOMPARE(window->document(), canvas);
+    QCOMPARE(window->canvas(), canvas);
 }
 
 void TestMainWindow::editSaveUndo(bool redo)
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     QVERIFY(canvas->undoSnapshot());
     canvas->image().fill(0xff102030);
     windowdriver::answerFileDialog(fixture->filePath("saved.png"));
@@ -475,7 +475,7 @@ void TestMainWindow::undoAfterSaveAsks()
     QFETCH(QString, command);
     QFETCH(bool, redo);
     editSaveUndo(redo);
-    QPointer<Canvas> canvas(window->document());
+    QPointer<Canvas> canvas(window->canvas());
     QCOMPARE(canvas->isChanged(), !redo);
     QCOMPARE(windowdriver::shownTitle(window), redo ? QString("saved.png") : QString("saved.png*"));
 
@@ -485,7 +485,7 @@ void TestMainWindow::undoAfterSaveAsks()
         runCommand(command);
         QVERIFY(seen.shown);
         QCOMPARE(seen.text, QString("Save changes to saved.png?"));
-        QCOMPARE(window->document(), canvas.data());
+        QCOMPARE(window->canvas(), canvas.data());
         QVERIFY(window->isVisible());
         return;
     }
@@ -497,7 +497,7 @@ void TestMainWindow::undoAfterSaveAsks()
     QTest::qWait(20);
     if (command == "open") {
         QCOMPARE(seen.className, QString("QFileDialog"));
-        QCOMPARE(window->document(), canvas.data());
+        QCOMPARE(window->canvas(), canvas.data());
     } else {
         QVERIFY2(!seen.shown, qPrintable(seen.className));
         QVERIFY(command == "closewindow" ? !window->isVisible() : canvas.isNull());
@@ -524,9 +524,9 @@ void TestMainWindow::quitAsksAndCanBeCalledOff()
         editSaveUndo(false);
     } else {
         windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-        window->document()->setChanged(true);
+        window->canvas()->setChanged(true);
     }
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     const QString name = undoAfterSave ? QString("saved.png") : QString("Untitled");
 
     Seen prompt;
@@ -547,7 +547,7 @@ void TestMainWindow::quitAsksAndCanBeCalledOff()
     QCOMPARE(prompt.text, QString("Save changes to %1?").arg(name));
     QCOMPARE(result, exitCode);
     QCOMPARE(window->isVisible(), exitCode != 0);
-    QCOMPARE(window->document(), canvas);
+    QCOMPARE(window->canvas(), canvas);
 }
 
 void TestMainWindow::keysWithoutDocumentDoNothing()
@@ -558,7 +558,7 @@ void TestMainWindow::keysWithoutDocumentDoNothing()
     windowdriver::press(window, Qt::Key_Space);
     windowdriver::press(window, Qt::Key_B);
     windowdriver::press(window, Qt::Key_BracketRight);
-    QVERIFY(!window->document());
+    QVERIFY(!window->canvas());
     QCOMPARE(window->centralWidget(), placeholder);
     QCOMPARE(windowdriver::shownTitle(window), QString());
 }
@@ -566,7 +566,7 @@ void TestMainWindow::keysWithoutDocumentDoNothing()
 void TestMainWindow::keysReachTheCanvas()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     QTRY_COMPARE(canvas->viewRect().size(), QSizeF(canvas->size()));
     const double width = canvas->viewRect().width();
     windowdriver::press(window, Qt::Key_Equal, Qt::ControlModifier);

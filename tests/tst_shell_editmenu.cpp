@@ -134,14 +134,14 @@ void TestEditMenu::commandsWithoutDocumentDoNothing()
         QTest::qWait(10);
     }
     QVERIFY2(!seen.shown, qPrintable(seen.className));
-    QVERIFY(!window->document());
+    QVERIFY(!window->canvas());
     QVERIFY(!window->previousFilter());
 }
 
 void TestEditMenu::selectionCommands()
 {
     press(Qt::Key_N);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     const int all = 800 * 600;
     QCOMPARE(count_set(canvas->mask()), 0);
 
@@ -165,7 +165,7 @@ void TestEditMenu::selectionCommands()
 void TestEditMenu::similarShortcutsStayApart()
 {
     press(Qt::Key_N);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     const int undoSteps = canvas->undoCount();
 
     press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
@@ -206,7 +206,7 @@ void TestEditMenu::noKeyIsBoundTwice()
 void TestEditMenu::lastRepeatsAcrossDocuments()
 {
     press(Qt::Key_N);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     const int undoSteps = canvas->undoCount();
     press(Qt::Key_F); // nothing has run yet
     COMPARE_IMAGES(canvas->image(), filled(0xffffffff));
@@ -219,15 +219,15 @@ void TestEditMenu::lastRepeatsAcrossDocuments()
 
     canvas->setChanged(false);
     press(Qt::Key_N);
-    QVERIFY(window->document() != canvas);
+    QVERIFY(window->canvas() != canvas);
     press(Qt::Key_F);
-    COMPARE_IMAGES(window->document()->image(), filled(0xff000000));
+    COMPARE_IMAGES(window->canvas()->image(), filled(0xff000000));
 }
 
 void TestEditMenu::cancelledParameterStillBecomesLast()
 {
     press(Qt::Key_N);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     canvas->image().fill(0xffc86432);
     const QImage before = canvas->image().copy();
     const int undoSteps = canvas->undoCount();
@@ -270,7 +270,7 @@ void TestEditMenu::undoAndRedo()
     QFETCH(Qt::Key, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     press(Qt::Key_N);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     press(Qt::Key_I);
     COMPARE_IMAGES(canvas->image(), filled(0xff000000));
     press(Qt::Key_Z);

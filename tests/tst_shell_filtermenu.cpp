@@ -45,20 +45,20 @@ void TestFilterMenu::cleanup()
 
 void TestFilterMenu::lastBeforeAnyFilterDoesNothing()
 {
-    const QImage before = window->document()->image();
+    const QImage before = window->canvas()->image();
     windowdriver::Seen seen;
     windowdriver::watchForModal(&seen);
     windowdriver::press(window, Qt::Key_F, Qt::ControlModifier);
     QCoreApplication::processEvents();
     QVERIFY(!seen.shown);
     QVERIFY(!window->previousFilter());
-    QCOMPARE(window->document()->undoCount(), 1);
-    COMPARE_IMAGES(window->document()->image(), before);
+    QCOMPARE(window->canvas()->undoCount(), 1);
+    COMPARE_IMAGES(window->canvas()->image(), before);
 }
 
 void TestFilterMenu::lastRepeatsACancelledFilterWithoutAsking()
 {
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     // Something coloured to boost.
     canvas->image().fill(qRgb(200, 40, 40));
     const QImage before = canvas->image();
@@ -91,16 +91,16 @@ void TestFilterMenu::lastRepeatsACancelledFilterWithoutAsking()
 void TestFilterMenu::lastCarriesOverToANewDocument()
 {
     windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
-    COMPARE_IMAGES(window->document()->image(), filled(800, 600, qRgb(0, 0, 0)));
+    COMPARE_IMAGES(window->canvas()->image(), filled(800, 600, qRgb(0, 0, 0)));
 
     windowdriver::answerMessageBox(QMessageBox::Discard);
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    QTRY_COMPARE(window->document()->undoCount(), 1);
-    COMPARE_IMAGES(window->document()->image(), filled(800, 600, qRgb(255, 255, 255)));
+    QTRY_COMPARE(window->canvas()->undoCount(), 1);
+    COMPARE_IMAGES(window->canvas()->image(), filled(800, 600, qRgb(255, 255, 255)));
 
     windowdriver::press(window, Qt::Key_F, Qt::ControlModifier);
-    COMPARE_IMAGES(window->document()->image(), filled(800, 600, qRgb(0, 0, 0)));
-    QCOMPARE(window->document()->undoCount(), 2);
+    COMPARE_IMAGES(window->canvas()->image(), filled(800, 600, qRgb(0, 0, 0)));
+    QCOMPARE(window->canvas()->undoCount(), 2);
 }
 
 QTEST_MAIN(TestFilterMenu)

@@ -107,7 +107,7 @@ void TestImageMenu::cleanup()
 
 void TestImageMenu::checkUndoRedo(const QImage& before, const QImage& after)
 {
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     windowdriver::press(window, Qt::Key_Z, Qt::ControlModifier);
     COMPARE_IMAGES(canvas->image(), before);
     QCOMPARE(canvas->viewRect(), reset_view(before.size(), canvas->size()));

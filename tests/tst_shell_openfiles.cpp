@@ -138,14 +138,14 @@ void TestDesktopFiles::startupOpensFirstFile()
     QCOMPARE(open_startup_file(window, CommandLine(all).file()), !opened.isEmpty());
     QVERIFY(!unexpected.shown);
     if (opened.isEmpty()) {
-        QVERIFY(!window->document());
+        QVERIFY(!window->canvas());
         return;
     }
-    QVERIFY(window->document());
+    QVERIFY(window->canvas());
     QCOMPARE(window->fileName(), fixture->filePath(opened));
     QCOMPARE(windowdriver::shownTitle(window), opened);
-    COMPARE_IMAGES(window->document()->image(), corner_picture());
-    QTRY_COMPARE(window->document()->viewRect().size(), QSizeF(window->document()->size()));
+    COMPARE_IMAGES(window->canvas()->image(), corner_picture());
+    QTRY_COMPARE(window->canvas()->viewRect().size(), QSizeF(window->canvas()->size()));
 }
 
 void TestDesktopFiles::startupWithBadFileWarns()
@@ -165,10 +165,10 @@ void TestDesktopFiles::startupWithBadFileWarns()
              qPrintable(warning.text));
     // The program goes on without a document, and File, New still works.
     QVERIFY(window->isVisible());
-    QVERIFY(!window->document());
+    QVERIFY(!window->canvas());
     QCOMPARE(windowdriver::shownTitle(window), QString());
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    QVERIFY(window->document());
+    QVERIFY(window->canvas());
 }
 
 void TestDesktopFiles::dropOpensFile()
@@ -177,10 +177,10 @@ void TestDesktopFiles::dropOpensFile()
     QVERIFY(drag_enter(window, *data));
     Seen unexpected;
     drop(window, *data);
-    QTRY_VERIFY(window->document());
+    QTRY_VERIFY(window->canvas());
     QCOMPARE(window->fileName(), picture);
     QCOMPARE(windowdriver::shownTitle(window), QString("corners.png"));
-    COMPARE_IMAGES(window->document()->image(), corner_picture());
+    COMPARE_IMAGES(window->canvas()->image(), corner_picture());
     windowdriver::watchForModal(&unexpected);
     QTest::qWait(20);
     QVERIFY(!unexpected.shown);
@@ -190,7 +190,7 @@ void TestDesktopFiles::dropAsksAboutUnsavedChanges()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
     windowdriver::press(window, Qt::Key_I, Qt::ControlModifier); // invert: an edit
-    Canvas* edited = window->document();
+    Canvas* edited = window->canvas();
     QVERIFY(edited->isChanged());
     const QImage before = edited->image().copy();
     std::unique_ptr<QMimeData> data(urls_of({QUrl::fromLocalFile(picture)}));
@@ -203,8 +203,8 @@ void TestDesktopFiles::dropAsksAboutUnsavedChanges()
     QTRY_VERIFY(question.shown);
     QCOMPARE(question.text, QString("Save changes to Untitled?"));
     QTest::qWait(20);
-    QCOMPARE(window->document(), edited);
-    COMPARE_IMAGES(window->document()->image(), before);
+    QCOMPARE(window->canvas(), edited);
+    COMPARE_IMAGES(window->canvas()->image(), before);
 
     // Discard opens the dropped file.
     Seen again;
@@ -213,13 +213,13 @@ void TestDesktopFiles::dropAsksAboutUnsavedChanges()
     drop(window, *data);
     QTRY_VERIFY(again.shown);
     QTRY_COMPARE(window->fileName(), picture);
-    COMPARE_IMAGES(window->document()->image(), corner_picture());
+    COMPARE_IMAGES(window->canvas()->image(), corner_picture());
 }
 
 void TestDesktopFiles::dropOfBadFileWarns()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    Canvas* current = window->document();
+    Canvas* current = window->canvas();
     const QString text = fixture->filePath("readme.txt");
     {
         QFile file(text);
@@ -233,7 +233,7 @@ void TestDesktopFiles::dropOfBadFileWarns()
     drop(window, *data);
     QTRY_VERIFY(warning.shown);
     QVERIFY2(warning.text.startsWith("Cannot open"), qPrintable(warning.text));
-    QCOMPARE(window->document(), current);
+    QCOMPARE(window->canvas(), current);
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
 }
 
@@ -336,7 +336,7 @@ void TestDesktopFiles::suffixRules()
     QFETCH(QByteArray, format);
 
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    window->document()->image().fill(0xff336699);
+    window->canvas()->image().fill(0xff336699);
     windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
     const QString path = fixture->filePath(typed);
 
@@ -360,7 +360,7 @@ void TestDesktopFiles::suffixRules()
         QCOMPARE(warning.title, QString("Save Image"));
         QVERIFY2(warning.text.contains("no image format can be written"), qPrintable(warning.text));
         QCOMPARE(files, QStringList {"corners.png"});
-        QVERIFY(window->document()->isChanged());
+        QVERIFY(window->canvas()->isChanged());
         QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
         return;
     }
@@ -370,7 +370,7 @@ void TestDesktopFiles::suffixRules()
     QCOMPARE(QImageReader(target).format(), format);
     QCOMPARE(QImage(target).pixel(5, 5), 0xffcc9966u);
     QCOMPARE(files.size(), 2);
-    QVERIFY(!window->document()->isChanged());
+    QVERIFY(!window->canvas()->isChanged());
 }
 
 void TestDesktopFiles::addedSuffixAsksBeforeReplacing_data()
@@ -405,7 +405,7 @@ void TestDesktopFiles::addedSuffixAsksBeforeReplacing()
     } else {
         QCOMPARE(file_bytes(existing), oldBytes);
         QVERIFY(window->fileName().isEmpty());
-        QVERIFY(window->document()->isChanged());
+        QVERIFY(window->canvas()->isChanged());
     }
 }
 
@@ -428,7 +428,7 @@ void TestDesktopFiles::titleShowsUnsavedWork()
     QCOMPARE(windowdriver::shownTitle(window), QString("saved.png"));
 
     // A brush stroke marks it again.
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     windowdriver::press(window, Qt::Key_B);
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center());
     QVERIFY(window->isWindowModified());

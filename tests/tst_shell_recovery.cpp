@@ -34,7 +34,7 @@ int leave_copy_and_wait(const QString& picture, const QString& expected)
     window.autoSaver()->setInterval(10);
     if (!window.openFile(picture))
         return 2;
-    Canvas* canvas = window.document();
+    Canvas* canvas = window.canvas();
     QEventLoop written;
     QObject::connect(window.autoSaver(), &AutoSaver::copyWritten, &written, &QEventLoop::quit);
     if (!canvas->undoSnapshot())
@@ -136,13 +136,13 @@ void TestRecovery::killedProcessCopyRecovers()
     QVERIFY2(question.details.contains(QDir::toNativeSeparators(picture)), qPrintable(question.details));
     QVERIFY(question.details.contains("320 x 240"));
 
-    QVERIFY(window->document());
+    QVERIFY(window->canvas());
     QImage painted;
     QString reason;
     QVERIFY2(load_image(expected, &painted, &reason), qPrintable(reason));
-    COMPARE_IMAGES(window->document()->image(), painted);
+    COMPARE_IMAGES(window->canvas()->image(), painted);
     QCOMPARE(window->fileName(), picture);
-    QVERIFY(window->document()->isChanged());
+    QVERIFY(window->canvas()->isChanged());
     QCOMPARE(windowdriver::shownTitle(window), QString("photo.png*"));
 
     // The helper's copy goes once the recovered document has one of its own.
@@ -158,7 +158,7 @@ void TestRecovery::killedProcessCopyRecovers()
     windowdriver::answerFileDialog(fixture->filePath("recovered.png"), &dialog);
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(dialog.shown);
-    QVERIFY(!window->document()->isChanged());
+    QVERIFY(!window->canvas()->isChanged());
     QVERIFY(recoveryfixture::files().isEmpty());
 }
 
@@ -189,7 +189,7 @@ void TestRecovery::answers()
     recover_unsaved_work(window);
     QVERIFY(question.shown);
     QVERIFY2(question.details.startsWith("Untitled (64 x 48 pixels)"), qPrintable(question.details));
-    QVERIFY(!window->document());
+    QVERIFY(!window->canvas());
     QCOMPARE(recoveryfixture::files(), kept ? left : QStringList());
     if (!kept)
         return;
@@ -243,7 +243,7 @@ void TestRecovery::damagedCopyReportedAndRemoved()
     QVERIFY(report.shown);
     QCOMPARE(report.title, QString("Recover Unsaved Work"));
     QVERIFY2(report.text.contains("cannot be recovered"), qPrintable(report.text));
-    QVERIFY(!window->document());
+    QVERIFY(!window->canvas());
     QVERIFY2(recoveryfixture::files().isEmpty(), qPrintable(recoveryfixture::files().join(' ')));
 }
 
@@ -271,8 +271,8 @@ void TestRecovery::severalCopiesOfferedInTurn()
     QVERIFY(askedSecond.details.startsWith(QDir::toNativeSeparators(fixture->filePath("b.png"))));
     QVERIFY(askedThird.details.startsWith(QDir::toNativeSeparators(fixture->filePath("c.png"))));
     QCOMPARE(unsaved.title, QString("Unsaved Changes"));
-    QVERIFY(window->document());
-    COMPARE_IMAGES(window->document()->image(), second);
+    QVERIFY(window->canvas());
+    COMPARE_IMAGES(window->canvas()->image(), second);
     QCOMPARE(window->fileName(), fixture->filePath("b.png"));
     // The first was kept for later, the third because Cancel called it off;
     // the second stays until the document has its own copy.
@@ -292,14 +292,14 @@ void TestRecovery::runningWindowsCopyNotOffered()
     other->setCanvas(new Canvas);
     other->setFilename("");
     QSignalSpy written(other->autoSaver(), &AutoSaver::copyWritten);
-    QVERIFY(other->document()->undoSnapshot());
-    other->document()->image().fill(0xff336699);
+    QVERIFY(other->canvas()->undoSnapshot());
+    other->canvas()->image().fill(0xff336699);
     QVERIFY(written.wait(5000));
     QCOMPARE(recoveryfixture::records().size(), 1);
 
     QVERIFY(recoverNothing());
     QCOMPARE(recoveryfixture::records().size(), 1);
-    other->document()->setChanged(false);
+    other->canvas()->setChanged(false);
     other.reset();
     QVERIFY(recoveryfixture::files().isEmpty());
 }

@@ -145,8 +145,8 @@ void TestSaveDialog::newDocumentStartsInLastSaveFolder()
         QCOMPARE(offer.folder, fixture->filePath("saves"));
         QCOMPARE(offer.file, fixture->filePath("saves/Untitled"));
         QCOMPARE(offer.filter, QString("PNG image (*.png)"));
-        if (target->document())
-            target->document()->setChanged(false);
+        if (target->canvas())
+            target->canvas()->setChanged(false);
     }
 }
 
@@ -241,14 +241,14 @@ void TestSaveDialog::cancelledQualityWritesNothing()
     QString title;
     int shown = -1;
     Offer offer;
-    window->document()->undoSnapshot(); // a change to keep
+    window->canvas()->undoSnapshot(); // a change to keep
     answer_save(path, &offer, [&]() { answer_quality(50, false, &title, &shown); });
     pressSave();
     QTRY_COMPARE(title, QString("JPEG Quality"));
     QTest::qWait(20);
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(window->fileName(), QString(""));
-    QVERIFY(window->document()->isChanged());
+    QVERIFY(window->canvas()->isChanged());
     QCOMPARE(QSettings().value("quality/jpeg").toString(), QString()); // nothing remembered
 }
 

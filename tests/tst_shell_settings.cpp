@@ -114,7 +114,7 @@ void TestSettings::roundTripInFreshWindow()
     for (int i = 0; i < 3; ++i)
         windowdriver::press(window, Qt::Key_BracketLeft);
     const QByteArray state = window->saveState();
-    window->document()->setChanged(false);
+    window->canvas()->setChanged(false);
     QVERIFY(window->close());
 
     MainWindow fresh;
@@ -168,8 +168,8 @@ void TestSettings::damagedFileIgnored()
     // The window works and writes sound settings over the damaged ones.
     windowdriver::showActive(&window);
     windowdriver::press(&window, Qt::Key_N, Qt::ControlModifier);
-    QVERIFY(window.document());
-    window.document()->setChanged(false);
+    QVERIFY(window.canvas());
+    window.canvas()->setChanged(false);
     QVERIFY(window.close());
     MainWindow after;
     QCOMPARE(static_cast<BrushTool*>(after.toolNamed("brush"))->size(), 15);
@@ -243,7 +243,7 @@ void TestSettings::recentMenuOrderAndCap()
     // Choosing an entry opens it.
     windowdriver::showActive(&fresh);
     recentMenu(&fresh)->actions().at(2)->trigger();
-    QTRY_VERIFY(fresh.document());
+    QTRY_VERIFY(fresh.canvas());
     QCOMPARE(fresh.fileName(), expected.at(1));
     QCOMPARE(fresh.recentFiles().first(), expected.at(1));
 }
@@ -254,7 +254,7 @@ void TestSettings::missingRecentFileDropped()
     const QStringList pictures = makePictures(3);
     for (const QString& picture : pictures)
         QVERIFY(window->openFile(picture));
-    window->document()->setChanged(false);
+    window->canvas()->setChanged(false);
     QVERIFY(QFile::remove(pictures.at(1)));
 
     windowdriver::Seen warning;

@@ -84,7 +84,7 @@ void TestDesktopView::init()
     fixture.emplace(WindowFixture::NewDocument, QSize(900, 700));
     window = fixture->window();
     QVERIFY(fixture->isReady());
-    canvas = window->document();
+    canvas = window->canvas();
     QVERIFY(canvas);
     QTRY_COMPARE(canvas->viewRect().size(), QSizeF(canvas->size()));
 }
@@ -289,7 +289,7 @@ void TestDesktopView::fieldsEmptyWithoutDocument()
     QTest::mouseMove(canvas, QPoint(50, 50));
     QTRY_VERIFY(!fields()->pixelText().isEmpty());
     windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
-    QVERIFY(!window->document());
+    QVERIFY(!window->canvas());
     QCOMPARE(fields()->sizeText(), QString());
     QCOMPARE(fields()->zoomText(), QString());
     QCOMPARE(fields()->pixelText(), QString());

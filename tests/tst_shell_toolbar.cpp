@@ -123,7 +123,7 @@ void TestToolBar::nothingWorksWithoutDocument()
 void TestToolBar::letterReplacesTopTool()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     Tool* brush = window->toolNamed("brush");
     Tool* marquee = window->toolNamed("marquee");
 
@@ -154,7 +154,7 @@ void TestToolBar::letterReplacesTopTool()
 void TestToolBar::buttonClickActivatesTool()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     auto* lassoButton = qobject_cast<QToolButton*>(toolBar()->widgetForAction(toolAction("Lasso")));
     QVERIFY(lassoButton->isEnabled());
     QTest::mouseClick(lassoButton, Qt::LeftButton);
@@ -185,7 +185,7 @@ void TestToolBar::documentStartsWithCheckedTool()
 
     // The first document of the session: the brush, checked at start-up.
     startDocument();
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     QVERIFY(canvas);
     QCOMPARE(canvas->tool(), window->toolNamed("brush"));
     QCOMPARE(window->toolNamed("brush")->activeCanvas(), canvas);
@@ -195,7 +195,7 @@ void TestToolBar::documentStartsWithCheckedTool()
     windowdriver::press(window, Qt::Key_W, Qt::ControlModifier);
     QVERIFY(toolAction("Marquee")->isChecked());
     startDocument();
-    canvas = window->document();
+    canvas = window->canvas();
     QCOMPARE(canvas->tool(), window->toolNamed("marquee"));
     QVERIFY(!window->toolNamed("brush")->activeCanvas());
     // Only the one tool: the canvas's stack was empty before it.
@@ -205,9 +205,9 @@ void TestToolBar::documentStartsWithCheckedTool()
     // Replacing a document without closing it hands the tool over.
     windowdriver::press(window, Qt::Key_L);
     startDocument();
-    QVERIFY(window->document() != canvas);
-    QCOMPARE(window->document()->tool(), window->toolNamed("lasso"));
-    QCOMPARE(window->toolNamed("lasso")->activeCanvas(), window->document());
+    QVERIFY(window->canvas() != canvas);
+    QCOMPARE(window->canvas()->tool(), window->toolNamed("lasso"));
+    QCOMPARE(window->toolNamed("lasso")->activeCanvas(), window->canvas());
 }
 
 QTEST_MAIN(TestToolBar)

@@ -57,7 +57,7 @@ Canvas* TestViewMenu::openPicture(const QSize& size)
     const QString path = fixture->filePath("picture.png");
     if (!image.save(path) || !window->openFile(path))
         return nullptr;
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     if (!QTest::qWaitFor([canvas]() { return !canvas->viewRect().isEmpty(); }))
         return nullptr;
     return canvas;

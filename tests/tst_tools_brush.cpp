@@ -1,3 +1,4 @@
+#include "createbrush.h"
 #include "brushtool.h"
 #include "canvas.h"
 #include "canvasfixture.h"

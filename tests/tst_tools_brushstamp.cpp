@@ -1,5 +1,5 @@
 #include "brushreference.h"
-#include "brushtool.h"
+#include "createbrush.h"
 #include "maskbits.h"
 #include "testutil.h"
 

@@ -23,7 +23,7 @@ void TestMoveTool::inputChangesNothing()
     // Declared before the canvas: the canvas deactivates its top tool when it goes.
     MainWindow window;
     MoveTool tool;
-    tool.setMainWindow(&window);
+    tool.setHost(&window);
     window.setStatus(QString("unchanged"));
     Canvas canvas;
     canvas.resize(800, 600);

@@ -30,7 +30,7 @@ void TestPointerPreview::previewOnlyWhilePointerOver()
     WindowFixture fixture(WindowFixture::NewDocument);
     QVERIFY(fixture.isReady());
     MainWindow* window = fixture.window();
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     QTRY_VERIFY(!canvas->viewRect().isEmpty());
     const QPoint centre = canvas->rect().center();
 

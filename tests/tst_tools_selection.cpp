@@ -433,7 +433,7 @@ void TestSelectionTools::pointerAndStatus()
         {wand.get(), "Press Shift or Alt to add and subtract selection, [ and ] to change tolerance"},
     };
     for (const auto& [tool, hint] : tools) {
-        tool->setMainWindow(&window);
+        tool->setHost(&window);
         const int depth = canvas->cursorDepth();
         canvas->pushTool(tool);
         QCOMPARE(canvas->cursorDepth(), depth + 1);

@@ -1,3 +1,4 @@
+#include "floodfill.h"
 #include "addresslimit.h"
 #include "canvas.h"
 #include "canvasfixture.h"

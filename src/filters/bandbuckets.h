@@ -34,7 +34,7 @@ public:
         };
         run_in_bands(partCount, 1, [&](int part, int) {
             each_item(part, [&](const Item&, size_t slot) { ++counts[slot]; });
-        }, FilterProgress());
+        }, ProgressCallback());
         starts.assign(size_t(bandCount) + 1, 0);
         qint64 next = 0;
         for (int b = 0; b < bandCount; ++b) {
@@ -50,7 +50,7 @@ public:
         sorted.reset(new Item[size_t(next)]);
         run_in_bands(partCount, 1, [&](int part, int) {
             each_item(part, [&](const Item& item, size_t slot) { sorted[size_t(counts[slot]++)] = item; });
-        }, FilterProgress());
+        }, ProgressCallback());
     }
 
     qint64 begin(int band) const { return starts[size_t(band)]; }

@@ -1,6 +1,5 @@
 #include "bumpfilter.h"
 
-#include "log.h"
 #include "runinbands.h"
 #include "samplegrid.h"
 #include "threadcount.h"
@@ -157,8 +156,8 @@ void relief_row(const Displacements& moves, int y, int from, int to, quint32* ou
 BumpFilter::BumpFilter(QWidget* parent, const char* mapFileName)
     : Filter(relief, parent)
 {
-    if (!loadBump(mapFileName))
-        log("bump error\n");
+    // Without its map the filter is not ready and does nothing (isReady()).
+    loadBump(mapFileName);
 }
 
 BumpFilter::~BumpFilter() = default;
@@ -219,7 +218,7 @@ void BumpFilter::displacements(int value, std::vector<int>& dx, std::vector<int>
     }
 }
 
-bool BumpFilter::apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const
+bool BumpFilter::apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const
 {
     if (!prepareResult(source, result))
         return false;

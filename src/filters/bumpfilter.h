@@ -26,7 +26,7 @@ public:
     // sy = floor(y + gy * k), k = value * 0.025, clamped to the image.
     // Reports each row to `progress`; false when cancelled. Without a relief
     // map `result` becomes a copy of `source`.
-    bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const override;
+    bool apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const override;
 
     // Each sample's own displacement, clamped to the image: the pixels of
     // apply() at the samples.

@@ -93,7 +93,7 @@ void Filter::run(Canvas* canvas, bool repeat)
     const QImage& source = canvas->image();
 
     std::unique_ptr<QProgressDialog> dialog;
-    FilterProgress progress = every_step;
+    ProgressCallback progress = every_step;
     if (description.progressLabel) {
         dialog = std::make_unique<QProgressDialog>(tr(description.progressLabel), tr("Cancel"), 0,
                                                    stepCount(source.size(), value), parentWidget());

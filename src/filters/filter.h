@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
+#include "progresscallback.h"
 
-#include <functional>
+#include <QObject>
 
 class Canvas;
 class QImage;
@@ -11,10 +11,6 @@ class QString;
 class QWidget;
 struct SampleGrid;
 
-// Called by a filter's pixel work after each step with the step's number;
-// returns false when the user has cancelled, and the work then stops.
-using FilterProgress = std::function<bool(int step)>;
-
 // Base of the whole-image effects of the Filters menu. The parent (the main
 // window) owns the filter and parents its dialogs.
 //
@@ -22,7 +18,7 @@ using FilterProgress = std::function<bool(int step)>;
 // record exactly one undo step, build the result in a working image (while a
 // window-modal progress dialog counts the steps, for filters that have one)
 // and hand the finished result to the canvas. The pixel work of each filter is a function of the source
-// image, the parameter and a FilterProgress, so it runs without any dialog.
+// image, the parameter and a ProgressCallback, so it runs without any dialog.
 class Filter : public QObject
 {
     Q_OBJECT
@@ -60,7 +56,7 @@ public:
     // makes a premultiplied ARGB image of the source's size. Reports its
     // steps to `progress`. False when cancelled or when `result` cannot be
     // had (it is then null).
-    virtual bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const = 0;
+    virtual bool apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const = 0;
 
     // The pixels apply() would give at the samples of `grid` (inside
     // `source`), into `result`, which it makes a premultiplied ARGB image of

@@ -31,7 +31,7 @@ InvertFilter::InvertFilter(QWidget* parent)
 
 InvertFilter::~InvertFilter() = default;
 
-bool InvertFilter::apply(const QImage& source, QImage& result, int, const FilterProgress&) const
+bool InvertFilter::apply(const QImage& source, QImage& result, int, const ProgressCallback&) const
 {
     if (!prepareResult(source, result))
         return false;
@@ -41,5 +41,5 @@ bool InvertFilter::apply(const QImage& source, QImage& result, int, const Filter
     return run_in_bands(height, band_rows(height, width), [&source, resultRows, width](int begin, int end) {
         for (int y = begin; y < end; ++y)
             invert_row(reinterpret_cast<const quint32*>(source.constScanLine(y)), resultRows[y], width);
-    }, FilterProgress());
+    }, ProgressCallback());
 }

@@ -18,5 +18,5 @@ public:
     // alpha - c: opaque pixels get their bytes XORed with 0xFF, translucent
     // ones the inverse of their un-premultiplied colour (still a valid
     // premultiplied pixel); alpha is kept. Takes neither `value` nor steps.
-    bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const override;
+    bool apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const override;
 };

@@ -65,7 +65,7 @@ qint64 MorlelateFilter::stampCount(const QSize& area, int size)
 // after the stamp whose test is refused: the stamps up to that one still
 // draw theirs (their pixels are discarded with the run). Random numbers kept
 // by a preview are taken before rand() is called.
-bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, const FilterProgress& progress) const
+bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, const ProgressCallback& progress) const
 {
     if (!prepareResult(source, result))
         return false;
@@ -236,7 +236,7 @@ bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, cons
                         stamps.drawRow(p.stamp, sy, rows[p.y + sy] + p.x, from(p), to(p));
                     }
             }
-        }, FilterProgress());
+        }, ProgressCallback());
         cleared = true;
         first = end;
     } while (first < count);
@@ -371,6 +371,6 @@ bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid,
                 }
             }
         }
-    }, FilterProgress());
+    }, ProgressCallback());
     return true;
 }

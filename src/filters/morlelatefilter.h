@@ -31,7 +31,7 @@ public:
     // `result`, colours sampled from `source`. Takes two random numbers per
     // stamp, those a preview kept first, then from rand(), and reports every
     // hundredth stamp to `progress`; false when cancelled.
-    bool apply(const QImage& source, QImage& result, int size, const FilterProgress& progress) const override;
+    bool apply(const QImage& source, QImage& result, int size, const ProgressCallback& progress) const override;
 
     // The stamps apply() would draw, at the samples, over the picture. Their
     // random numbers are drawn from rand() once, here, and kept: apply()

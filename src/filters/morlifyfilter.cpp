@@ -446,7 +446,7 @@ void MorlifyFilter::setCode(Code code)
     this->code = code;
 }
 
-bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const
+bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const
 {
     if (!prepareResult(source, result))
         return false;

@@ -26,7 +26,7 @@ public:
 
     // The pixel work for `value` (1 to 100). Reports each row to `progress`;
     // false when cancelled.
-    bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const override;
+    bool apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const override;
 
 private:
     Code code = Code::Fastest;

@@ -108,7 +108,7 @@ bool MorlonimateFilter::isReady() const
     return !rowTable.empty();
 }
 
-bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const FilterProgress& progress) const
+bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const ProgressCallback& progress) const
 {
     if (!prepareResult(source, result))
         return false;

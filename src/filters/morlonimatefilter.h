@@ -29,7 +29,7 @@ public:
     // The pixel work, without a parameter (`value` is ignored); reports each
     // row to `progress`, false when cancelled. Without a silhouette `result`
     // becomes a copy of `source`.
-    bool apply(const QImage& source, QImage& result, int value, const FilterProgress& progress) const override;
+    bool apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const override;
 
     // Each sample's own table entry: the pixels of apply() at the samples.
     bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const override;

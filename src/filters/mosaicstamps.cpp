@@ -1,6 +1,6 @@
 #include "mosaicstamps.h"
 
-#include "brushtool.h"
+#include "createbrush.h"
 #include "maskbits.h"
 #include "runinbands.h"
 
@@ -64,7 +64,7 @@ MosaicStamps::MosaicStamps(const MaskBits& shape, int size)
                     alpha[p] = quint8(qAlpha(line[x]));
             }
         }
-    }, FilterProgress());
+    }, ProgressCallback());
     if (outOfMemory)
         throw std::bad_alloc();
 
@@ -129,5 +129,5 @@ void MosaicStamps::add(const std::vector<QRgb>& newColours)
                     | quint32(value[qGreen(colour)]) << 8 | value[qBlue(colour)];
             }
         }
-    }, FilterProgress());
+    }, ProgressCallback());
 }

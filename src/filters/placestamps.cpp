@@ -83,7 +83,7 @@ void place_stamps(const QImage& source, int size, StampRandoms& randoms, qint64 
                     kept.push_back({topLeft.x(), topLeft.y(), key});
             }
         }
-    }, FilterProgress());
+    }, ProgressCallback());
 
     std::vector<QRgb> newColours;
     for (const FirstOfKey& first : firsts)
@@ -97,5 +97,5 @@ void place_stamps(const QImage& source, int size, StampRandoms& randoms, qint64 
     run_in_bands(partCount, 1, [&](int p, int) {
         for (PlacedStamp& kept : placed[size_t(p)])
             kept.stamp = keyed.index[size_t(kept.stamp)];
-    }, FilterProgress());
+    }, ProgressCallback());
 }

@@ -80,6 +80,6 @@ QImage render_preview(const Filter& filter, const QImage& source, const QImage& 
                     QImage::Format_ARGB32_Premultiplied);
         if (!render_band(filter, source, mask, grid.band(first, end - first), value, band))
             failed = true;
-    }, FilterProgress());
+    }, ProgressCallback());
     return failed ? QImage() : preview;
 }

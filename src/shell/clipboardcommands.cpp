@@ -19,7 +19,7 @@ ClipboardCommands::ClipboardCommands(MainWindow* window)
 
 bool ClipboardCommands::copySelection()
 {
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     QRect bounds;
     const QImage piece = crop_to_selection(canvas->image(), canvas->mask(), &bounds);
     if (piece.isNull()) {
@@ -32,13 +32,13 @@ bool ClipboardCommands::copySelection()
 
 void ClipboardCommands::copy()
 {
-    if (window->document())
+    if (window->canvas())
         copySelection();
 }
 
 void ClipboardCommands::cut()
 {
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     if (!canvas || !copySelection())
         return;
     if (!canvas->undoSnapshot(canvas->editArea())) {
@@ -64,7 +64,7 @@ bool ClipboardCommands::clipboardImage(QImage* image)
 
 void ClipboardCommands::paste()
 {
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     QImage piece;
     if (!canvas || !clipboardImage(&piece))
         return;
@@ -90,5 +90,5 @@ void ClipboardCommands::pasteAsNewImage()
     window->setCanvas(new Canvas(image));
     window->setFilename(QString(""));
     // Nothing holds the picture but the clipboard yet.
-    window->document()->setChanged(true);
+    window->canvas()->setChanged(true);
 }

@@ -18,14 +18,14 @@ ImageCommands::ImageCommands(MainWindow* window)
 
 void ImageCommands::cropToSelection()
 {
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     if (canvas && !canvas->isMaskEmpty())
         replaceImage(crop_to_selection(canvas->image(), canvas->mask()), QBitmap());
 }
 
 void ImageCommands::resizeImage()
 {
-    if (Canvas* canvas = window->document()) {
+    if (Canvas* canvas = window->canvas()) {
         ResizeDialog dialog(canvas->image().size(), window);
         resizeTo(&dialog, [&dialog](const QImage& picture) { return resize_image(picture, dialog.imageSize()); });
     }
@@ -33,7 +33,7 @@ void ImageCommands::resizeImage()
 
 void ImageCommands::resizeCanvas()
 {
-    if (Canvas* canvas = window->document()) {
+    if (Canvas* canvas = window->canvas()) {
         CanvasSizeDialog dialog(canvas->image().size(), window);
         resizeTo(&dialog, [&dialog](const QImage& picture) {
             return resize_canvas(picture, dialog.imageSize(), dialog.anchor());
@@ -43,13 +43,13 @@ void ImageCommands::resizeCanvas()
 
 void ImageCommands::resizeTo(SizeDialog* dialog, const std::function<QImage(const QImage& picture)>& resized)
 {
-    if (dialog->exec() == QDialog::Accepted && dialog->imageSize() != window->document()->image().size())
-        replaceImage(resized(window->document()->image()), QBitmap());
+    if (dialog->exec() == QDialog::Accepted && dialog->imageSize() != window->canvas()->image().size())
+        replaceImage(resized(window->canvas()->image()), QBitmap());
 }
 
 void ImageCommands::reorient(Reorientation how)
 {
-    Canvas* canvas = window->document();
+    Canvas* canvas = window->canvas();
     if (!canvas)
         return;
     const QImage result = reorient_image(canvas->image(), how);
@@ -67,6 +67,6 @@ void ImageCommands::reorient(Reorientation how)
 
 void ImageCommands::replaceImage(const QImage& result, const QBitmap& mask)
 {
-    if (result.isNull() || !window->document()->replaceImage(result, mask))
+    if (result.isNull() || !window->canvas()->replaceImage(result, mask))
         window->showLowMemory();
 }

@@ -12,7 +12,6 @@
 #include "invertfilter.h"
 #include "lassotool.h"
 #include "loadimage.h"
-#include "log.h"
 #include "magicwandtool.h"
 #include "marqueetool.h"
 #include "morlelatefilter.h"
@@ -51,7 +50,7 @@
 
 MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
-    , canvas(nullptr)
+    , currentCanvas(nullptr)
     , toolGroup(nullptr)
     , colorWidget(nullptr)
     , toolSettingField(new ToolSettingField)
@@ -92,8 +91,8 @@ MainWindow::~MainWindow()
 {
     // The canvas goes first, while the window is whole: a tool it deactivates
     // on the way out may still call setStatus().
-    delete canvas;
-    canvas = nullptr;
+    delete currentCanvas;
+    currentCanvas = nullptr;
     qDeleteAll(tools);
 }
 
@@ -102,31 +101,31 @@ void MainWindow::setCanvas(Canvas* newCanvas)
     // The old document is discarded now rather than on the next event-loop
     // pass, so the tools it leaves are released before a new canvas takes them.
     QWidget* old = takeCentralWidget();
-    if (canvas)
-        canvas->disconnect(this);
-    canvas = newCanvas;
-    if (!canvas) {
+    if (currentCanvas)
+        currentCanvas->disconnect(this);
+    currentCanvas = newCanvas;
+    if (!currentCanvas) {
         setCentralWidget(new QWidget);
         toolGroup->setEnabled(false);
         setFilename(QString());
         setWindowModified(false);
     } else {
-        canvas->resize(old->size());
-        canvas->init();
-        setWindowModified(canvas->isChanged());
-        connect(canvas, &Canvas::changedFlagChanged, this, &QWidget::setWindowModified);
-        connect(canvas, &Canvas::selectionChanged, this, &MainWindow::updateSelectionActions);
-        setCentralWidget(canvas);
+        currentCanvas->resize(old->size());
+        currentCanvas->init();
+        setWindowModified(currentCanvas->isChanged());
+        connect(currentCanvas, &Canvas::changedFlagChanged, this, &QWidget::setWindowModified);
+        connect(currentCanvas, &Canvas::selectionChanged, this, &MainWindow::updateSelectionActions);
+        setCentralWidget(currentCanvas);
         QTimer::singleShot(0, this, &MainWindow::newCanvasDone);
         toolGroup->setEnabled(true);
     }
-    statusFields->setCanvas(canvas);
-    autoSave->setDocument(canvas);
+    statusFields->setCanvas(currentCanvas);
+    autoSave->setDocument(currentCanvas);
     delete old;
     // The document starts with the tool the tool bar shows, taken over from
     // the old document now that that one has let go of it.
     QAction* checked = toolGroup->checkedAction();
-    if (canvas && checked)
+    if (currentCanvas && checked)
         toolClicked(checked);
     updateDocumentActions();
     updateSelectionActions();
@@ -136,18 +135,18 @@ void MainWindow::setCanvas(Canvas* newCanvas)
 void MainWindow::updateDocumentActions()
 {
     for (QAction* action : std::as_const(documentActions))
-        action->setEnabled(canvas != nullptr);
+        action->setEnabled(currentCanvas != nullptr);
 }
 
 void MainWindow::updateSelectionActions()
 {
-    cropAction->setEnabled(canvas && !canvas->isMaskEmpty());
+    cropAction->setEnabled(currentCanvas && !currentCanvas->isMaskEmpty());
 }
 
 void MainWindow::updateClipboardActions()
 {
     const bool available = ClipboardImage::holdsImage(QApplication::clipboard()->mimeData());
-    pasteAction->setEnabled(canvas && available);
+    pasteAction->setEnabled(currentCanvas && available);
     pasteAsNewImageAction->setEnabled(available);
 }
 
@@ -176,7 +175,7 @@ QString MainWindow::documentName() const
 
 bool MainWindow::save()
 {
-    if (!canvas)
+    if (!currentCanvas)
         return false;
     const QStringList filters = ImageFormats::saveFilters();
     // A saved document offers its own folder and name; a new one the last
@@ -205,14 +204,13 @@ bool MainWindow::save()
     if (!qualityFormat.isEmpty() && !askQuality(qualityFormat, &quality))
         return false;
     QString reason;
-    if (!save_image(canvas->image(), path, &reason, quality)) {
-        log("save error\n");
+    if (!save_image(currentCanvas->image(), path, &reason, quality)) {
         QMessageBox::warning(this, tr("Save Image"),
                              tr("Cannot save \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
     setFilename(path);
-    canvas->setChanged(false);
+    currentCanvas->setChanged(false);
     windowSettings.setSavedFile(path);
     recentFilesKeeper->add(path);
     return true;
@@ -232,7 +230,7 @@ bool MainWindow::askQuality(const QString& format, int* quality)
 bool MainWindow::maybeSave()
 {
     fixFloatingPiece();
-    if (!canvas || !canvas->isChanged())
+    if (!currentCanvas || !currentCanvas->isChanged())
         return true;
     const QMessageBox::StandardButton answer = QMessageBox::question(
         this, tr("Unsaved Changes"), tr("Save changes to %1?").arg(documentName()),
@@ -283,14 +281,14 @@ void MainWindow::setDrawColor(const QColor& c)
 
 void MainWindow::keyPressEvent(QKeyEvent* e)
 {
-    if (canvas)
-        canvas->keyPressEvent(e);
+    if (currentCanvas)
+        currentCanvas->keyPressEvent(e);
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* e)
 {
-    if (canvas)
-        canvas->keyReleaseEvent(e);
+    if (currentCanvas)
+        currentCanvas->keyReleaseEvent(e);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent*) {}
@@ -338,9 +336,9 @@ void MainWindow::toolClicked(QAction* action)
     toolSettingField->showTool(tool);
     if (tool != tools.value(QStringLiteral("move")))
         fixFloatingPiece();
-    if (tool && canvas) {
-        canvas->popTool();
-        canvas->pushTool(tool);
+    if (tool && currentCanvas) {
+        currentCanvas->popTool();
+        currentCanvas->pushTool(tool);
     }
 }
 
@@ -371,39 +369,39 @@ void MainWindow::bumpFilter()
 
 void MainWindow::editUndo()
 {
-    if (canvas)
-        canvas->undo();
+    if (currentCanvas)
+        currentCanvas->undo();
 }
 
 void MainWindow::editRedo()
 {
-    if (canvas)
-        canvas->redo();
+    if (currentCanvas)
+        currentCanvas->redo();
 }
 
 void MainWindow::editSelectAll()
 {
-    if (!canvas)
+    if (!currentCanvas)
         return;
-    canvas->mask().fill(Qt::color1);
-    canvas->updateMaskStuff();
+    currentCanvas->mask().fill(Qt::color1);
+    currentCanvas->updateMaskStuff();
 }
 
 void MainWindow::editClearSelection()
 {
-    if (canvas)
-        canvas->clearMask();
+    if (currentCanvas)
+        currentCanvas->clearMask();
 }
 
 void MainWindow::editInvertSelection()
 {
-    if (canvas)
-        canvas->invertMask();
+    if (currentCanvas)
+        currentCanvas->invertMask();
 }
 
 void MainWindow::fixFloatingPiece()
 {
-    if (canvas && !canvas->fixFloatingPiece())
+    if (currentCanvas && !currentCanvas->fixFloatingPiece())
         showLowMemory();
 }
 
@@ -449,7 +447,7 @@ void MainWindow::fileNew()
 
 void MainWindow::fileClose()
 {
-    if (canvas && maybeSave())
+    if (currentCanvas && maybeSave())
         setCanvas(nullptr);
 }
 
@@ -485,26 +483,26 @@ QStringList MainWindow::recentFiles() const
 
 void MainWindow::viewZoomIn()
 {
-    if (canvas)
-        canvas->zoomIn();
+    if (currentCanvas)
+        currentCanvas->zoomIn();
 }
 
 void MainWindow::viewZoomOut()
 {
-    if (canvas)
-        canvas->zoomOut();
+    if (currentCanvas)
+        currentCanvas->zoomOut();
 }
 
 void MainWindow::viewActualSize()
 {
-    if (canvas)
-        canvas->resetView();
+    if (currentCanvas)
+        currentCanvas->resetView();
 }
 
 void MainWindow::viewFitInWindow()
 {
-    if (canvas)
-        canvas->fitToWindow();
+    if (currentCanvas)
+        currentCanvas->fitToWindow();
 }
 
 bool MainWindow::openFile(const QString& path)
@@ -536,14 +534,14 @@ void MainWindow::helpAbout()
 
 void MainWindow::newCanvasDone()
 {
-    if (canvas)
-        canvas->resetView();
+    if (currentCanvas)
+        currentCanvas->resetView();
 }
 
 void MainWindow::filterPrevious()
 {
-    if (lastFilter && canvas)
-        lastFilter->run(canvas, true);
+    if (lastFilter && currentCanvas)
+        lastFilter->run(currentCanvas, true);
 }
 
 void MainWindow::initToolBar()
@@ -579,7 +577,7 @@ void MainWindow::addTool(QToolBar* toolBar, QActionGroup* group, const QString& 
                          const QIcon& icon, const QString& shortcut, Tool* tool)
 {
     tools.insert(id, tool);
-    tool->setMainWindow(this);
+    tool->setHost(this);
 
     QAction* action = new QAction(group);
     action->setText(name);
@@ -725,8 +723,8 @@ QAction* MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* s
 
 void MainWindow::runFilter(Filter* filter)
 {
-    if (!canvas)
+    if (!currentCanvas)
         return;
-    filter->run(canvas, false);
+    filter->run(currentCanvas, false);
     lastFilter = filter;
 }

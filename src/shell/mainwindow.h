@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "imagecommands.h"
+#include "tool.h"
 #include "windowsettings.h"
 
 #include <functional>
@@ -30,12 +31,11 @@ class QMenu;
 class QToolBar;
 class RecentFilesKeeper;
 class StatusFields;
-class Tool;
 class ToolSettingField;
 
 // The one top-level window: at most one Canvas as central widget, the tool
 // bar (left), the colour dock (right), the status bar and the menus.
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public ToolHost
 {
     Q_OBJECT
 
@@ -55,19 +55,16 @@ public:
     // saved, or the user chose Discard), false when the command must stop.
     bool maybeSave();
 
-    // Services for tools.
-    // The tool's hint: shown now, and again whenever a menu's status tip
-    // that replaced it goes away.
-    void setStatus(const QString& text);
-    // The status text of an edit refused for want of memory (not a hint).
-    void showLowMemory();
-    // `tool`'s settingText() changed; shown when it is the checked tool.
-    void toolSettingChanged(const Tool* tool);
-    QColor drawColor() const;
-    void setDrawColor(const QColor& c);
+    // Services for tools (ToolHost). A tool's settingText() is shown when it
+    // is the checked tool.
+    void setStatus(const QString& text) override;
+    void showLowMemory() override;
+    void toolSettingChanged(const Tool* tool) override;
+    QColor drawColor() const override;
+    void setDrawColor(const QColor& c) override;
 
     // Read access for the rest of the program and for tests.
-    Canvas* document() const { return canvas; }
+    Canvas* canvas() const { return currentCanvas; }
     QString fileName() const { return filename; }
     // The tool-bar tool of internal name `id` ("move", "brush", "text",
     // "eyedropper", "marquee", "lasso", "wand"); null for any other.
@@ -152,7 +149,7 @@ private:
     // The document as the user knows it: "Untitled" or the file-name part.
     QString documentName() const;
 
-    Canvas* canvas;
+    Canvas* currentCanvas;
     QString filename;
     // The commands that need a document.
     QList<QAction*> documentActions;

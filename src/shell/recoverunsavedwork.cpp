@@ -106,7 +106,7 @@ void recover_unsaved_work(MainWindow* window)
         // Empty, not null: the document is open, under the name "Untitled".
         window->setFilename(record.fileName.isEmpty() ? QStringLiteral("") : record.fileName);
         window->setCanvas(new Canvas(picture));
-        window->document()->setChanged(true);
+        window->canvas()->setChanged(true);
         window->autoSaver()->adopt(std::move(copy));
     }
 }

@@ -1,9 +1,7 @@
 #include "brushtool.h"
 
 #include "canvas.h"
-#include "log.h"
-#include "mainwindow.h"
-#include "maskbits.h"
+#include "createbrush.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -14,19 +12,6 @@ namespace {
 
 const int minimumSize = 1;
 const int maximumSize = 256;
-
-// The value a painter leaves in a transparent premultiplied pixel when it
-// fills it with `colour` (source-over, no antialiasing): exactly what a
-// clipped fill of the whole shape writes inside the clip.
-quint32 painted_pixel(const QColor& colour)
-{
-    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
-    pixel.fill(0);
-    QPainter painter(&pixel);
-    painter.fillRect(pixel.rect(), colour);
-    painter.end();
-    return *reinterpret_cast<const quint32*>(pixel.constScanLine(0));
-}
 
 // The step of the size table when growing from size s.
 int growth_step(int s)
@@ -50,54 +35,6 @@ int size_step(int s, bool grow)
 }
 
 } // namespace
-
-QImage create_brush(const QBitmap& shape, const QColor& colour, int size)
-{
-    if (size <= 0 || shape.isNull())
-        return QImage();
-    return create_brush(MaskBits(shape), colour, size);
-}
-
-QImage create_brush(const MaskBits& shape, const QColor& colour, int size)
-{
-    if (size <= 0 || shape.isNull())
-        return QImage();
-
-    // The shape's set pixels as bits (LSB first), the same reading a clip
-    // region made from the bitmap uses. Filling row by row gives the pixels of
-    // a clipped fill: the painted colour inside, 0 outside, hard edges.
-    const QImage& bits = shape.image();
-    QImage filled(bits.size(), QImage::Format_ARGB32_Premultiplied);
-    if (bits.isNull() || filled.isNull())
-        return QImage(); // out of memory
-    const quint32 inside = painted_pixel(colour);
-    const int width = bits.width();
-    const int wholeBytes = width / 8;
-    uchar anySet = 0;
-    for (int y = 0; y < bits.height(); ++y) {
-        const uchar* source = bits.constScanLine(y);
-        auto* target = reinterpret_cast<quint32*>(filled.scanLine(y));
-        // Whole bytes first: most are all clear or all set (outside or inside).
-        for (int i = 0; i < wholeBytes; ++i, target += 8) {
-            const uchar byte = source[i];
-            anySet |= byte;
-            if (byte == 0x00 || byte == 0xff) {
-                std::fill_n(target, 8, byte ? inside : 0u);
-                continue;
-            }
-            for (int b = 0; b < 8; ++b)
-                target[b] = (byte >> b) & 1 ? inside : 0u;
-        }
-        for (int x = wholeBytes * 8; x < width; ++x, ++target) {
-            const uchar bit = (source[x >> 3] >> (x & 7)) & 1;
-            anySet |= bit;
-            *target = bit ? inside : 0u;
-        }
-    }
-    if (!anySet)
-        return QImage();
-    return filled.scaled(2 * size, 2 * size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 BrushTool::BrushTool()
     : brushSize(15)
@@ -151,12 +88,12 @@ void BrushTool::draw(const QPointF& p)
 {
     if (!canvas->aboutToChange(dabRect(p))) {
         stroke = Stroke::Refused;
-        mainWindow->showLowMemory();
+        host->showLowMemory();
         return;
     }
     QPainter painter(&canvas->image());
     canvas->clipToSelection(&painter);
-    paintDab(&painter, p, mainWindow->drawColor());
+    paintDab(&painter, p, host->drawColor());
     canvas->update();
 }
 
@@ -172,11 +109,11 @@ void BrushTool::beginStroke(const QPointF& p)
     // The stamp and the snapshot are had before the image changes; the
     // bundled shape always gives a stamp unless memory runs out. A refused
     // stroke paints nothing until the button is next pressed.
-    const bool refused = (!shape.isNull() && stamp(dabStamp, mainWindow->drawColor()).isNull())
+    const bool refused = (!shape.isNull() && stamp(dabStamp, host->drawColor()).isNull())
         || !canvas->undoSnapshot(dabRect(p));
     stroke = refused ? Stroke::Refused : Stroke::Painting;
     if (refused)
-        mainWindow->showLowMemory();
+        host->showLowMemory();
     else
         draw(p);
 }
@@ -219,16 +156,15 @@ void BrushTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
 
 void BrushTool::activeEvent(bool active)
 {
-    log("BrushTool %s\n", active ? "active" : "inactive");
     if (active) {
         canvas->pushCursor(QCursor(Qt::BlankCursor));
-        mainWindow->setStatus(tr("Resize brush with [ and ]"));
+        host->setStatus(tr("Resize brush with [ and ]"));
     } else {
         // Whatever happens while another tool is on top (a redo, a filter)
         // is not part of this stroke: painting after it starts a new one.
         stroke = Stroke::None;
         canvas->popCursor();
-        mainWindow->setStatus(QString());
+        host->setStatus(QString());
     }
 }
 

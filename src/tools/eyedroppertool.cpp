@@ -1,7 +1,6 @@
 #include "eyedroppertool.h"
 
 #include "canvas.h"
-#include "mainwindow.h"
 
 #include <QCursor>
 
@@ -20,7 +19,7 @@ void EyeDropperTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt:
         return;
     // pixel() hands out premultiplied formats as stored; convert the one pixel.
     const QRgb argb = image.copy(QRect(pixel, QSize(1, 1))).convertToFormat(QImage::Format_ARGB32).pixel(0, 0);
-    mainWindow->setDrawColor(QColor(qRed(argb), qGreen(argb), qBlue(argb)));
+    host->setDrawColor(QColor(qRed(argb), qGreen(argb), qBlue(argb)));
 }
 
 void EyeDropperTool::activeEvent(bool active)

@@ -1,7 +1,6 @@
 #include "movetool.h"
 
 #include "canvas.h"
-#include "mainwindow.h"
 #include "roundhalfup.h"
 
 #include <cmath>
@@ -48,8 +47,8 @@ void MoveTool::keyPressEvent(int key, const QString&, Qt::KeyboardModifiers)
         return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         dragging = false;
-        if (!canvas->fixFloatingPiece() && mainWindow)
-            mainWindow->showLowMemory();
+        if (!canvas->fixFloatingPiece() && host)
+            host->showLowMemory();
     } else if (key == Qt::Key_Escape) {
         dragging = false;
         canvas->dropFloatingPiece();

@@ -1,7 +1,6 @@
 #include "selectiontool.h"
 
 #include "canvas.h"
-#include "mainwindow.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -20,8 +19,8 @@ void SelectionTool::activeEvent(bool active)
         canvas->pushCursor(QCursor(Qt::CrossCursor));
     else
         canvas->popCursor();
-    if (mainWindow)
-        mainWindow->setStatus(active ? hint : QString());
+    if (host)
+        host->setStatus(active ? hint : QString());
 }
 
 int SelectionTool::beginSelection(Qt::KeyboardModifiers modifiers)

@@ -1,7 +1,6 @@
 #include "texttool.h"
 
 #include "canvas.h"
-#include "mainwindow.h"
 
 #include <QFontDialog>
 #include <QFontMetricsF>
@@ -69,12 +68,12 @@ QRect TextTool::wordRect(const QPointF& p) const
 void TextTool::draw(const QPointF& p)
 {
     if (!canvas->aboutToChange(wordRect(p))) {
-        mainWindow->showLowMemory();
+        host->showLowMemory();
         return;
     }
     QPainter painter(&canvas->image());
     canvas->clipToSelection(&painter);
-    draw(&painter, p, textOpacity / 100.0, mainWindow->drawColor());
+    draw(&painter, p, textOpacity / 100.0, host->drawColor());
     canvas->update();
 }
 
@@ -84,7 +83,7 @@ void TextTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::Mouse
     if (button != Qt::LeftButton)
         return;
     if (!canvas->undoSnapshot(wordRect(imagePos))) {
-        mainWindow->showLowMemory();
+        host->showLowMemory();
         return;
     }
     draw(imagePos);
@@ -109,7 +108,7 @@ void TextTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
 
 void TextTool::activeEvent(bool active)
 {
-    mainWindow->setStatus(active ? tr("Resize text with [ and ], press F to select font") : QString());
+    host->setStatus(active ? tr("Resize text with [ and ], press F to select font") : QString());
 }
 
 void TextTool::paintEvent(QPainter* painter)

@@ -6,7 +6,7 @@
 // the selected bytes painted into the mask as an 8-bit indexed image through
 // a painter.
 
-#include "magicwandtool.h"
+#include "floodfill.h"
 
 #include <QBitmap>
 #include <QImage>

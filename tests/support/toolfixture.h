@@ -30,7 +30,7 @@ public:
         if (!ready)
             return;
         canvasWidget->resetView();
-        toolOnTop->setMainWindow(mainWindow.get());
+        toolOnTop->setHost(mainWindow.get());
         canvasWidget->pushTool(toolOnTop.get());
     }
 

@@ -31,14 +31,14 @@ public:
         ready = windowdriver::showActive(mainWindow.get()) && folder.isValid();
         if (ready && start == NewDocument) {
             windowdriver::press(mainWindow.get(), Qt::Key_N, Qt::ControlModifier);
-            ready = QTest::qWaitFor([this]() { return mainWindow->document() != nullptr; });
+            ready = QTest::qWaitFor([this]() { return mainWindow->canvas() != nullptr; });
         }
     }
 
     ~WindowFixture()
     {
-        if (mainWindow->document())
-            mainWindow->document()->setChanged(false);
+        if (mainWindow->canvas())
+            mainWindow->canvas()->setChanged(false);
         mainWindow.reset();
     }
 
@@ -58,7 +58,7 @@ public:
         if (!picture.save(path) || !mainWindow->openFile(path))
             return nullptr;
         QTest::qWait(0); // the deferred view reset
-        return mainWindow->document();
+        return mainWindow->canvas();
     }
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "filter.h"
+#include "progresscallback.h"
+
+#include <QtGlobal>
 
 #include <functional>
 
@@ -22,7 +24,7 @@ using BandWork = std::function<void(int begin, int end)>;
 // false no further band is started, the bands being worked on are finished,
 // and run_in_bands returns false once every thread has left `work`. True when
 // every row is done.
-bool run_in_bands(int rows, int bandRows, const BandWork& work, const FilterProgress& progress);
+bool run_in_bands(int rows, int bandRows, const BandWork& work, const ProgressCallback& progress);
 
 // A band height for work of about `rowCost` pixels per row: bands of about
 // 64 k pixels, and at least eight bands per thread where the picture has

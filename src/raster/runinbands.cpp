@@ -77,7 +77,7 @@ void help(const std::shared_ptr<BandRun>& run)
 
 } // namespace
 
-bool run_in_bands(int rows, int bandRows, const BandWork& work, const FilterProgress& progress)
+bool run_in_bands(int rows, int bandRows, const BandWork& work, const ProgressCallback& progress)
 {
     if (rows <= 0)
         return true;

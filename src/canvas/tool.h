@@ -8,8 +8,28 @@
 #include <Qt>
 
 class Canvas;
-class MainWindow;
+class QColor;
 class QPainter;
+class Tool;
+
+// What a tool may ask of the window it works in: the drawing colour, the
+// status texts and the low-memory message. The window implements it.
+class ToolHost
+{
+public:
+    virtual QColor drawColor() const = 0;
+    virtual void setDrawColor(const QColor& colour) = 0;
+    // The tool's hint: shown now, and again whenever a status tip that
+    // replaced it goes away.
+    virtual void setStatus(const QString& text) = 0;
+    // The status text of an edit refused for want of memory (not a hint).
+    virtual void showLowMemory() = 0;
+    // `tool`'s settingText() changed.
+    virtual void toolSettingChanged(const Tool* tool) = 0;
+
+protected:
+    ~ToolHost() = default;
+};
 
 // Base of every interactive tool. A canvas talks only to the tool on top of
 // its tool stack; positions arrive both in widget pixels and in (fractional,
@@ -45,10 +65,11 @@ public:
     virtual void paintEvent(QPainter* painter);
     // The tool's own settings as the status bar shows them ("Brush 30 px ·
     // 100 %"); empty for a tool without any. Every change of them is announced
-    // to the main window through settingChanged().
+    // to the host through settingChanged().
     virtual QString settingText() const;
 
-    void setMainWindow(MainWindow* window);
+    // The window the tool works in; null (the default) for none.
+    void setHost(ToolHost* host);
     void setActive(Canvas* canvas);
     void setInactive();
     void setMousePos(const QPoint& widgetPos, const QPointF& imagePos);
@@ -56,11 +77,12 @@ public:
     Canvas* activeCanvas() const { return canvas; }
 
 protected:
-    // Tells the main window (when there is one) that settingText() changed.
+    // Tells the host (when there is one) that settingText() changed.
     void settingChanged();
 
     // The opacity a key text asks for: 10 * n percent for the decimal integer
-    // n, 100 for 0; false (and `percent` untouched) when it is not an integer.
+    // n; false (and `percent` untouched) when it is not an integer. The canvas
+    // keeps the 0 key for itself, so no tool is asked for 0 %.
     static bool opacityFromText(const QString& text, int* percent);
 
     // The image pixel nearest to `imagePos` (halves rounded up) when it lies
@@ -68,7 +90,7 @@ protected:
     // far (or NaN), without narrowing them to an int.
     static bool pixelUnder(const QPointF& imagePos, const QSize& imageSize, QPoint* pixel);
 
-    MainWindow* mainWindow;
+    ToolHost* host;
     Canvas* canvas;
     QPoint mousePos;
     QPointF imagePos;

@@ -1,11 +1,10 @@
 #include "tool.h"
 
 #include "canvas.h"
-#include "mainwindow.h"
 #include "roundhalfup.h"
 
 Tool::Tool()
-    : mainWindow(nullptr)
+    : host(nullptr)
     , canvas(nullptr)
 {
 }
@@ -49,13 +48,13 @@ QString Tool::settingText() const
 
 void Tool::settingChanged()
 {
-    if (mainWindow)
-        mainWindow->toolSettingChanged(this);
+    if (host)
+        host->toolSettingChanged(this);
 }
 
-void Tool::setMainWindow(MainWindow* window)
+void Tool::setHost(ToolHost* toolHost)
 {
-    mainWindow = window;
+    host = toolHost;
 }
 
 void Tool::setActive(Canvas* c)
@@ -84,7 +83,7 @@ bool Tool::opacityFromText(const QString& text, int* percent)
     bool ok = false;
     const int n = text.toInt(&ok, 10);
     if (ok)
-        *percent = n == 0 ? 100 : 10 * n;
+        *percent = 10 * n;
     return ok;
 }
 

@@ -1,6 +1,0 @@
-#include "log.h"
-
-void log(const char* format, ...)
-{
-    (void)format;
-}
