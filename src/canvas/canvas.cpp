@@ -1,13 +1,7 @@
 #include "canvas.h"
 
-#include "blendoverinplace.h"
-#include "copyimagemetadata.h"
 #include "drawfloatingpiece.h"
-#include "maskbits.h"
-#include "memorypool.h"
-#include "paintfloatingpiece.h"
 #include "rastertarget.h"
-#include "selectfloatingpiece.h"
 #include "tool.h"
 #include "widgetoutline.h"
 
@@ -22,31 +16,24 @@
 #include <cmath>
 
 Canvas::Canvas(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags)
-    , img(800, 600, QImage::Format_ARGB32_Premultiplied)
+    : Canvas(new Document, parent, flags)
 {
-    img.fill(0xffffffff);
-    setAttribute(Qt::WA_MouseTracking);
-    // paintEvent() covers every pixel, so nothing is drawn underneath first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 Canvas::Canvas(const QImage& source, QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags)
-    , img(source.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+    : Canvas(new Document(source), parent, flags)
 {
-    // A new image's resolution does not depend on its size. Setting it copies
-    // pixels the caller still holds, even when it is already right; without
-    // memory for the copy the image keeps its own resolution rather than
-    // becoming null.
-    const QImage fresh(1, 1, QImage::Format_ARGB32_Premultiplied);
-    if (img.dotsPerMeterX() != fresh.dotsPerMeterX() || img.dotsPerMeterY() != fresh.dotsPerMeterY()) {
-        QImage reset = img;
-        reset.setDotsPerMeterX(fresh.dotsPerMeterX());
-        reset.setDotsPerMeterY(fresh.dotsPerMeterY());
-        if (!reset.isNull())
-            img = std::move(reset);
-    }
+}
+
+Canvas::Canvas(Document* document, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
+    , doc(document)
+{
+    doc->setParent(this);
+    connect(doc, &Document::imageChanged, this, [this] { update(); });
+    connect(doc, &Document::selectionChanged, this, &Canvas::selectionChanged);
+    connect(doc, &Document::sizeChanged, this, &Canvas::resetView);
+    connect(doc, &Document::changedFlagChanged, this, &Canvas::changedFlagChanged);
     setAttribute(Qt::WA_MouseTracking);
     // paintEvent() covers every pixel, so nothing is drawn underneath first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -60,65 +47,22 @@ Canvas::~Canvas()
     if (Tool* top = tool())
         top->setInactive();
     toolStack.clear();
-    // The document's pixel memory goes back to the system, not just to the pool.
-    history.clear();
-    img = QImage();
     pictureCache.clear();
-    MemoryPool::instance().release();
+    // The document gives its pixel memory back to the system, after the cache's.
+    delete doc;
 }
 
 bool Canvas::init()
 {
     if (!ants.init())
         return false;
-    selection.reset(img.size());
+    doc->start();
     edgesDirty = true;
-    // The first step saves nothing: the picture as opened is the state
-    // before it. A shared image is copied, so that it can be painted into;
-    // without memory for that the history starts empty.
-    if (history.snapshot(img, QRect()))
-        history.endStep();
-    // The first snapshot is the picture as opened, like the image itself.
-    history.markSaved(true);
-    updateChangedFlag();
     wormTimer = new QTimer(this);
     connect(wormTimer, &QTimer::timeout, this, &Canvas::wormTimeout);
     wormTimer->setInterval(MarchingAnts::stepInterval);
     wormTimer->start();
     return true;
-}
-
-QImage& Canvas::image()
-{
-    return img;
-}
-
-const QImage& Canvas::image() const
-{
-    return img;
-}
-
-bool Canvas::isChanged() const
-{
-    return changed;
-}
-
-void Canvas::setChanged(bool value)
-{
-    if (value)
-        history.forgetSaved();
-    else
-        history.markSaved();
-    updateChangedFlag();
-}
-
-void Canvas::updateChangedFlag()
-{
-    const bool value = !history.isAtSaved();
-    if (changed == value)
-        return;
-    changed = value;
-    emit changedFlagChanged(value);
 }
 
 QPointF Canvas::widgetToImage(const QPoint& p) const
@@ -143,7 +87,8 @@ QPointF Canvas::imageToWidget(int x, int y) const
 
 double Canvas::screenToImage(double d) const
 {
-    return img.width() > 0 ? d * view.rect().width() / img.width() : 0.0;
+    const int imageWidth = doc->size().width();
+    return imageWidth > 0 ? d * view.rect().width() / imageWidth : 0.0;
 }
 
 QPointF Canvas::center() const
@@ -154,7 +99,7 @@ QPointF Canvas::center() const
 
 QRect Canvas::inverseView() const
 {
-    return view.imageArea(img.size(), size());
+    return view.imageArea(doc->size(), size());
 }
 
 QRect Canvas::visibleImageRect() const
@@ -217,19 +162,19 @@ void Canvas::setCenter(const QPointF& c)
 
 void Canvas::resetView()
 {
-    view.reset(img.size(), size());
+    view.reset(doc->size(), size());
     viewChanged();
 }
 
 void Canvas::fitToWindow()
 {
-    view.fit(img.size(), size());
+    view.fit(doc->size(), size());
     viewChanged();
 }
 
 void Canvas::updateAll()
 {
-    maskChanged();
+    doc->maskWritten();
     viewChanged();
 }
 
@@ -241,242 +186,15 @@ void Canvas::viewChanged()
     emit viewRectChanged();
 }
 
-QBitmap& Canvas::mask()
+void Canvas::selectionChanged()
 {
-    return selection.bits();
-}
-
-const QBitmap& Canvas::mask() const
-{
-    return selection.bits();
-}
-
-bool Canvas::isMaskEmpty() const
-{
-    return selection.isEmpty();
-}
-
-const QRegion& Canvas::maskRegion() const
-{
-    return selection.region();
-}
-
-void Canvas::maskChanged()
-{
-    selection.changed();
     edgesDirty = true;
-    emit selectionChanged();
-}
-
-void Canvas::clearMask()
-{
-    selection.clear();
-    maskChanged();
     update();
-}
-
-void Canvas::invertMask()
-{
-    selection.invert();
-    maskChanged();
-    update();
-}
-
-void Canvas::updateMaskStuff()
-{
-    maskChanged();
-    update();
-}
-
-void Canvas::clipToSelection(QPainter* painter) const
-{
-    selection.clip(painter);
-}
-
-QRect Canvas::selectionBounds() const
-{
-    if (isMaskEmpty())
-        return QRect();
-    const QRect bounds = maskRegion().boundingRect();
-    return maskRegion() == QRegion(img.rect()) ? QRect() : bounds;
-}
-
-QRect Canvas::editArea() const
-{
-    const QRect bounds = selectionBounds();
-    return bounds.isEmpty() ? img.rect() : bounds;
-}
-
-QRect Canvas::imagePixelsIn(const QRectF& imageRect) const
-{
-    return (imageRect & QRectF(img.rect())).toAlignedRect();
-}
-
-bool Canvas::applyImageWithMask(const QImage& result)
-{
-    if (!aboutToChange(result.rect() & editArea()))
-        return false;
-    QPainter painter(&img);
-    clipToSelection(&painter);
-    painter.drawImage(0, 0, result);
-    painter.end();
-    update();
-    return true;
-}
-
-bool Canvas::applyImageWithMask(QImage&& result)
-{
-    if (!selectionBounds().isEmpty() || result.size() != img.size() || result.format() != img.format()
-        || !result.isDetached() || !history.canTakeWhole())
-        return applyImageWithMask(std::as_const(result));
-    blend_over_in_place(result, img);
-    copy_image_metadata(img, result);
-    history.takeWhole(img, std::move(result));
-    update();
-    return true;
-}
-
-void Canvas::setHistoryBudget(qint64 bytes)
-{
-    History::setBudget(bytes);
-}
-
-qint64 Canvas::historyBudget()
-{
-    return History::budget();
 }
 
 QString Canvas::lowMemoryMessage()
 {
     return tr("Not enough memory for this edit");
-}
-
-bool Canvas::undoSnapshot()
-{
-    if (!history.snapshot(img))
-        return false;
-    updateChangedFlag();
-    return true;
-}
-
-bool Canvas::undoSnapshot(const QRect& imageRect)
-{
-    if (!history.snapshot(img, imageRect))
-        return false;
-    updateChangedFlag();
-    return true;
-}
-
-bool Canvas::aboutToChange(const QRect& imageRect)
-{
-    if (!history.aboutToChange(img, imageRect))
-        return false;
-    updateChangedFlag();
-    return true;
-}
-
-void Canvas::undo()
-{
-    if (piece.isFloating()) {
-        dropFloatingPiece();
-        return;
-    }
-    const QSize before = img.size();
-    if (!history.undo(img))
-        return;
-    updateChangedFlag();
-    imageSwapped(before);
-}
-
-void Canvas::redo()
-{
-    const QSize before = img.size();
-    if (!history.redo(img))
-        return;
-    updateChangedFlag();
-    imageSwapped(before);
-}
-
-void Canvas::imageSwapped(const QSize& before)
-{
-    if (img.size() == before) {
-        update();
-        return;
-    }
-    // The selection cannot follow the picture to another size.
-    selection.reset(img.size());
-    maskChanged();
-    resetView();
-}
-
-bool Canvas::replaceImage(const QImage& image, const QBitmap& newMask)
-{
-    if (!fixFloatingPiece())
-        return false;
-    const QSize before = img.size();
-    // The step keeps the old picture whole: nothing is copied.
-    history.replace(img, QImage(image));
-    updateChangedFlag();
-    if (newMask.isNull() || newMask.size() != img.size())
-        selection.reset(img.size());
-    else
-        selection.bits() = newMask;
-    maskChanged();
-    if (img.size() != before)
-        resetView();
-    else
-        update();
-    return true;
-}
-
-void Canvas::floatPiece(const QImage& image, const QPoint& topLeft)
-{
-    fixFloatingPiece();
-    piece.start(image, topLeft, selection.bits());
-    selectPiece();
-}
-
-void Canvas::moveFloatingPiece(const QPoint& topLeft)
-{
-    if (!piece.isFloating() || topLeft == piece.topLeft())
-        return;
-    piece.moveTo(topLeft);
-    selectPiece();
-}
-
-void Canvas::selectPiece()
-{
-    select_floating_piece(selection, piece, img.size());
-    maskChanged();
-    update();
-}
-
-bool Canvas::fixFloatingPiece()
-{
-    if (!piece.isFloating())
-        return true;
-    const bool fixed = undoSnapshot(piece.rect());
-    if (fixed) {
-        paint_floating_piece(img, piece);
-        piece.end(); // the piece's rectangle stays selected
-        update();
-    } else {
-        endFloating();
-    }
-    return fixed;
-}
-
-void Canvas::dropFloatingPiece()
-{
-    if (piece.isFloating())
-        endFloating();
-}
-
-void Canvas::endFloating()
-{
-    selection.bits() = piece.end();
-    maskChanged();
-    update();
 }
 
 void Canvas::pushTool(Tool* t)
@@ -658,13 +376,13 @@ void Canvas::keyReleaseEvent(QKeyEvent* e)
 void Canvas::wormTimeout()
 {
     ants.step();
-    if (!selection.bits().isNull())
+    if (!doc->mask().isNull())
         update();
 }
 
 QRect Canvas::visibleSource(const QRect& window) const
 {
-    return img.rect() & window;
+    return doc->image().rect() & window;
 }
 
 // The outline follows the image as paintEvent() draws it: the same window and
@@ -676,7 +394,7 @@ void Canvas::rebuildEdges()
         edges = QBitmap(size());
         edges.fill(Qt::color0);
     } else {
-        edges = widget_outline(selection.bits(), size(), window, visibleSource(window));
+        edges = widget_outline(doc->mask(), size(), window, visibleSource(window));
     }
     ants.outlineChanged(isMaskEmpty() ? QBitmap() : edges);
     edgesDirty = false;
@@ -699,6 +417,8 @@ void Canvas::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::gray);
         return;
     }
+    const QImage& img = doc->image();
+    const FloatingPiece& piece = doc->floatingPiece();
     PictureCache::Key key;
     key.image = img.cacheKey();
     key.imageSize = img.size();
@@ -724,6 +444,7 @@ void Canvas::paintPicture(QPainter& painter, const QRect& window)
     const QRect source = visibleSource(window);
     const RasterTarget target = raster_target(painter);
     const QRect area = target.writable & rect();
+    const QImage& img = doc->image();
     const bool sampled = target.image && !area.isEmpty() && !preview.isShown()
         && sampler.draw(*target.image, target.offset, area, size(), img, window, source);
     if (!sampled)
@@ -731,7 +452,7 @@ void Canvas::paintPicture(QPainter& painter, const QRect& window)
     painter.setWindow(window);
     if (!sampled)
         preview.drawOver(painter, img, source);
-    draw_floating_piece(painter, piece, source);
+    draw_floating_piece(painter, doc->floatingPiece(), source);
 }
 
 void Canvas::resizeEvent(QResizeEvent* e)

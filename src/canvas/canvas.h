@@ -9,13 +9,11 @@
 #include <QUuid>
 #include <QWidget>
 
-#include "floatingpiece.h"
-#include "history.h"
+#include "document.h"
 #include "marchingants.h"
 #include "picturecache.h"
 #include "previewpiece.h"
 #include "scrolltool.h"
-#include "selection.h"
 #include "viewsampler.h"
 #include "viewtransform.h"
 
@@ -23,11 +21,12 @@ class QPainter;
 class QTimer;
 class Tool;
 
-// The document widget: the image (always Format_ARGB32_Premultiplied), the
-// selection mask (1 bit per image pixel, color1 = selected, empty = whole
-// image), the undo/redo history, the view rectangle (the part of image space
-// stretched over the whole widget), the tool and cursor stacks, and the
-// marching-ants outline of the selection.
+// The view of a Document, which the canvas owns: the view rectangle (the
+// part of image space stretched over the whole widget), the repaint (the
+// picture through the view, a filter's preview, the floating piece, the tool
+// and the marching-ants outline of the selection), and the tool and cursor
+// stacks that mouse and keys are routed to. It follows the document's
+// signals; it writes the document only through the document's own calls.
 //
 // Coordinates: widget positions are integer widget pixels; image positions are
 // fractional image pixels, not limited to the image.
@@ -40,32 +39,30 @@ public:
     explicit Canvas(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     // `source` converted to premultiplied ARGB, its resolution reset to the default.
     explicit Canvas(const QImage& source, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    // A view of `document`, which the canvas takes over (as its child).
+    explicit Canvas(Document* document, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~Canvas() override;
 
     // Call once after sizing the canvas and before showing it. Loads the ants
-    // pattern, clears the mask, takes the first undo snapshot, starts the timer.
+    // pattern, starts the document (Document::start()) and the ants' timer;
+    // false when the pattern cannot be had.
     bool init();
 
-    QImage& image();
-    const QImage& image() const;
-    // Whether the picture differs from the file as last opened or saved: the
-    // history's saved point, followed through snapshots, undo and redo.
-    // setChanged(false) makes the current picture the saved point (after a
-    // save); setChanged(true) says no state matches the file any more.
-    bool isChanged() const;
-    void setChanged(bool value);
-    // Tells this document apart from every other one, also from a later one
-    // at the same address.
-    QUuid documentId() const { return identity; }
+    Document* document() const { return doc; }
 
-    // Makes `image` (Format_ARGB32_Premultiplied, any size) the picture as one
-    // undo step: every edit that may change the picture's size comes through
-    // here. `newMask` (of `image`'s size) becomes the selection; a null one
-    // clears it. When the size changes the view is reset to 1:1, centred.
-    // The step keeps the old picture whole, so it needs no pixel memory.
-    // A floating piece is fixed first; false, and nothing changed, when that
-    // is refused for want of memory.
-    bool replaceImage(const QImage& image, const QBitmap& newMask = QBitmap());
+    // The document's, for the callers of the canvas's older interface. Writes
+    // through the mutable image() and mask() are declared first with
+    // undoSnapshot() / aboutToChange() and reported after with
+    // updateMaskStuff() / updateAll(); new code uses the document's edits.
+    QImage& image() { return doc->writableImage(); }
+    const QImage& image() const { return doc->image(); }
+    bool isChanged() const { return doc->isChanged(); }
+    void setChanged(bool value) { doc->setChanged(value); }
+    QUuid documentId() const { return doc->id(); }
+    bool replaceImage(const QImage& image, const QBitmap& newMask = QBitmap())
+    {
+        return doc->replaceImage(image, newMask);
+    }
 
     // View rectangle and conversions.
     QRectF viewRect() const { return view.rect(); }
@@ -94,39 +91,21 @@ public:
     void fitToWindow();
     void updateAll();
 
-    // Selection. After painting into mask() call updateAll() or
+    // The selection. After painting into mask() call updateAll() or
     // updateMaskStuff(): they also refresh the cached emptiness and region.
-    QBitmap& mask();
-    const QBitmap& mask() const;
-    bool isMaskEmpty() const;
-    // The selected pixels as a region (cached until the mask next changes);
-    // painting tools clip to it when the mask is not empty.
-    const QRegion& maskRegion() const;
-    void clearMask();
-    void invertMask();
-    void updateMaskStuff();
-    // Clips `painter`, open on image(), to the selected pixels unless the
-    // selection is empty: how every edit keeps to the selection.
-    void clipToSelection(QPainter* painter) const;
-    // The bounding box of the selected pixels; empty when an edit covers the
-    // whole image: nothing selected, or everything.
-    QRect selectionBounds() const;
-    // The image pixels an edit through the selection can change: the
-    // selection's bounding box, or the whole image when that is empty.
-    QRect editArea() const;
-    // The image pixels a drawing inside `imageRect` (image coordinates, of any
-    // size and place) can reach: its aligned rectangle within the image,
-    // empty outside it. Clipped while still fractional, so that a far
-    // position cannot overflow the integer rectangle.
-    QRect imagePixelsIn(const QRectF& imageRect) const;
-    // Paints `result` at (0, 0) over the image, source-over, clipped to the
-    // selection; then repaints. The open undo step saves what this changes
-    // first; false, and nothing changed, when it cannot. Given a result of
-    // the image's size to keep, with empty selectionBounds() and nothing
-    // saved yet by the open step, the result becomes the image and the step
-    // keeps the old image whole: nothing is copied.
-    bool applyImageWithMask(const QImage& result);
-    bool applyImageWithMask(QImage&& result);
+    QBitmap& mask() { return doc->writableMask(); }
+    const QBitmap& mask() const { return doc->mask(); }
+    bool isMaskEmpty() const { return doc->isMaskEmpty(); }
+    const QRegion& maskRegion() const { return doc->maskRegion(); }
+    void clearMask() { doc->clearSelection(); }
+    void invertMask() { doc->invertSelection(); }
+    void updateMaskStuff() { doc->maskWritten(); }
+    void clipToSelection(QPainter* painter) const { doc->clipToSelection(painter); }
+    QRect selectionBounds() const { return doc->selectionBounds(); }
+    QRect editArea() const { return doc->editArea(); }
+    QRect imagePixelsIn(const QRectF& imageRect) const { return doc->imagePixelsIn(imageRect); }
+    bool applyImageWithMask(const QImage& result) { return doc->applyResult(result); }
+    bool applyImageWithMask(QImage&& result) { return doc->applyResult(std::move(result)); }
 
     // A preview of an edit: `piece` is shown instead of the picture over the
     // image rectangle `imageRect`, stretched to it when their sizes differ,
@@ -137,58 +116,32 @@ public:
     const QImage& previewImage() const { return preview.image(); }
     QRect previewRect() const { return preview.rect(); }
 
-    // History: one undo step per edit, at most History::maxSnapshots in each
-    // list and together no more bytes than historyBudget(), except that the
-    // newest step is always kept. A step keeps only the tiles its edit
-    // declared (see History).
-    // undoSnapshot() opens the step of an edit, before the edit writes
-    // anything, and saves the whole image; undoSnapshot(imageRect) saves only
-    // the tiles of `imageRect` (image pixels; may be empty), and every later
-    // write of the same edit outside what was declared first calls
-    // aboutToChange() with the rectangle it is about to touch. Each returns
-    // false, and changes nothing, when the memory cannot be had: the caller
-    // then refuses its edit, or the write (see lowMemoryMessage()).
-    // aboutToChange() opens a step itself when none is open (after undo or
-    // redo). Undo and redo swap the step's tiles with the image's and need no
-    // memory.
-    bool undoSnapshot();
-    bool undoSnapshot(const QRect& imageRect);
-    bool aboutToChange(const QRect& imageRect);
-    // Undo and redo also bring back the picture's size; when it changes, the
-    // selection is cleared and the view reset as after opening. Undo while a
-    // piece floats only drops the piece.
-    void undo();
-    void redo();
-    // The pixel memory the undo and redo steps hold.
-    qint64 historyBytes() const { return history.bytes(); }
-    // For tests and tuning: the byte budget of every canvas's history;
+    // The history (see History and Document): undoSnapshot() opens the step
+    // of an edit and saves the whole image, undoSnapshot(imageRect) only the
+    // tiles of `imageRect`, and aboutToChange() declares a later write of the
+    // same edit; each returns false, and changes nothing, when the memory
+    // cannot be had (see lowMemoryMessage()).
+    bool undoSnapshot() { return doc->undoSnapshot(); }
+    bool undoSnapshot(const QRect& imageRect) { return doc->undoSnapshot(imageRect); }
+    bool aboutToChange(const QRect& imageRect) { return doc->aboutToChange(imageRect); }
+    void undo() { doc->undo(); }
+    void redo() { doc->redo(); }
+    qint64 historyBytes() const { return doc->historyBytes(); }
+    int undoCount() const { return doc->undoCount(); }
+    int redoCount() const { return doc->redoCount(); }
+    // For tests and tuning: the byte budget of every document's history;
     // negative restores the default, default_history_budget().
-    static void setHistoryBudget(qint64 bytes);
-    static qint64 historyBudget();
+    static void setHistoryBudget(qint64 bytes) { History::setBudget(bytes); }
     // The status text of an edit refused for want of memory.
     static QString lowMemoryMessage();
-    int undoCount() const { return history.undoCount(); }
-    int redoCount() const { return history.redoCount(); }
 
-    // The floating piece: a picture laid over the image (drawn inside the
-    // image only) at a whole-pixel position (image pixels), until it is fixed
-    // or dropped. While it floats the selection is its rectangle, so the ants
-    // show where it is, and it stays selected once the piece is fixed;
-    // dropping the piece brings back the selection from before. The image
-    // itself does not change until the piece is fixed.
-    // floatPiece() fixes any piece already floating first.
-    void floatPiece(const QImage& piece, const QPoint& topLeft);
-    bool hasFloatingPiece() const { return piece.isFloating(); }
-    QRect floatingRect() const { return piece.rect(); }
-    void moveFloatingPiece(const QPoint& topLeft);
-    // Paints the piece into the image, source-over, as one undo step that
-    // starts from the image as it was before the paste. False when the undo
-    // snapshot's memory cannot be had: the piece is dropped as by
-    // dropFloatingPiece() and the image and history stay as they were. True
-    // when nothing floats.
-    bool fixFloatingPiece();
-    // Forgets the piece; the image is as it was before the paste.
-    void dropFloatingPiece();
+    // The floating piece (see Document).
+    void floatPiece(const QImage& piece, const QPoint& topLeft) { doc->floatPiece(piece, topLeft); }
+    bool hasFloatingPiece() const { return doc->hasFloatingPiece(); }
+    QRect floatingRect() const { return doc->floatingRect(); }
+    void moveFloatingPiece(const QPoint& topLeft) { doc->moveFloatingPiece(topLeft); }
+    bool fixFloatingPiece() { return doc->fixFloatingPiece(); }
+    void dropFloatingPiece() { doc->dropFloatingPiece(); }
 
     // Tool and cursor stacks. The canvas does not own the tools.
     void pushTool(Tool* tool);
@@ -224,12 +177,8 @@ signals:
     void viewRectChanged();
     // Every pointer move over the canvas, with or without a tool; image coordinates.
     void pointerMoved(const QPointF& imagePos);
-    // The document-changed flag took `value` (snapshots, undo, redo, init(),
-    // setChanged()).
+    // The document's changed flag took `value`.
     void changedFlagChanged(bool value);
-    // The selection may have changed (any mask operation, a floating piece,
-    // a change of the picture's size).
-    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -253,15 +202,8 @@ private:
     // The image pixels inside `window`: the only part of the image drawn.
     QRect visibleSource(const QRect& window) const;
     void viewChanged();
-    void maskChanged();
-    // Sets `changed` from the history's saved point, signalling a change.
-    void updateChangedFlag();
-    // After the image was swapped by undo or redo.
-    void imageSwapped(const QSize& before);
-    // The selection becomes the floating piece's rectangle, inside the image.
-    void selectPiece();
-    // Ends the piece's floating and brings back the selection it covered up.
-    void endFloating();
+    // The document's selection changed: the outline is rebuilt on the next repaint.
+    void selectionChanged();
     void rebuildEdges();
     // The picture part of a repaint on `painter` (no window set, the whole
     // widget): grey, the image through `window`, a preview instead of it over
@@ -270,11 +212,9 @@ private:
     // of a raster image the painter paints on (see ViewSampler).
     void paintPicture(QPainter& painter, const QRect& window);
 
-    QImage img;
-    const QUuid identity = QUuid::createUuid();
+    // A child of the canvas; deleted first in the destructor.
+    Document* doc;
     PreviewPiece preview;
-    Selection selection;
-    FloatingPiece piece;
     QBitmap edges;
     MarchingAnts ants;
     PictureCache pictureCache;
@@ -286,8 +226,6 @@ private:
     bool pointerOver = false;
     ScrollTool scrollTool;
     QList<QCursor> cursorStack;
-    History history;
-    bool changed = false;
     bool edgesDirty = true;
     // Wheel scrolling not yet applied: the view moves by whole image pixels.
     QPointF wheelRemainder;

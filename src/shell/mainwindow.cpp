@@ -101,8 +101,10 @@ void MainWindow::setCanvas(Canvas* newCanvas)
     // The old document is discarded now rather than on the next event-loop
     // pass, so the tools it leaves are released before a new canvas takes them.
     QWidget* old = takeCentralWidget();
-    if (currentCanvas)
+    if (currentCanvas) {
         currentCanvas->disconnect(this);
+        currentCanvas->document()->disconnect(this);
+    }
     currentCanvas = newCanvas;
     if (!currentCanvas) {
         setCentralWidget(new QWidget);
@@ -113,8 +115,8 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         currentCanvas->resize(old->size());
         currentCanvas->init();
         setWindowModified(currentCanvas->isChanged());
-        connect(currentCanvas, &Canvas::changedFlagChanged, this, &QWidget::setWindowModified);
-        connect(currentCanvas, &Canvas::selectionChanged, this, &MainWindow::updateSelectionActions);
+        connect(currentCanvas->document(), &Document::changedFlagChanged, this, &QWidget::setWindowModified);
+        connect(currentCanvas->document(), &Document::selectionChanged, this, &MainWindow::updateSelectionActions);
         setCentralWidget(currentCanvas);
         QTimer::singleShot(0, this, &MainWindow::newCanvasDone);
         toolGroup->setEnabled(true);

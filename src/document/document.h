@@ -1,0 +1,195 @@
+#pragma once
+
+#include "documentedit.h"
+#include "floatingpiece.h"
+#include "history.h"
+#include "selection.h"
+
+#include <QBitmap>
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QRegion>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+
+class QPainter;
+
+// One picture being edited, apart from any view of it: the image (always
+// Format_ARGB32_Premultiplied), the selection (1 bit per image pixel, color1 =
+// selected, empty = the whole image), the undo and redo history, the floating
+// piece, the file name and the changed flag. No widget.
+//
+// Writes. Every undoable write of the pixels passes through this class: in
+// place through a DocumentEdit (edit()), which declares its rectangle to the
+// history before anything is written; a new picture, of any size, through
+// replaceImage(); a floating piece through fixFloatingPiece(). The selection
+// is changed through the selection calls below. Each write ends with the
+// signal that says what changed, which views follow.
+//
+// The picture is one image today. The history, the selection and the edits
+// address "the picture the edits write", so a stack of layers can take the
+// image's place by giving edit() the active layer's pixels and image() the
+// composite, without a change to tools or filters.
+//
+// Coordinates are image pixels throughout. GUI thread only.
+class Document : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A blank 800 x 600 opaque white picture.
+    explicit Document(QObject* parent = nullptr);
+    // `source` converted to premultiplied ARGB, its resolution reset to the default.
+    explicit Document(const QImage& source, QObject* parent = nullptr);
+    // The document's pixel memory goes back to the system, not just to the pool.
+    ~Document() override;
+
+    // Clears the selection and opens the history with the picture as it is,
+    // the saved point: call once before the first edit (later calls do
+    // nothing). Until then the mask is null and nothing can be undone.
+    void start();
+
+    const QImage& image() const { return img; }
+    QSize size() const { return img.size(); }
+    // Tells this document apart from every other one, also from a later one
+    // at the same address.
+    QUuid id() const { return identity; }
+
+    // The file the picture was last opened from or saved to; empty for a
+    // picture that has none yet ("Untitled").
+    QString fileName() const { return name; }
+    void setFileName(const QString& fileName);
+
+    // Whether the picture differs from the file as last opened or saved: the
+    // history's saved point, followed through edits, undo and redo.
+    // setChanged(false) makes the current picture the saved point (after a
+    // save); setChanged(true) says no state matches the file any more.
+    bool isChanged() const { return changed; }
+    void setChanged(bool value);
+
+    // The selection. An empty mask selects the whole picture for edits.
+    const QBitmap& mask() const { return selection.bits(); }
+    bool isMaskEmpty() const { return selection.isEmpty(); }
+    // The selected pixels as a region (kept until the mask next changes).
+    const QRegion& maskRegion() const { return selection.region(); }
+    // Clips `painter`, open on a picture-sized device, to the selected pixels
+    // unless the selection is empty.
+    void clipToSelection(QPainter* painter) const { selection.clip(painter); }
+    // The bounding box of the selected pixels; empty when an edit covers the
+    // whole picture: nothing selected, or everything.
+    QRect selectionBounds() const;
+    // The pixels an edit through the selection can change: the selection's
+    // bounding box, or the whole picture when that is empty.
+    QRect editArea() const;
+    // The pixels a drawing inside `imageRect` (of any size and place) can
+    // reach: its aligned rectangle within the picture, empty outside it.
+    // Clipped while still fractional, so that a far position cannot overflow
+    // the integer rectangle.
+    QRect imagePixelsIn(const QRectF& imageRect) const;
+
+    // Selection changes; each signals selectionChanged(). `mask` of another
+    // size than the picture's, or null, clears the selection.
+    void setSelection(const QBitmap& mask);
+    // `paint` draws into the mask (color1 selects, color0 deselects).
+    void paintSelection(const std::function<void(QPainter&)>& paint);
+    void selectAll();
+    void clearSelection();
+    // Without memory for the copies the selection stays as it was.
+    void invertSelection();
+
+    // An in-place edit of the pixels of `rect` (clipped to the picture; may be
+    // empty, as for a filter's result without a selection): opens the undo
+    // step and saves what `rect` covers. The edit is closed (isOpen() false),
+    // and nothing changed, when the memory for that cannot be had. A floating
+    // piece is left floating. One edit is one undo step, until it ends.
+    DocumentEdit edit(const QRect& rect);
+
+    // Makes `image` (Format_ARGB32_Premultiplied, any size) the picture as one
+    // undo step: every edit that may change the picture's size comes through
+    // here. `newMask` (of `image`'s size) becomes the selection; a null one
+    // clears it. The step keeps the old picture whole, so it needs no pixel
+    // memory. A floating piece is fixed first; false, and nothing changed,
+    // when that is refused for want of memory.
+    bool replaceImage(const QImage& image, const QBitmap& newMask = QBitmap());
+
+    // Undo and redo also bring back the picture's size; when it changes, the
+    // selection is cleared. Undo while a piece floats only drops the piece.
+    void undo();
+    void redo();
+    int undoCount() const { return history.undoCount(); }
+    int redoCount() const { return history.redoCount(); }
+    // The pixel memory the undo and redo steps hold.
+    qint64 historyBytes() const { return history.bytes(); }
+
+    // The floating piece: a picture laid over the image at a whole-pixel
+    // position, until it is fixed or dropped. While it floats the selection
+    // is its rectangle inside the picture, and it stays selected once the
+    // piece is fixed; dropping the piece brings back the selection from
+    // before. floatPiece() fixes any piece already floating first.
+    void floatPiece(const QImage& piece, const QPoint& topLeft);
+    const FloatingPiece& floatingPiece() const { return piece; }
+    bool hasFloatingPiece() const { return piece.isFloating(); }
+    QRect floatingRect() const { return piece.rect(); }
+    void moveFloatingPiece(const QPoint& topLeft);
+    // Paints the piece into the picture, source-over, as one undo step. False
+    // when the step's memory cannot be had: the piece is then dropped and
+    // picture and history stay as they were. True when nothing floats.
+    bool fixFloatingPiece();
+    // Forgets the piece; the picture is as it was before the paste.
+    void dropFloatingPiece();
+
+signals:
+    // The pixels of `rect` changed (by an edit, undo or redo).
+    void imageChanged(const QRect& rect);
+    // The picture took another size (replaceImage(), undo, redo); the
+    // selection was cleared just before, unless replaceImage() gave one.
+    void sizeChanged(const QSize& size);
+    // The selection changed, or the floating piece that shows in it.
+    void selectionChanged();
+    // The changed flag took `value`.
+    void changedFlagChanged(bool value);
+    void fileNameChanged(const QString& fileName);
+
+private:
+    friend class Canvas;
+    friend class DocumentEdit;
+
+    // The step-by-step form of an edit, for the canvas's older interface:
+    // open a step (the whole picture, or `rect`), declare more of it, write
+    // through the image and mask references, then say what was written.
+    bool undoSnapshot();
+    bool undoSnapshot(const QRect& rect);
+    bool aboutToChange(const QRect& rect);
+    QImage& writableImage() { return img; }
+    QBitmap& writableMask() { return selection.bits(); }
+    void maskWritten();
+
+    // Paints `result` at (0, 0) over the picture, source-over, clipped to the
+    // selection, within the open step. Given a result of the picture's size
+    // to keep, with no selection and nothing saved yet by the open step, the
+    // result becomes the picture and the step keeps the old one whole.
+    bool applyResult(const QImage& result);
+    bool applyResult(QImage&& result);
+    // Paints into `rect` (clipped to the picture) with a painter clipped to
+    // it and to the selection, after declaring it to the open step.
+    bool paint(const QRect& rect, const std::function<void(QPainter&)>& draw);
+    void endEdit();
+
+    void updateChangedFlag();
+    // After undo or redo swapped in a picture of size `before` had.
+    void imageSwapped(const QSize& before);
+    void selectPiece();
+    void endFloating();
+
+    QImage img;
+    const QUuid identity = QUuid::createUuid();
+    Selection selection;
+    FloatingPiece piece;
+    History history;
+    QString name;
+    bool changed = false;
+    bool started = false;
+};

@@ -1,0 +1,55 @@
+#include "documentedit.h"
+
+#include "document.h"
+
+#include <QImage>
+
+#include <utility>
+
+DocumentEdit::DocumentEdit(Document* document)
+    : document(document)
+    , open(true)
+{
+}
+
+DocumentEdit::DocumentEdit(DocumentEdit&& other) noexcept
+    : document(std::move(other.document))
+    , open(std::exchange(other.open, false))
+{
+}
+
+DocumentEdit& DocumentEdit::operator=(DocumentEdit&& other) noexcept
+{
+    if (this != &other) {
+        end();
+        document = std::move(other.document);
+        open = std::exchange(other.open, false);
+    }
+    return *this;
+}
+
+DocumentEdit::~DocumentEdit()
+{
+    end();
+}
+
+bool DocumentEdit::paint(const QRect& rect, const std::function<void(QPainter&)>& draw)
+{
+    return isOpen() && document->paint(rect, draw);
+}
+
+bool DocumentEdit::applyResult(QImage&& result)
+{
+    if (!isOpen())
+        return false;
+    const bool applied = document->applyResult(std::move(result));
+    end();
+    return applied;
+}
+
+void DocumentEdit::end()
+{
+    if (isOpen())
+        document->endEdit();
+    open = false;
+}

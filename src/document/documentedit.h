@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+
+class Document;
+class QImage;
+class QPainter;
+
+// An undoable write of a document's pixels in place, from Document::edit()
+// to end() (or destruction): one undo step. Every write names its rectangle,
+// which the edit declares to the history (saving what it covers) before the
+// write, and the painter it hands out is clipped to that rectangle and to the
+// selection, so nothing outside what was declared can be written. A
+// declaration refused for want of memory writes nothing and returns false;
+// the caller tells the user and stops.
+//
+// Movable, not copyable. An edit outliving its document does nothing.
+class DocumentEdit
+{
+public:
+    DocumentEdit() = default;
+    DocumentEdit(DocumentEdit&& other) noexcept;
+    DocumentEdit& operator=(DocumentEdit&& other) noexcept;
+    DocumentEdit(const DocumentEdit&) = delete;
+    DocumentEdit& operator=(const DocumentEdit&) = delete;
+    ~DocumentEdit();
+
+    // False when the edit was refused at its start, or has ended.
+    bool isOpen() const { return open && document; }
+
+    // Paints into `rect` (image pixels, clipped to the picture): `draw` gets a
+    // painter on the picture clipped to `rect` and to the selection. False,
+    // and `draw` not called, when the rectangle cannot be saved first.
+    bool paint(const QRect& rect, const std::function<void(QPainter&)>& draw);
+
+    // Ends the edit with a filter's `result` (the picture's size) painted over
+    // the picture, source-over, inside the selection. A result it may keep,
+    // with no selection, becomes the picture without a copy. False, and the
+    // picture unchanged, when the memory cannot be had.
+    bool applyResult(QImage&& result);
+
+    // Closes the step: later writes of the document start a new one.
+    void end();
+
+private:
+    friend class Document;
+    explicit DocumentEdit(Document* document);
+
+    QPointer<Document> document;
+    bool open = false;
+};
