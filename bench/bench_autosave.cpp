@@ -43,7 +43,7 @@ static void BM_AutoSave_GuiStall(benchmark::State& state)
     Canvas canvas(pictures::photo(int(state.range(0)), int(state.range(1))));
     canvas.init();
     AutoSaver saver;
-    saver.setDocument(&canvas);
+    saver.setDocument(canvas.document());
     int i = 0;
     for (auto _ : state) {
         paint_edit(&canvas, i++);

@@ -118,6 +118,8 @@ void TestMainWindow::titleRules()
     QFETCH(QString, name);
     QFETCH(bool, modified);
     QFETCH(QString, title);
+    // The name is the document's.
+    window->setCanvas(new Canvas);
     window->setWindowTitle("something else");
     window->setFilename(name);
     window->setWindowModified(modified);

@@ -1,6 +1,6 @@
 #include "autosaver.h"
 
-#include "canvas.h"
+#include "document.h"
 #include "recoveryrecord.h"
 #include "writerecoverycopy.h"
 
@@ -87,21 +87,16 @@ AutoSaver::~AutoSaver()
     removeAdopted();
 }
 
-void AutoSaver::setDocument(Canvas* newCanvas)
+void AutoSaver::setDocument(Document* newDocument)
 {
-    if (canvas)
-        disconnect(canvas, nullptr, this, nullptr);
+    if (document)
+        disconnect(document, nullptr, this, nullptr);
     removeCopy();
-    canvas = newCanvas;
-    if (!canvas)
+    document = newDocument;
+    if (!document)
         return;
-    connect(canvas, &Canvas::changedFlagChanged, this, &AutoSaver::changedFlagChanged);
-    changedFlagChanged(canvas->isChanged());
-}
-
-void AutoSaver::setFileName(const QString& path)
-{
-    fileName = path;
+    connect(document, &Document::changedFlagChanged, this, &AutoSaver::changedFlagChanged);
+    changedFlagChanged(document->isChanged());
 }
 
 void AutoSaver::adopt(std::unique_ptr<RecoveryCopy> copy)
@@ -136,7 +131,7 @@ void AutoSaver::changedFlagChanged(bool changed)
 
 void AutoSaver::writeIfDue()
 {
-    if (!canvas || !canvas->isChanged())
+    if (!document || !document->isChanged())
         return;
     if (isWriting()) {
         pending = true;
@@ -147,7 +142,7 @@ void AutoSaver::writeIfDue()
         return;
     }
     timer->start(intervalMs);
-    if (std::as_const(*canvas).image().cacheKey() != writtenKey)
+    if (document->image().cacheKey() != writtenKey)
         startWrite();
 }
 
@@ -158,10 +153,10 @@ void AutoSaver::startWrite()
                         .arg(QDir::toNativeSeparators(RecoveryCopy::folderPath())));
         return;
     }
-    const QImage& picture = std::as_const(*canvas).image();
+    const QImage& picture = document->image();
     RecoveryRecord record;
     record.pid = QCoreApplication::applicationPid();
-    record.fileName = fileName;
+    record.fileName = document->fileName();
     record.size = picture.size();
     record.time = QDateTime::currentDateTimeUtc();
     record.version = QCoreApplication::applicationVersion();

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-class Canvas;
+class Document;
 class QTimer;
 
 // Keeps a recovery copy of the document while it has unsaved changes: the
@@ -49,10 +49,9 @@ public:
 
     // The document to keep a copy of, or null. The previous document's copy
     // is removed: a document is only replaced once its changes were saved or
-    // given up.
-    void setDocument(Canvas* canvas);
-    // The document's file path as the record gives it (empty: never saved).
-    void setFileName(const QString& path);
+    // given up. The record names the document's file as it is when a copy
+    // is written.
+    void setDocument(Document* document);
     // Takes over the copy a document was recovered from (locked by this
     // process): it is removed once the document has a copy of its own, or goes.
     void adopt(std::unique_ptr<RecoveryCopy> copy);
@@ -76,8 +75,7 @@ private:
     void removeCopy();
     void removeAdopted();
 
-    QPointer<Canvas> canvas;
-    QString fileName;
+    QPointer<Document> document;
     QTimer* timer;
     int intervalMs;
     // One worker, so that a copy never waits behind a filter's work.

@@ -109,7 +109,6 @@ void MainWindow::setCanvas(Canvas* newCanvas)
     if (!currentCanvas) {
         setCentralWidget(new QWidget);
         toolGroup->setEnabled(false);
-        setFilename(QString());
         setWindowModified(false);
     } else {
         currentCanvas->resize(old->size());
@@ -117,12 +116,14 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         setWindowModified(currentCanvas->isChanged());
         connect(currentCanvas->document(), &Document::changedFlagChanged, this, &QWidget::setWindowModified);
         connect(currentCanvas->document(), &Document::selectionChanged, this, &MainWindow::updateSelectionActions);
+        connect(currentCanvas->document(), &Document::fileNameChanged, this, &MainWindow::showTitle);
         setCentralWidget(currentCanvas);
         QTimer::singleShot(0, this, &MainWindow::newCanvasDone);
         toolGroup->setEnabled(true);
     }
+    showTitle();
     statusFields->setCanvas(currentCanvas);
-    autoSave->setDocument(currentCanvas);
+    autoSave->setDocument(currentCanvas ? currentCanvas->document() : nullptr);
     delete old;
     // The document starts with the tool the tool bar shows, taken over from
     // the old document now that that one has let go of it.
@@ -154,13 +155,23 @@ void MainWindow::updateClipboardActions()
 
 void MainWindow::setFilename(const QString& f)
 {
-    filename = f;
-    autoSave->setFileName(f);
+    if (currentCanvas)
+        currentCanvas->document()->setFileName(f);
+    showTitle();
+}
+
+void MainWindow::showTitle()
+{
     // "[*]" shows as "*" while the document has unsaved changes; a "[*]" in
     // the name itself is doubled, which the title shows as one literal "[*]".
     QString name = documentName();
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    setWindowTitle(f.isNull() ? QString() : name + QStringLiteral("[*]"));
+    setWindowTitle(fileName().isNull() ? QString() : name + QStringLiteral("[*]"));
+}
+
+QString MainWindow::fileName() const
+{
+    return currentCanvas ? currentCanvas->document()->fileName() : QString();
 }
 
 QFileDialog::Options MainWindow::fileDialogOptions()
@@ -172,7 +183,8 @@ QFileDialog::Options MainWindow::fileDialogOptions()
 
 QString MainWindow::documentName() const
 {
-    return filename.isEmpty() ? tr("Untitled") : QFileInfo(filename).fileName();
+    const QString path = fileName();
+    return path.isEmpty() ? tr("Untitled") : QFileInfo(path).fileName();
 }
 
 bool MainWindow::save()
@@ -182,9 +194,10 @@ bool MainWindow::save()
     const QStringList filters = ImageFormats::saveFilters();
     // A saved document offers its own folder and name; a new one the last
     // folder saved to and its "Untitled", to which the chosen type adds the suffix.
-    const QString start = filename.isEmpty()
+    const QString current = fileName();
+    const QString start = current.isEmpty()
         ? QDir(windowSettings.saveFolder()).filePath(documentName())
-        : filename;
+        : current;
     QString filter = ImageFormats::saveFilterFor(start);
     const QString typed = QFileDialog::getSaveFileName(this, tr("Save Image"), start,
                                                        filters.join(QStringLiteral(";;")), &filter,
@@ -516,8 +529,8 @@ bool MainWindow::openFile(const QString& path)
                              tr("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
-    setFilename(path);
     setCanvas(new Canvas(image));
+    setFilename(path);
     recentFilesKeeper->add(path);
     return true;
 }

@@ -46,6 +46,7 @@ public:
     // Installs `newCanvas` (resized to the central area, init() called, view
     // reset on the next event-loop pass), or closes the document when null.
     void setCanvas(Canvas* newCanvas);
+    // Names the document's file (empty: "Untitled"); the title follows.
     void setFilename(const QString& f);
     bool save();
     // Loads `path` and makes it the document, or warns and keeps the current
@@ -65,7 +66,8 @@ public:
 
     // Read access for the rest of the program and for tests.
     Canvas* canvas() const { return currentCanvas; }
-    QString fileName() const { return filename; }
+    // The document's file name; null without a document.
+    QString fileName() const;
     // The tool-bar tool of internal name `id` ("move", "brush", "text",
     // "eyedropper", "marquee", "lasso", "wand"); null for any other.
     Tool* toolNamed(const QString& id) const { return tools.value(id); }
@@ -148,9 +150,11 @@ private:
     static QFileDialog::Options fileDialogOptions();
     // The document as the user knows it: "Untitled" or the file-name part.
     QString documentName() const;
+    // The title: the document's name and the changed mark; empty without a
+    // document or a file name (null, not "Untitled").
+    void showTitle();
 
     Canvas* currentCanvas;
-    QString filename;
     // The commands that need a document.
     QList<QAction*> documentActions;
     QString statusHint;

@@ -104,8 +104,8 @@ void recover_unsaved_work(MainWindow* window)
         if (answer != Answer::Recover || !window->maybeSave())
             continue;
         // Empty, not null: the document is open, under the name "Untitled".
-        window->setFilename(record.fileName.isEmpty() ? QStringLiteral("") : record.fileName);
         window->setCanvas(new Canvas(picture));
+        window->setFilename(record.fileName.isEmpty() ? QStringLiteral("") : record.fileName);
         window->canvas()->setChanged(true);
         window->autoSaver()->adopt(std::move(copy));
     }
