@@ -33,6 +33,11 @@ DocumentEdit::~DocumentEdit()
     end();
 }
 
+bool DocumentEdit::isOpen() const
+{
+    return open && document;
+}
+
 bool DocumentEdit::paint(const QRect& rect, const std::function<void(QPainter&)>& draw)
 {
     return isOpen() && document->paint(rect, draw);

@@ -29,7 +29,7 @@ public:
     ~DocumentEdit();
 
     // False when the edit was refused at its start, or has ended.
-    bool isOpen() const { return open && document; }
+    bool isOpen() const;
 
     // Paints into `rect` (image pixels, clipped to the picture): `draw` gets a
     // painter on the picture clipped to `rect` and to the selection. False,

@@ -19,14 +19,14 @@ ClipboardCommands::ClipboardCommands(MainWindow* window)
 
 bool ClipboardCommands::copySelection()
 {
-    Canvas* canvas = window->canvas();
+    const Document* document = window->canvas()->document();
     QRect bounds;
-    const QImage piece = crop_to_selection(canvas->image(), canvas->mask(), &bounds);
+    const QImage piece = crop_to_selection(document->image(), document->mask(), &bounds);
     if (piece.isNull()) {
         window->showLowMemory();
         return false;
     }
-    QApplication::clipboard()->setMimeData(ClipboardImage::mimeData(piece, canvas->documentId(), bounds.topLeft()));
+    QApplication::clipboard()->setMimeData(ClipboardImage::mimeData(piece, document->id(), bounds.topLeft()));
     return true;
 }
 
@@ -38,19 +38,17 @@ void ClipboardCommands::copy()
 
 void ClipboardCommands::cut()
 {
-    Canvas* canvas = window->canvas();
-    if (!canvas || !copySelection())
+    if (!window->canvas() || !copySelection())
         return;
-    if (!canvas->undoSnapshot(canvas->editArea())) {
+    Document* document = window->canvas()->document();
+    const QRect area = document->editArea();
+    DocumentEdit edit = document->edit(area);
+    const bool cleared = edit.paint(area, [&area](QPainter& painter) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(area, Qt::transparent);
+    });
+    if (!cleared)
         window->showLowMemory();
-        return;
-    }
-    QPainter painter(&canvas->image());
-    canvas->clipToSelection(&painter);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(canvas->image().rect(), Qt::transparent);
-    painter.end();
-    canvas->update();
 }
 
 bool ClipboardCommands::clipboardImage(QImage* image)
@@ -71,14 +69,15 @@ void ClipboardCommands::paste()
     // Back where it was copied from, when it came from this picture and
     // still fits; otherwise at the top-left corner of what is in view.
     QPoint at;
-    const bool own = ClipboardImage::origin(QApplication::clipboard()->mimeData(), canvas->documentId(), &at);
-    if (!own || !canvas->image().rect().contains(QRect(at, piece.size()))) {
+    Document* document = canvas->document();
+    const bool own = ClipboardImage::origin(QApplication::clipboard()->mimeData(), document->id(), &at);
+    if (!own || !document->image().rect().contains(QRect(at, piece.size()))) {
         const QRectF view = canvas->viewRect();
-        const QRect visible = canvas->image().rect()
+        const QRect visible = document->image().rect()
             & QRect(QPoint(int(std::ceil(view.left())), int(std::ceil(view.top()))), view.size().toSize());
         at = visible.isEmpty() ? QPoint(0, 0) : visible.topLeft();
     }
-    canvas->floatPiece(piece, at);
+    document->floatPiece(piece, at);
     emit pieceFloated();
 }
 

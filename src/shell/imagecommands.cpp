@@ -16,25 +16,30 @@ ImageCommands::ImageCommands(MainWindow* window)
 {
 }
 
+Document* ImageCommands::document() const
+{
+    return window->canvas() ? window->canvas()->document() : nullptr;
+}
+
 void ImageCommands::cropToSelection()
 {
-    Canvas* canvas = window->canvas();
-    if (canvas && !canvas->isMaskEmpty())
-        replaceImage(crop_to_selection(canvas->image(), canvas->mask()), QBitmap());
+    Document* document = this->document();
+    if (document && !document->isMaskEmpty())
+        replaceImage(crop_to_selection(document->image(), document->mask()), QBitmap());
 }
 
 void ImageCommands::resizeImage()
 {
-    if (Canvas* canvas = window->canvas()) {
-        ResizeDialog dialog(canvas->image().size(), window);
+    if (Document* document = this->document()) {
+        ResizeDialog dialog(document->size(), window);
         resizeTo(&dialog, [&dialog](const QImage& picture) { return resize_image(picture, dialog.imageSize()); });
     }
 }
 
 void ImageCommands::resizeCanvas()
 {
-    if (Canvas* canvas = window->canvas()) {
-        CanvasSizeDialog dialog(canvas->image().size(), window);
+    if (Document* document = this->document()) {
+        CanvasSizeDialog dialog(document->size(), window);
         resizeTo(&dialog, [&dialog](const QImage& picture) {
             return resize_canvas(picture, dialog.imageSize(), dialog.anchor());
         });
@@ -43,20 +48,20 @@ void ImageCommands::resizeCanvas()
 
 void ImageCommands::resizeTo(SizeDialog* dialog, const std::function<QImage(const QImage& picture)>& resized)
 {
-    if (dialog->exec() == QDialog::Accepted && dialog->imageSize() != window->canvas()->image().size())
-        replaceImage(resized(window->canvas()->image()), QBitmap());
+    if (dialog->exec() == QDialog::Accepted && dialog->imageSize() != document()->size())
+        replaceImage(resized(document()->image()), QBitmap());
 }
 
 void ImageCommands::reorient(Reorientation how)
 {
-    Canvas* canvas = window->canvas();
-    if (!canvas)
+    Document* document = this->document();
+    if (!document)
         return;
-    const QImage result = reorient_image(canvas->image(), how);
+    const QImage result = reorient_image(document->image(), how);
     QBitmap mask;
-    if (!canvas->isMaskEmpty()) {
+    if (!document->isMaskEmpty()) {
         // The selection moves with the pixels.
-        mask = QBitmap::fromImage(reorient_image(MaskBits(canvas->mask()).image(), how));
+        mask = QBitmap::fromImage(reorient_image(MaskBits(document->mask()).image(), how));
         if (mask.isNull()) {
             window->showLowMemory();
             return;
@@ -67,6 +72,6 @@ void ImageCommands::reorient(Reorientation how)
 
 void ImageCommands::replaceImage(const QImage& result, const QBitmap& mask)
 {
-    if (result.isNull() || !window->canvas()->replaceImage(result, mask))
+    if (result.isNull() || !document()->replaceImage(result, mask))
         window->showLowMemory();
 }

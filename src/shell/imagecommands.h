@@ -4,13 +4,14 @@
 
 #include <functional>
 
+class Document;
 class MainWindow;
 class QBitmap;
 class QImage;
 class SizeDialog;
 
 // The Image menu's commands on the window's document. Each makes its result
-// the picture as one undo step (Canvas::replaceImage()), or shows in the
+// the picture as one undo step (Document::replaceImage()), or shows in the
 // status bar that the memory for it could not be had; each does nothing
 // without a document. The window builds, enables and wires the menu entries
 // and fixes a floating piece before each command. GUI thread.
@@ -30,6 +31,8 @@ public:
     void reorient(Reorientation how);
 
 private:
+    // The open document's, or null.
+    Document* document() const;
     // Runs `dialog`, which asks for the document's new size, and makes
     // `resized(picture)` the picture when the answer is another size.
     void resizeTo(SizeDialog* dialog, const std::function<QImage(const QImage& picture)>& resized);

@@ -113,7 +113,7 @@ void MainWindow::setCanvas(Canvas* newCanvas)
     } else {
         currentCanvas->resize(old->size());
         currentCanvas->init();
-        setWindowModified(currentCanvas->isChanged());
+        setWindowModified(currentCanvas->document()->isChanged());
         connect(currentCanvas->document(), &Document::changedFlagChanged, this, &QWidget::setWindowModified);
         connect(currentCanvas->document(), &Document::selectionChanged, this, &MainWindow::updateSelectionActions);
         connect(currentCanvas->document(), &Document::fileNameChanged, this, &MainWindow::showTitle);
@@ -143,7 +143,7 @@ void MainWindow::updateDocumentActions()
 
 void MainWindow::updateSelectionActions()
 {
-    cropAction->setEnabled(currentCanvas && !currentCanvas->isMaskEmpty());
+    cropAction->setEnabled(currentCanvas && !currentCanvas->document()->isMaskEmpty());
 }
 
 void MainWindow::updateClipboardActions()
@@ -219,13 +219,13 @@ bool MainWindow::save()
     if (!qualityFormat.isEmpty() && !askQuality(qualityFormat, &quality))
         return false;
     QString reason;
-    if (!save_image(currentCanvas->image(), path, &reason, quality)) {
+    if (!save_image(currentCanvas->document()->image(), path, &reason, quality)) {
         QMessageBox::warning(this, tr("Save Image"),
                              tr("Cannot save \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
     setFilename(path);
-    currentCanvas->setChanged(false);
+    currentCanvas->document()->setChanged(false);
     windowSettings.setSavedFile(path);
     recentFilesKeeper->add(path);
     return true;
@@ -245,7 +245,7 @@ bool MainWindow::askQuality(const QString& format, int* quality)
 bool MainWindow::maybeSave()
 {
     fixFloatingPiece();
-    if (!currentCanvas || !currentCanvas->isChanged())
+    if (!currentCanvas || !currentCanvas->document()->isChanged())
         return true;
     const QMessageBox::StandardButton answer = QMessageBox::question(
         this, tr("Unsaved Changes"), tr("Save changes to %1?").arg(documentName()),
@@ -385,38 +385,37 @@ void MainWindow::bumpFilter()
 void MainWindow::editUndo()
 {
     if (currentCanvas)
-        currentCanvas->undo();
+        currentCanvas->document()->undo();
 }
 
 void MainWindow::editRedo()
 {
     if (currentCanvas)
-        currentCanvas->redo();
+        currentCanvas->document()->redo();
 }
 
 void MainWindow::editSelectAll()
 {
     if (!currentCanvas)
         return;
-    currentCanvas->mask().fill(Qt::color1);
-    currentCanvas->updateMaskStuff();
+    currentCanvas->document()->selectAll();
 }
 
 void MainWindow::editClearSelection()
 {
     if (currentCanvas)
-        currentCanvas->clearMask();
+        currentCanvas->document()->clearSelection();
 }
 
 void MainWindow::editInvertSelection()
 {
     if (currentCanvas)
-        currentCanvas->invertMask();
+        currentCanvas->document()->invertSelection();
 }
 
 void MainWindow::fixFloatingPiece()
 {
-    if (currentCanvas && !currentCanvas->fixFloatingPiece())
+    if (currentCanvas && !currentCanvas->document()->fixFloatingPiece())
         showLowMemory();
 }
 

@@ -81,20 +81,7 @@ QRect BrushTool::dabRect(const QPointF& p) const
     // The stamp's square, and the pixel around it that an antialiased
     // drawing at a fractional position may reach.
     const QRectF stampRect(p - QPointF(brushSize, brushSize), QSizeF(2 * brushSize, 2 * brushSize));
-    return canvas->imagePixelsIn(stampRect.adjusted(-1, -1, 1, 1));
-}
-
-void BrushTool::draw(const QPointF& p)
-{
-    if (!canvas->aboutToChange(dabRect(p))) {
-        stroke = Stroke::Refused;
-        host->showLowMemory();
-        return;
-    }
-    QPainter painter(&canvas->image());
-    canvas->clipToSelection(&painter);
-    paintDab(&painter, p, host->drawColor());
-    canvas->update();
+    return canvas->document()->imagePixelsIn(stampRect.adjusted(-1, -1, 1, 1));
 }
 
 void BrushTool::paintDab(QPainter* painter, const QPointF& p, const QColor& colour)
@@ -104,43 +91,14 @@ void BrushTool::paintDab(QPainter* painter, const QPointF& p, const QColor& colo
     painter->drawImage(p - QPointF(brushSize, brushSize), stamp(dabStamp, colour));
 }
 
-void BrushTool::beginStroke(const QPointF& p)
+void BrushTool::drawDab(QPainter& painter, const QPointF& p)
 {
-    // The stamp and the snapshot are had before the image changes; the
-    // bundled shape always gives a stamp unless memory runs out. A refused
-    // stroke paints nothing until the button is next pressed.
-    const bool refused = (!shape.isNull() && stamp(dabStamp, host->drawColor()).isNull())
-        || !canvas->undoSnapshot(dabRect(p));
-    stroke = refused ? Stroke::Refused : Stroke::Painting;
-    if (refused)
-        host->showLowMemory();
-    else
-        draw(p);
+    paintDab(&painter, p, host->drawColor());
 }
 
-void BrushTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
-                                Qt::MouseButtons, Qt::KeyboardModifiers)
+bool BrushTool::prepareStroke()
 {
-    if (button == Qt::LeftButton)
-        beginStroke(imagePos);
-}
-
-void BrushTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButton button,
-                                  Qt::MouseButtons, Qt::KeyboardModifiers)
-{
-    if (button == Qt::LeftButton)
-        stroke = Stroke::None;
-}
-
-void BrushTool::mouseMoveEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButtons buttons,
-                               Qt::KeyboardModifiers)
-{
-    if (!(buttons & Qt::LeftButton))
-        return;
-    if (stroke == Stroke::None)
-        beginStroke(imagePos);
-    else if (stroke == Stroke::Painting)
-        draw(imagePos);
+    return shape.isNull() || !stamp(dabStamp, host->drawColor()).isNull();
 }
 
 void BrushTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
@@ -156,13 +114,11 @@ void BrushTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
 
 void BrushTool::activeEvent(bool active)
 {
+    StrokeTool::activeEvent(active);
     if (active) {
         canvas->pushCursor(QCursor(Qt::BlankCursor));
         host->setStatus(tr("Resize brush with [ and ]"));
     } else {
-        // Whatever happens while another tool is on top (a redo, a filter)
-        // is not part of this stroke: painting after it starts a new one.
-        stroke = Stroke::None;
         canvas->popCursor();
         host->setStatus(QString());
     }

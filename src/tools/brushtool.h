@@ -1,16 +1,16 @@
 #pragma once
 
-#include "tool.h"
+#include "stroketool.h"
 
 #include <QBitmap>
 #include <QColor>
 #include <QImage>
 
-// Paints mushroom dabs of the drawing colour into the canvas image, centred on
-// the pointer and clipped to the selection; shows an inverted preview of the
-// brush instead of the pointer. Needs a main window (for the colour and the
-// status text) before it is first activated.
-class BrushTool : public Tool
+// Paints mushroom dabs of the drawing colour into the picture, centred on the
+// pointer and clipped to the selection, a stroke at a time; shows an inverted
+// preview of the brush instead of the pointer. Needs a host (for the colour
+// and the status text) before it is first activated.
+class BrushTool : public StrokeTool
 {
 public:
     BrushTool();
@@ -25,27 +25,22 @@ public:
     // clamped to 1..256, and repaints the canvas the tool is active on.
     void resize(int steps);
 
-    // One dab centred on `p` (image coordinates) into the active canvas,
-    // declared to its undo step first; refused (status text, rest of the
-    // stroke too) when the step cannot save what it covers.
-    void draw(const QPointF& p);
-    // The image pixels a dab centred on `p` can change.
-    QRect dabRect(const QPointF& p) const;
-    // The same dab with an open painter, whose clip the caller has set: the
-    // stamp of `colour` at opacity / 100, top-left at p - (size, size).
+    // A dab centred on `p` with an open painter, whose clip the caller has
+    // set: the stamp of `colour` at opacity / 100, top-left at p - (size, size).
     void paintDab(QPainter* painter, const QPointF& p, const QColor& colour);
 
-    void mousePressEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
-                         Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
-    void mouseReleaseEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
-                           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
-    void mouseMoveEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButtons buttons,
-                        Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;
     void activeEvent(bool active) override;
     void paintEvent(QPainter* painter) override;
     // "Brush <edge> px · <opacity> %", the edge being the stamp's, 2 * size().
     QString settingText() const override;
+
+protected:
+    QRect dabRect(const QPointF& p) const override;
+    void drawDab(QPainter& painter, const QPointF& p) override;
+    // The stamp in the drawing colour; the bundled shape always gives one
+    // unless memory runs out.
+    bool prepareStroke() override;
 
 private:
     // The last stamp built, kept while colour and size stay the same.
@@ -56,18 +51,10 @@ private:
         QImage image;
     };
     const QImage& stamp(Stamp& cache, const QColor& colour);
-    // Takes the stroke's undo snapshot and paints its first dab, or refuses
-    // the stroke for want of memory.
-    void beginStroke(const QPointF& p);
 
     int brushSize;
     int brushOpacity;
     QBitmap shape;
     Stamp dabStamp;
     Stamp previewStamp;
-    // A stroke begins at its first dab, with its undo snapshot: at the press,
-    // or at the first move with the button held when the press went to
-    // another tool. It ends at the release and when the tool is laid aside.
-    enum class Stroke { None, Painting, Refused };
-    Stroke stroke = Stroke::None;
 };

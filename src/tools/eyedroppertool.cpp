@@ -13,7 +13,7 @@ void EyeDropperTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt:
 {
     if (button != Qt::LeftButton)
         return;
-    const QImage& image = canvas->image();
+    const QImage& image = canvas->document()->image();
     QPoint pixel;
     if (!pixelUnder(imagePos, image.size(), &pixel))
         return;

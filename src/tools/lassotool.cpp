@@ -6,54 +6,40 @@
 
 LassoTool::LassoTool()
     : SelectionTool(tr("Press Shift or Alt to add and subtract selection"))
-    , drawing(false)
-    , subtract(0)
 {
     points.reserve(10000);
 }
 
 LassoTool::~LassoTool() = default;
 
-void LassoTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
-                                Qt::MouseButtons, Qt::KeyboardModifiers modifiers)
+void LassoTool::dragStarted(Qt::KeyboardModifiers modifiers)
 {
-    if (button != Qt::LeftButton)
-        return;
-    subtract = beginSelection(modifiers);
-    points.append(imagePos);
-    drawing = true;
+    SelectionTool::dragStarted(modifiers);
+    points.append(dragStart());
 }
 
-void LassoTool::mouseMoveEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButtons,
-                               Qt::KeyboardModifiers)
+void LassoTool::dragMoved()
 {
-    if (!drawing)
-        return;
-    points.append(imagePos);
-    canvas->update();
+    points.append(dragEnd());
 }
 
-// The release position is not part of the path. Fewer than three points
-// enclose nothing and select nothing.
-void LassoTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButton button,
-                                  Qt::MouseButtons, Qt::KeyboardModifiers)
+// Fewer than three points enclose nothing and select nothing.
+void LassoTool::dragFinished()
 {
-    if (!drawing || button != Qt::LeftButton)
-        return;
-    drawing = false;
     if (points.size() >= 3) {
-        QPainter painter(&canvas->mask());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QBrush(subtract ? Qt::color0 : Qt::color1));
-        painter.drawPolygon(points.constData(), int(points.size()), Qt::WindingFill);
+        const QBrush brush(subtracting() ? Qt::color0 : Qt::color1);
+        canvas->document()->paintSelection([&](QPainter& painter) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(brush);
+            painter.drawPolygon(points.constData(), int(points.size()), Qt::WindingFill);
+        });
     }
     points.clear();
-    canvas->updateAll();
 }
 
-void LassoTool::paintEvent(QPainter* painter)
+void LassoTool::paintDrag(QPainter* painter)
 {
-    if (!drawing || points.size() < 2)
+    if (points.size() < 2)
         return;
     setRubberBandStyle(painter);
     painter->drawPolyline(points.constData(), int(points.size()));

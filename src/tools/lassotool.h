@@ -14,17 +14,13 @@ public:
     LassoTool();
     ~LassoTool() override;
 
-    void mousePressEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
-                         Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
-    void mouseReleaseEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
-                           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
-    void mouseMoveEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButtons buttons,
-                        Qt::KeyboardModifiers modifiers) override;
-    void paintEvent(QPainter* painter) override;
+protected:
+    void dragStarted(Qt::KeyboardModifiers modifiers) override;
+    void dragMoved() override;
+    void dragFinished() override;
+    void paintDrag(QPainter* painter) override;
 
 private:
-    bool drawing;
-    int subtract;
     // The traced path in image coordinates. Room for an ordinary stroke is
     // reserved once, so moves do not reallocate; emptying keeps the room.
     QList<QPointF> points;

@@ -8,32 +8,32 @@
 
 MagicWandTool::MagicWandTool()
     : SelectionTool(tr("Press Shift or Alt to add and subtract selection, [ and ] to change tolerance"))
-    , subtract(0)
     , colourTolerance(64)
 {
 }
 
 MagicWandTool::~MagicWandTool() = default;
 
-void MagicWandTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
-                                    Qt::MouseButtons, Qt::KeyboardModifiers modifiers)
+// A click outside the picture does nothing, not even clear the selection.
+void MagicWandTool::dragStarted(Qt::KeyboardModifiers modifiers)
 {
-    if (button != Qt::LeftButton)
-        return;
-    const QImage& image = canvas->image();
+    Document* document = canvas->document();
+    const QImage& image = document->image();
     QPoint seed;
-    if (!pixelUnder(imagePos, image.size(), &seed))
+    if (!pixelUnder(dragStart(), image.size(), &seed))
         return;
     // A click whose working memory cannot be had is refused: the selection
     // goes back to what it was before the combination rule cleared it.
-    const QBitmap before = canvas->mask();
-    subtract = beginSelection(modifiers);
-    if (!selectRegion(canvas->mask(), image, seed, colourTolerance, subtract != 0)) {
-        canvas->mask() = before;
-        if (host)
-            host->showLowMemory();
+    const QBitmap before = document->mask();
+    SelectionTool::dragStarted(modifiers);
+    QBitmap mask = document->mask();
+    if (selectRegion(mask, image, seed, colourTolerance, subtracting())) {
+        document->setSelection(mask);
+        return;
     }
-    canvas->updateAll();
+    document->setSelection(before);
+    if (host)
+        host->showLowMemory();
 }
 
 void MagicWandTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
@@ -53,10 +53,6 @@ void MagicWandTool::setTolerance(int tolerance)
 QString MagicWandTool::settingText() const
 {
     return tr("Wand tolerance %1").arg(colourTolerance);
-}
-
-void MagicWandTool::paintEvent(QPainter*)
-{
 }
 
 // The mask is changed as a MonoLSB image with bit operations, only inside the

@@ -16,10 +16,7 @@ public:
     MagicWandTool();
     ~MagicWandTool() override;
 
-    void mousePressEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
-                         Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;
-    void paintEvent(QPainter* painter) override;
     // "Wand tolerance <tolerance>".
     QString settingText() const override;
 
@@ -35,7 +32,9 @@ public:
     static bool selectRegion(QBitmap& mask, const QImage& image, const QPoint& seed, int tolerance,
                              bool subtract);
 
+protected:
+    void dragStarted(Qt::KeyboardModifiers modifiers) override;
+
 private:
-    int subtract;
     int colourTolerance;
 };

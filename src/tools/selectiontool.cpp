@@ -23,11 +23,11 @@ void SelectionTool::activeEvent(bool active)
         host->setStatus(active ? hint : QString());
 }
 
-int SelectionTool::beginSelection(Qt::KeyboardModifiers modifiers)
+void SelectionTool::dragStarted(Qt::KeyboardModifiers modifiers)
 {
     if (!(modifiers & (Qt::ShiftModifier | Qt::AltModifier)))
-        canvas->clearMask();
-    return (modifiers & Qt::AltModifier) ? 1 : 0;
+        canvas->document()->clearSelection();
+    subtract = modifiers & Qt::AltModifier;
 }
 
 void SelectionTool::setRubberBandStyle(QPainter* painter)

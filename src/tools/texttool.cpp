@@ -57,36 +57,25 @@ QRect TextTool::wordRect(const QPointF& p) const
     // resolution sets the pixel size of the points), with room for
     // antialiasing and for hinting, which may move glyph edges by a fraction
     // of the font's height.
-    const QFontMetricsF metrics(textFont, &canvas->image());
+    const QFontMetricsF metrics(textFont, &canvas->document()->image());
     const QString word = QStringLiteral("Morl");
     const QRectF box = metrics.boundingRect(word).united(
         QRectF(0, -metrics.ascent(), metrics.horizontalAdvance(word), metrics.height()));
     const qreal margin = 2 + metrics.height() / 8;
-    return canvas->imagePixelsIn(box.translated(p).adjusted(-margin, -margin, margin, margin));
+    return canvas->document()->imagePixelsIn(box.translated(p).adjusted(-margin, -margin, margin, margin));
 }
 
-void TextTool::draw(const QPointF& p)
-{
-    if (!canvas->aboutToChange(wordRect(p))) {
-        host->showLowMemory();
-        return;
-    }
-    QPainter painter(&canvas->image());
-    canvas->clipToSelection(&painter);
-    draw(&painter, p, textOpacity / 100.0, host->drawColor());
-    canvas->update();
-}
-
+// Refused (status text) when the step cannot save what the word covers.
 void TextTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
                                Qt::MouseButtons, Qt::KeyboardModifiers)
 {
     if (button != Qt::LeftButton)
         return;
-    if (!canvas->undoSnapshot(wordRect(imagePos))) {
+    const QRect area = wordRect(imagePos);
+    const QColor colour = host->drawColor();
+    DocumentEdit edit = canvas->document()->edit(area);
+    if (!edit.paint(area, [&](QPainter& painter) { draw(&painter, imagePos, textOpacity / 100.0, colour); }))
         host->showLowMemory();
-        return;
-    }
-    draw(imagePos);
 }
 
 void TextTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)

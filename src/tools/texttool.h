@@ -8,8 +8,8 @@ class QColor;
 
 // Stamps the word "Morl" in the drawing colour, its baseline starting at the
 // clicked image point and clipped to the selection; shows an inverted preview
-// of the word at the pointer. Needs a main window (for the colour and the
-// status text) before it is first activated.
+// of the word at the pointer; each click is one undo step. Needs a host (for
+// the colour and the status text) before it is first activated.
 class TextTool : public Tool
 {
 public:
@@ -27,10 +27,6 @@ public:
     // Writes the word with `painter` at `p` (left end of the baseline), painter
     // opacity `opacity` (0..1) and pen `colour`; the caller sets the clip.
     void draw(QPainter* painter, const QPointF& p, double opacity, const QColor& colour);
-    // Stamps the word into the active canvas's image at image position `p`,
-    // declared to its undo step first; refused (status text) when the step
-    // cannot save what it covers.
-    void draw(const QPointF& p);
     // The image pixels the word written at `p` can change, on the active canvas.
     QRect wordRect(const QPointF& p) const;
 
