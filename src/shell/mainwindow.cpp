@@ -7,11 +7,10 @@
 #include "clipboardcommands.h"
 #include "clipboardimage.h"
 #include "colorwidget.h"
+#include "filecommands.h"
 #include "eyedroppertool.h"
-#include "imageformats.h"
 #include "invertfilter.h"
 #include "lassotool.h"
-#include "loadimage.h"
 #include "magicwandtool.h"
 #include "marqueetool.h"
 #include "morlelatefilter.h"
@@ -20,8 +19,6 @@
 #include "movetool.h"
 #include "recentfileskeeper.h"
 #include "recentfilesmenu.h"
-#include "saveimage.h"
-#include "sliderdialog.h"
 #include "statusfields.h"
 #include "texttool.h"
 #include "toolsettingfield.h"
@@ -164,7 +161,7 @@ void MainWindow::showTitle()
 {
     // "[*]" shows as "*" while the document has unsaved changes; a "[*]" in
     // the name itself is doubled, which the title shows as one literal "[*]".
-    QString name = documentName();
+    QString name = fileCommands->documentName();
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(fileName().isNull() ? QString() : name + QStringLiteral("[*]"));
 }
@@ -174,85 +171,14 @@ QString MainWindow::fileName() const
     return currentCanvas ? currentCanvas->document()->fileName() : QString();
 }
 
-QFileDialog::Options MainWindow::fileDialogOptions()
-{
-    // Only to pick a name: a stray drag in the dialog's own file list would
-    // otherwise move a folder, and its menu could rename or delete files.
-    return QFileDialog::ReadOnly;
-}
-
-QString MainWindow::documentName() const
-{
-    const QString path = fileName();
-    return path.isEmpty() ? tr("Untitled") : QFileInfo(path).fileName();
-}
-
 bool MainWindow::save()
 {
-    if (!currentCanvas)
-        return false;
-    const QStringList filters = ImageFormats::saveFilters();
-    // A saved document offers its own folder and name; a new one the last
-    // folder saved to and its "Untitled", to which the chosen type adds the suffix.
-    const QString current = fileName();
-    const QString start = current.isEmpty()
-        ? QDir(windowSettings.saveFolder()).filePath(documentName())
-        : current;
-    QString filter = ImageFormats::saveFilterFor(start);
-    const QString typed = QFileDialog::getSaveFileName(this, tr("Save Image"), start,
-                                                       filters.join(QStringLiteral(";;")), &filter,
-                                                       fileDialogOptions());
-    if (typed.isEmpty())
-        return false;
-    // The dialog asked about replacing the name as typed, not the one with the
-    // suffix added.
-    const QString path = ImageFormats::withFilterSuffix(typed, filter);
-    if (path != typed && QFileInfo::exists(path)
-        && QMessageBox::question(this, tr("Save Image"),
-                                 tr("\"%1\" already exists. Do you want to replace it?")
-                                     .arg(QDir::toNativeSeparators(path)),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               != QMessageBox::Yes)
-        return false;
-    int quality = -1;
-    const QString qualityFormat = ImageFormats::qualityFormat(path);
-    if (!qualityFormat.isEmpty() && !askQuality(qualityFormat, &quality))
-        return false;
-    QString reason;
-    if (!save_image(currentCanvas->document()->image(), path, &reason, quality)) {
-        QMessageBox::warning(this, tr("Save Image"),
-                             tr("Cannot save \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
-        return false;
-    }
-    setFilename(path);
-    currentCanvas->document()->setChanged(false);
-    windowSettings.setSavedFile(path);
-    recentFilesKeeper->add(path);
-    return true;
-}
-
-bool MainWindow::askQuality(const QString& format, int* quality)
-{
-    SliderDialog dialog(tr("%1 Quality").arg(format), tr("Quality"), windowSettings.quality(format), 0, 100,
-                        this, {});
-    if (!dialog.exec())
-        return false;
-    *quality = dialog.value();
-    windowSettings.setQuality(format, *quality);
-    return true;
+    return fileCommands->save();
 }
 
 bool MainWindow::maybeSave()
 {
-    fixFloatingPiece();
-    if (!currentCanvas || !currentCanvas->document()->isChanged())
-        return true;
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        this, tr("Unsaved Changes"), tr("Save changes to %1?").arg(documentName()),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (answer == QMessageBox::Save)
-        return save();
-    return answer == QMessageBox::Discard;
+    return fileCommands->maybeSave();
 }
 
 void MainWindow::setStatus(const QString& text)
@@ -305,12 +231,6 @@ void MainWindow::keyReleaseEvent(QKeyEvent* e)
     if (currentCanvas)
         currentCanvas->keyReleaseEvent(e);
 }
-
-void MainWindow::mousePressEvent(QMouseEvent*) {}
-
-void MainWindow::mouseReleaseEvent(QMouseEvent*) {}
-
-void MainWindow::mouseMoveEvent(QMouseEvent*) {}
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
@@ -451,45 +371,6 @@ void MainWindow::chooseMoveTool()
     }
 }
 
-void MainWindow::fileNew()
-{
-    if (!maybeSave())
-        return;
-    setCanvas(new Canvas);
-    setFilename(QString(""));
-}
-
-void MainWindow::fileClose()
-{
-    if (currentCanvas && maybeSave())
-        setCanvas(nullptr);
-}
-
-void MainWindow::fileSave()
-{
-    save();
-}
-
-void MainWindow::fileOpen()
-{
-    if (!maybeSave())
-        return;
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open Image"),
-                                                      windowSettings.openFolder(),
-                                                      ImageFormats::openFilters().join(QStringLiteral(";;")),
-                                                      nullptr, fileDialogOptions());
-    if (path.isEmpty())
-        return;
-    windowSettings.setOpenedFile(path);
-    openFile(path);
-}
-
-void MainWindow::fileOpenRecent(const QString& path)
-{
-    if (maybeSave())
-        openFile(path);
-}
-
 QStringList MainWindow::recentFiles() const
 {
     return recentFilesKeeper->paths();
@@ -521,24 +402,7 @@ void MainWindow::viewFitInWindow()
 
 bool MainWindow::openFile(const QString& path)
 {
-    QImage image;
-    QString reason;
-    if (!load_image(path, &image, &reason)) {
-        QMessageBox::warning(this, tr("Open Image"),
-                             tr("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
-        return false;
-    }
-    setCanvas(new Canvas(image));
-    setFilename(path);
-    recentFilesKeeper->add(path);
-    return true;
-}
-
-void MainWindow::fileQuit()
-{
-    // The application closes its windows first; closeEvent() asks about
-    // unsaved changes and may call the quit off.
-    QApplication::quit();
+    return fileCommands->openFile(path);
 }
 
 void MainWindow::helpAbout()
@@ -608,16 +472,19 @@ void MainWindow::initMenu()
     QMenuBar* bar = new QMenuBar;
 
     QMenu* file = bar->addMenu(tr("&File"));
-    addMenuItem(file, tr("New..."), "Ctrl+N", &MainWindow::fileNew);
-    addMenuItem(file, tr("Open..."), "Ctrl+O", &MainWindow::fileOpen);
     auto* recentMenu = new RecentFilesMenu(file);
-    file->addMenu(recentMenu);
     recentFilesKeeper = new RecentFilesKeeper(recentMenu, this);
-    connect(recentFilesKeeper, &RecentFilesKeeper::openChosen, this, &MainWindow::fileOpenRecent);
-    documentActions << addMenuItem(file, tr("Save..."), "Ctrl+S", &MainWindow::fileSave);
-    documentActions << addMenuItem(file, tr("Close"), "Ctrl+W", &MainWindow::fileClose);
+    fileCommands = new FileCommands(this, windowSettings, recentFilesKeeper);
+    addMenuItem(file, tr("New..."), "Ctrl+N", [this]() { fileCommands->newFile(); });
+    addMenuItem(file, tr("Open..."), "Ctrl+O", [this]() { fileCommands->open(); });
+    file->addMenu(recentMenu);
+    connect(recentFilesKeeper, &RecentFilesKeeper::openChosen, fileCommands, &FileCommands::openRecent);
+    documentActions << addMenuItem(file, tr("Save..."), "Ctrl+S", [this]() { fileCommands->save(); });
+    documentActions << addMenuItem(file, tr("Close"), "Ctrl+W", [this]() { fileCommands->close(); });
     file->addSeparator();
-    addMenuItem(file, tr("Quit"), "Ctrl+Q", &MainWindow::fileQuit);
+    // The application closes its windows first; closeEvent() asks about
+    // unsaved changes and may call the quit off.
+    addMenuItem(file, tr("Quit"), "Ctrl+Q", &QApplication::quit);
 
     QMenu* edit = bar->addMenu(tr("&Edit"));
     // Undo drops a floating piece instead of fixing it (Canvas::undo()).

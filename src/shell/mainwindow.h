@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QFileDialog>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -19,6 +18,7 @@ class BumpFilter;
 class Canvas;
 class ClipboardCommands;
 class ColorWidget;
+class FileCommands;
 class Filter;
 class InvertFilter;
 class MorlelateFilter;
@@ -48,6 +48,7 @@ public:
     void setCanvas(Canvas* newCanvas);
     // Names the document's file (empty: "Untitled"); the title follows.
     void setFilename(const QString& f);
+    // File commands for the rest of the program (see FileCommands).
     bool save();
     // Loads `path` and makes it the document, or warns and keeps the current
     // one. Does not ask about unsaved changes: callers do that first.
@@ -55,6 +56,9 @@ public:
     // Before the document is discarded: true when it may go (unchanged,
     // saved, or the user chose Discard), false when the command must stop.
     bool maybeSave();
+    // Fixes the document's floating piece, if one floats, into the picture;
+    // the status bar says so when that is refused for want of memory.
+    void fixFloatingPiece();
 
     // Services for tools (ToolHost). A tool's settingText() is shown when it
     // is the checked tool.
@@ -81,9 +85,6 @@ public:
 
 protected:
     bool event(QEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     // A local file dropped on the window opens like File, Open.
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -105,12 +106,6 @@ protected slots:
     void editCopy();
     void editPaste();
     void editPasteAsNewImage();
-    void fileNew();
-    void fileClose();
-    void fileSave();
-    void fileOpen();
-    void fileQuit();
-    void fileOpenRecent(const QString& path);
     void viewZoomIn();
     void viewZoomOut();
     void viewActualSize();
@@ -138,18 +133,9 @@ private:
     // Crop needs a selection, the paste commands an image on the clipboard.
     void updateSelectionActions();
     void updateClipboardActions();
-    // Fixes the document's floating piece, if one floats, into the picture.
-    void fixFloatingPiece();
     // The Move tool, to drag a piece just pasted.
     void chooseMoveTool();
-    // Asks the quality for `format` ("JPEG") starting from the remembered
-    // one; false when the user cancels.
-    bool askQuality(const QString& format, int* quality);
     void runFilter(Filter* filter);
-    // The options of the open and save dialogs.
-    static QFileDialog::Options fileDialogOptions();
-    // The document as the user knows it: "Untitled" or the file-name part.
-    QString documentName() const;
     // The title: the document's name and the changed mark; empty without a
     // document or a file name (null, not "Untitled").
     void showTitle();
@@ -176,6 +162,7 @@ private:
     QAction* pasteAsNewImageAction;
     AutoSaver* autoSave;
     ClipboardCommands* clipboardCommands;
+    FileCommands* fileCommands = nullptr;
     WindowSettings windowSettings;
     ImageCommands imageCommands;
 };

@@ -1,0 +1,150 @@
+#include "filecommands.h"
+
+#include "canvas.h"
+#include "imageformats.h"
+#include "loadimage.h"
+#include "mainwindow.h"
+#include "recentfileskeeper.h"
+#include "saveimage.h"
+#include "sliderdialog.h"
+#include "windowsettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+FileCommands::FileCommands(MainWindow* window, WindowSettings& settings, RecentFilesKeeper* recentFiles)
+    : QObject(window)
+    , window(window)
+    , settings(settings)
+    , recentFiles(recentFiles)
+{
+}
+
+QFileDialog::Options FileCommands::fileDialogOptions()
+{
+    // Only to pick a name: a stray drag in the dialog's own file list would
+    // otherwise move a folder, and its menu could rename or delete files.
+    return QFileDialog::ReadOnly;
+}
+
+QString FileCommands::documentName() const
+{
+    const QString path = window->fileName();
+    return path.isEmpty() ? tr("Untitled") : QFileInfo(path).fileName();
+}
+
+void FileCommands::newFile()
+{
+    if (!maybeSave())
+        return;
+    window->setCanvas(new Canvas);
+    window->setFilename(QString(""));
+}
+
+void FileCommands::close()
+{
+    if (window->canvas() && maybeSave())
+        window->setCanvas(nullptr);
+}
+
+void FileCommands::open()
+{
+    if (!maybeSave())
+        return;
+    const QString path = QFileDialog::getOpenFileName(window, tr("Open Image"), settings.openFolder(),
+                                                      ImageFormats::openFilters().join(QStringLiteral(";;")),
+                                                      nullptr, fileDialogOptions());
+    if (path.isEmpty())
+        return;
+    settings.setOpenedFile(path);
+    openFile(path);
+}
+
+void FileCommands::openRecent(const QString& path)
+{
+    if (maybeSave())
+        openFile(path);
+}
+
+bool FileCommands::openFile(const QString& path)
+{
+    QImage image;
+    QString reason;
+    if (!load_image(path, &image, &reason)) {
+        QMessageBox::warning(window, tr("Open Image"),
+                             tr("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
+        return false;
+    }
+    window->setCanvas(new Canvas(image));
+    window->setFilename(path);
+    recentFiles->add(path);
+    return true;
+}
+
+bool FileCommands::save()
+{
+    Canvas* canvas = window->canvas();
+    if (!canvas)
+        return false;
+    const QStringList filters = ImageFormats::saveFilters();
+    // A saved document offers its own folder and name; a new one the last
+    // folder saved to and its "Untitled", to which the chosen type adds the suffix.
+    const QString current = window->fileName();
+    const QString start = current.isEmpty() ? QDir(settings.saveFolder()).filePath(documentName()) : current;
+    QString filter = ImageFormats::saveFilterFor(start);
+    const QString typed = QFileDialog::getSaveFileName(window, tr("Save Image"), start,
+                                                       filters.join(QStringLiteral(";;")), &filter,
+                                                       fileDialogOptions());
+    if (typed.isEmpty())
+        return false;
+    // The dialog asked about replacing the name as typed, not the one with the
+    // suffix added.
+    const QString path = ImageFormats::withFilterSuffix(typed, filter);
+    if (path != typed && QFileInfo::exists(path)
+        && QMessageBox::question(window, tr("Save Image"),
+                                 tr("\"%1\" already exists. Do you want to replace it?")
+                                     .arg(QDir::toNativeSeparators(path)),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return false;
+    int quality = -1;
+    const QString qualityFormat = ImageFormats::qualityFormat(path);
+    if (!qualityFormat.isEmpty() && !askQuality(qualityFormat, &quality))
+        return false;
+    QString reason;
+    if (!save_image(canvas->document()->image(), path, &reason, quality)) {
+        QMessageBox::warning(window, tr("Save Image"),
+                             tr("Cannot save \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
+        return false;
+    }
+    window->setFilename(path);
+    canvas->document()->setChanged(false);
+    settings.setSavedFile(path);
+    recentFiles->add(path);
+    return true;
+}
+
+bool FileCommands::askQuality(const QString& format, int* quality)
+{
+    SliderDialog dialog(tr("%1 Quality").arg(format), tr("Quality"), settings.quality(format), 0, 100, window, {});
+    if (!dialog.exec())
+        return false;
+    *quality = dialog.value();
+    settings.setQuality(format, *quality);
+    return true;
+}
+
+bool FileCommands::maybeSave()
+{
+    window->fixFloatingPiece();
+    Canvas* canvas = window->canvas();
+    if (!canvas || !canvas->document()->isChanged())
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        window, tr("Unsaved Changes"), tr("Save changes to %1?").arg(documentName()),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return save();
+    return answer == QMessageBox::Discard;
+}

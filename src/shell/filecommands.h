@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFileDialog>
+#include <QObject>
+#include <QString>
+
+class MainWindow;
+class RecentFilesKeeper;
+class WindowSettings;
+
+// The File menu's commands on the window's document: New, Open, Open Recent,
+// Save, Close, and the question about unsaved changes that every command
+// which discards the document asks first. Files are read with load_image()
+// and written with save_image(); a failure is shown in a message box and
+// leaves the document as it was. A child of the window, on the GUI thread.
+class FileCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `window` is the parent; `settings` gives the dialogs' folders and the
+    // save quality, `recentFiles` takes every file opened or saved. Both
+    // belong to the window and outlive this object.
+    FileCommands(MainWindow* window, WindowSettings& settings, RecentFilesKeeper* recentFiles);
+
+    void newFile();
+    // Asks for a file, then opens it.
+    void open();
+    void openRecent(const QString& path);
+    // Asks for the name (starting with the document's own; JPEG and WebP
+    // also for the quality) and saves; false when cancelled or failed.
+    bool save();
+    void close();
+    // Loads `path` and makes it the document, or warns and keeps the current
+    // one. Does not ask about unsaved changes: callers do that first.
+    bool openFile(const QString& path);
+    // Before the document is discarded: true when it may go (unchanged,
+    // saved, or the user chose Discard), false when the command must stop.
+    bool maybeSave();
+
+    // The document as the user knows it: "Untitled" or the file-name part.
+    QString documentName() const;
+
+private:
+    // Asks the quality for `format` ("JPEG") starting from the remembered
+    // one; false when the user cancels.
+    bool askQuality(const QString& format, int* quality);
+    // The options of the open and save dialogs.
+    static QFileDialog::Options fileDialogOptions();
+
+    MainWindow* window;
+    WindowSettings& settings;
+    RecentFilesKeeper* recentFiles;
+};
