@@ -1,26 +1,20 @@
 #include "mainwindow.h"
 
 #include "autosaver.h"
-#include "brushtool.h"
 #include "bumpfilter.h"
 #include "canvas.h"
 #include "clipboardcommands.h"
 #include "clipboardimage.h"
 #include "colorwidget.h"
 #include "filecommands.h"
-#include "eyedroppertool.h"
 #include "invertfilter.h"
-#include "lassotool.h"
-#include "magicwandtool.h"
-#include "marqueetool.h"
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
-#include "movetool.h"
 #include "recentfileskeeper.h"
 #include "recentfilesmenu.h"
 #include "statusfields.h"
-#include "texttool.h"
+#include "toolregistry.h"
 #include "toolsettingfield.h"
 
 #include <QActionGroup>
@@ -426,45 +420,32 @@ void MainWindow::initToolBar()
 {
     QToolBar* toolBar = new QToolBar;
     toolBar->setObjectName(QStringLiteral("tools"));
-    QActionGroup* group = new QActionGroup(toolBar);
-    addTool(toolBar, group, QStringLiteral("move"), tr("Move"), QIcon(QStringLiteral(":/data/icon_move.png")),
-            QStringLiteral("v"), new MoveTool);
-    addTool(toolBar, group, QStringLiteral("brush"), tr("Brush"), QIcon(QStringLiteral(":/data/icon_brush.png")),
-            QStringLiteral("b"), new BrushTool);
-    addTool(toolBar, group, QStringLiteral("text"), tr("Text"), QIcon(QStringLiteral(":/data/icon_text.png")),
-            QStringLiteral("t"), new TextTool);
-    addTool(toolBar, group, QStringLiteral("eyedropper"), tr("Eyedropper"),
-            QIcon(QStringLiteral(":/data/icon_eye.png")), QStringLiteral("i"), new EyeDropperTool);
-    addTool(toolBar, group, QStringLiteral("marquee"), tr("Marquee"),
-            QIcon(QStringLiteral(":/data/icon_marquee.png")), QStringLiteral("m"), new MarqueeTool);
-    addTool(toolBar, group, QStringLiteral("lasso"), tr("Lasso"), QIcon(QStringLiteral(":/data/icon_lasso.png")),
-            QStringLiteral("l"), new LassoTool);
-    addTool(toolBar, group, QStringLiteral("wand"), tr("Magic Wand"), QIcon(QStringLiteral(":/data/icon_wand.png")),
-            QStringLiteral("w"), new MagicWandTool);
-    group->setEnabled(false);
-    toolGroup = group;
-    // The brush is ready from the first document on.
-    QAction* brush = group->actions().at(1);
-    brush->setChecked(true);
-    toolSettingField->showTool(tools.value(brush->data().toString()));
+    toolGroup = new QActionGroup(toolBar);
+    for (const ToolEntry& entry : tool_registry()) {
+        const QString id = QString::fromLatin1(entry.id);
+        Tool* tool = entry.make();
+        tool->setHost(this);
+        tools.insert(id, tool);
+
+        const QString name = QCoreApplication::translate("Tool", entry.name);
+        const QString key = QString::fromLatin1(entry.key);
+        QAction* action = new QAction(toolGroup);
+        action->setText(name);
+        action->setData(id);
+        action->setCheckable(true);
+        action->setShortcut(QKeySequence(key));
+        action->setIcon(QIcon(QString::fromLatin1(entry.icon)));
+        action->setToolTip(tr("%1 (%2)").arg(name, key.toUpper()));
+        toolBar->addAction(action);
+        // The brush is ready from the first document on.
+        if (id == QLatin1String("brush")) {
+            action->setChecked(true);
+            toolSettingField->showTool(tool);
+        }
+    }
+    toolGroup->setEnabled(false);
     addToolBar(Qt::LeftToolBarArea, toolBar);
     connect(toolBar, &QToolBar::actionTriggered, this, &MainWindow::toolClicked);
-}
-
-void MainWindow::addTool(QToolBar* toolBar, QActionGroup* group, const QString& id, const QString& name,
-                         const QIcon& icon, const QString& shortcut, Tool* tool)
-{
-    tools.insert(id, tool);
-    tool->setHost(this);
-
-    QAction* action = new QAction(group);
-    action->setText(name);
-    action->setData(id);
-    action->setCheckable(true);
-    action->setShortcut(QKeySequence(shortcut));
-    action->setIcon(icon);
-    action->setToolTip(tr("%1 (%2)").arg(name, shortcut.toUpper()));
-    toolBar->addAction(action);
 }
 
 void MainWindow::initMenu()

@@ -26,9 +26,7 @@ class MorlifyFilter;
 class MorlonimateFilter;
 class QAction;
 class QActionGroup;
-class QIcon;
 class QMenu;
-class QToolBar;
 class RecentFilesKeeper;
 class StatusFields;
 class ToolSettingField;
@@ -116,10 +114,6 @@ protected slots:
 
 private:
     void initToolBar();
-    // Registers `tool` under `id` and adds its checkable action, showing
-    // `name`, to the tool bar and the group. The action's data holds the id.
-    void addTool(QToolBar* toolBar, QActionGroup* group, const QString& id, const QString& name,
-                 const QIcon& icon, const QString& shortcut, Tool* tool);
     void initMenu();
     void initColorDock();
     // An entry of `menu` that runs `command` (or calls `slot`); `shortcut` in
