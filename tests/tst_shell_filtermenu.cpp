@@ -64,7 +64,7 @@ void TestFilterMenu::lastRepeatsACancelledFilterWithoutAsking()
     const QImage before = canvas->image();
 
     windowdriver::Seen asked;
-    windowdriver::answerNext("SliderDialog", [&asked](QWidget* modal) {
+    windowdriver::answerNext("ParameterDialog", [&asked](QWidget* modal) {
         windowdriver::record(modal, &asked);
         for (QPushButton* button : modal->findChildren<QPushButton*>())
             if (button->text() == "Cancel")
@@ -84,7 +84,7 @@ void TestFilterMenu::lastRepeatsACancelledFilterWithoutAsking()
     windowdriver::press(window, Qt::Key_F, Qt::ControlModifier);
     QCoreApplication::processEvents();
     QVERIFY(!again.shown);
-    COMPARE_IMAGES(canvas->image(), applied(MorlifyFilter(nullptr), before, 25));
+    COMPARE_IMAGES(canvas->image(), applied(MorlifyFilter(nullptr), before, {25}));
     QCOMPARE(canvas->undoCount(), 2);
 }
 

@@ -15,15 +15,11 @@
 #include <functional>
 
 class AutoSaver;
-class BumpFilter;
 class Canvas;
 class ClipboardCommands;
 class ColorWidget;
 class Filter;
-class InvertFilter;
-class MorlelateFilter;
-class MorlifyFilter;
-class MorlonimateFilter;
+class FilterRunner;
 class QAction;
 class QActionGroup;
 class QIcon;
@@ -69,7 +65,8 @@ public:
     // The tool-bar tool of internal name `id` ("move", "brush", "text",
     // "eyedropper", "marquee", "lasso", "wand"); null for any other.
     Tool* toolNamed(const QString& id) const { return tools.value(id); }
-    Filter* previousFilter() const { return lastFilter; }
+    // The filter Filters, Last repeats; null before the first.
+    Filter* previousFilter() const;
     // Keeps the recovery copy of the document's unsaved changes.
     AutoSaver* autoSaver() const { return autoSave; }
     QStringList recentFiles() const;
@@ -144,6 +141,8 @@ private:
     // one; false when the user cancels.
     bool askQuality(const QString& format, int* quality);
     void runFilter(Filter* filter);
+    // The menu's filter of untranslated name `name`.
+    Filter* filterNamed(const char* name) const;
     // The options of the open and save dialogs.
     static QFileDialog::Options fileDialogOptions();
     // The document as the user knows it: "Untitled" or the file-name part.
@@ -161,12 +160,9 @@ private:
     ColorWidget* colorWidget;
     ToolSettingField* toolSettingField;
     StatusFields* statusFields;
-    InvertFilter* invert;
-    MorlelateFilter* morlelate;
-    MorlifyFilter* morlify;
-    BumpFilter* bump;
-    MorlonimateFilter* morlonimate;
-    Filter* lastFilter;
+    // The Filters menu's filters, in its order.
+    QList<Filter*> menuFilters;
+    FilterRunner* filterRunner;
     QAction* cropAction;
     QAction* pasteAction;
     QAction* pasteAsNewImageAction;

@@ -1,4 +1,4 @@
-#include "sliderdialog.h"
+#include "parameterdialog.h"
 
 #include "testutil.h"
 
@@ -9,8 +9,9 @@
 #include <QStyleOptionSlider>
 #include <QtTest>
 
-// The one-integer parameter dialog of the filters.
-class TestSliderDialog : public QObject
+// The parameter dialog of the filters and of the save-quality question, with
+// one integer, as every filter that asks has it.
+class TestParameterDialog : public QObject
 {
     Q_OBJECT
 
@@ -23,18 +24,24 @@ private slots:
     void buttons();
 
 private:
-    static QLabel* numberLabel(SliderDialog& dialog);
+    static QLabel* numberLabel(ParameterDialog& dialog);
+    static std::vector<FilterParameter> oneInteger(const char* label, int min, int max);
 };
 
+std::vector<FilterParameter> TestParameterDialog::oneInteger(const char* label, int min, int max)
+{
+    return {FilterParameter::integer(label, min, max, min)};
+}
+
 // The number beside the slider: the label in row 0, column 2.
-QLabel* TestSliderDialog::numberLabel(SliderDialog& dialog)
+QLabel* TestParameterDialog::numberLabel(ParameterDialog& dialog)
 {
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
     return grid && grid->itemAtPosition(0, 2) ? qobject_cast<QLabel*>(grid->itemAtPosition(0, 2)->widget())
                                               : nullptr;
 }
 
-void TestSliderDialog::showsValueFromTheStart_data()
+void TestParameterDialog::showsValueFromTheStart_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("min");
@@ -47,27 +54,27 @@ void TestSliderDialog::showsValueFromTheStart_data()
     QTest::newRow("below the minimum") << -5 << 1 << 100 << 1;
 }
 
-void TestSliderDialog::showsValueFromTheStart()
+void TestParameterDialog::showsValueFromTheStart()
 {
     QFETCH(int, value);
     QFETCH(int, min);
     QFETCH(int, max);
     QFETCH(int, shown);
-    SliderDialog dialog("Morlelure", "Value", value, min, max, nullptr);
+    ParameterDialog dialog("Morlelure", oneInteger("Value", min, max), {value});
     QSlider* slider = dialog.findChild<QSlider*>();
     QVERIFY(slider);
     QCOMPARE(slider->minimum(), min);
     QCOMPARE(slider->maximum(), max);
     QCOMPARE(slider->value(), shown);
-    QCOMPARE(dialog.value(), shown);
+    QCOMPARE(dialog.settings().integer(0), shown);
     QLabel* number = numberLabel(dialog);
     QVERIFY(number);
     QCOMPARE(number->text(), QString::number(shown));
 }
 
-void TestSliderDialog::layout()
+void TestParameterDialog::layout()
 {
-    SliderDialog dialog("Morlify", "Value", 25, 1, 100, nullptr);
+    ParameterDialog dialog("Morlify", oneInteger("Value", 1, 100), {25});
     QCOMPARE(dialog.windowTitle(), QString("Morlify"));
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
     QVERIFY(grid);
@@ -91,9 +98,9 @@ void TestSliderDialog::layout()
         QVERIFY(!widgetAt(1, column));
 }
 
-void TestSliderDialog::draggingUpdatesNumber()
+void TestParameterDialog::draggingUpdatesNumber()
 {
-    SliderDialog dialog("Morlelure", "Value", 50, -100, 100, nullptr);
+    ParameterDialog dialog("Morlelure", oneInteger("Value", -100, 100), {50});
     dialog.resize(500, dialog.sizeHint().height());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -126,11 +133,11 @@ void TestSliderDialog::draggingUpdatesNumber()
     for (int i = 1; i < seen.size(); ++i)
         QVERIFY2(seen.at(i) < seen.at(i - 1), qPrintable(QString("step %1").arg(i)));
     QVERIFY(seen.first() < 50);
-    QCOMPARE(dialog.value(), seen.last());
+    QCOMPARE(dialog.settings().integer(0), seen.last());
     QCOMPARE(number->text(), QString::number(seen.last()));
 }
 
-void TestSliderDialog::buttons_data()
+void TestParameterDialog::buttons_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("result");
@@ -139,11 +146,11 @@ void TestSliderDialog::buttons_data()
     QTest::newRow("closed") << QString() << int(QDialog::Rejected);
 }
 
-void TestSliderDialog::buttons()
+void TestParameterDialog::buttons()
 {
     QFETCH(QString, button);
     QFETCH(int, result);
-    SliderDialog dialog("Morlelate", "Size", 16, 4, 100, nullptr);
+    ParameterDialog dialog("Morlelate", oneInteger("Size", 4, 100), {16});
     testutil::answerNextModal([button](QWidget* modal) {
         QSlider* slider = modal->findChild<QSlider*>();
         QTest::keyClick(slider, Qt::Key_Right);
@@ -155,8 +162,8 @@ void TestSliderDialog::buttons()
             modal->close();
     });
     QCOMPARE(dialog.exec(), result);
-    QCOMPARE(dialog.value(), 27);
+    QCOMPARE(dialog.settings().integer(0), 27);
 }
 
-QTEST_MAIN(TestSliderDialog)
-#include "tst_shell_sliderdialog.moc"
+QTEST_MAIN(TestParameterDialog)
+#include "tst_shell_parameterdialog.moc"
