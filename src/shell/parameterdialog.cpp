@@ -107,10 +107,10 @@ void ParameterDialog::addNumberRow(int row, const FilterParameter& parameter)
     slider->setRange(first_position(parameter), last_position(parameter));
     QLabel* number = new QLabel(this);
     number->setMinimumWidth(50);
+    const bool whole = parameter.kind == FilterParameter::Kind::Integer;
     const int decimals = decimals_of(parameter.step);
-    const auto show = [number, decimals](const QVariant& value) {
-        number->setText(value.typeId() == QMetaType::Int ? QString::number(value.toInt())
-                                                          : QString::number(value.toDouble(), 'f', decimals));
+    const auto show = [number, whole, decimals](const QVariant& value) {
+        number->setText(whole ? QString::number(value.toInt()) : QString::number(value.toDouble(), 'f', decimals));
     };
     // Clamped into the range by the slider; shown even when no change is signalled.
     slider->setValue(int(std::lround(current.real(row) / parameter.step)));
