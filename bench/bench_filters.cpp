@@ -1,6 +1,7 @@
 #include "brushtool.h"
 #include "bumpfilter.h"
 #include "canvas.h"
+#include "filterrunner.h"
 #include "invertfilter.h"
 #include "mainwindow.h"
 #include "morlelatefilter.h"
@@ -59,9 +60,9 @@ void bench_work(benchmark::State& state, const Filter& filter, int value)
 {
     const QImage& source = photo_for(state, 0);
     QImage result;
-    filter.apply(source, result, value, every_step);
+    filter.apply(source, result, {value}, every_step);
     for (auto _ : state) {
-        filter.apply(source, result, value, every_step);
+        filter.apply(source, result, {value}, every_step);
         benchmark::DoNotOptimize(result.constBits());
         benchmark::ClobberMemory();
     }
@@ -81,11 +82,12 @@ void bench_command(benchmark::State& state, Filter& filter)
         select_rect(&canvas, QRect(source.width() / 4, source.height() / 4, source.width() / 2, source.height() / 2));
         canvas.maskRegion();
     }
+    FilterRunner runner(nullptr, nullptr);
     std::srand(1);
-    filter.run(&canvas, true);
+    runner.repeat(&filter, &canvas);
     canvas.undo();
     for (auto _ : state) {
-        filter.run(&canvas, true);
+        runner.repeat(&filter, &canvas);
         state.PauseTiming();
         canvas.undo();
         state.ResumeTiming();

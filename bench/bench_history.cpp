@@ -1,5 +1,6 @@
 #include "brushtool.h"
 #include "canvas.h"
+#include "filterrunner.h"
 #include "invertfilter.h"
 #include "mainwindow.h"
 #include "pictures.h"
@@ -200,10 +201,11 @@ void BM_Memory_FilterCommands(benchmark::State& state)
     const double pictureBytes = double(size.width()) * size.height() * 4;
     for (auto _ : state) {
         InvertFilter filter(nullptr);
+        FilterRunner runner(nullptr, nullptr);
         auto canvas = new_canvas(size);
         const double before = resident_bytes();
         for (int i = 0; i < 20; ++i)
-            filter.run(canvas.get(), true);
+            runner.repeat(&filter, canvas.get());
         state.counters["growth_pictures"] = (resident_bytes() - before) / pictureBytes;
         state.counters["undo_steps"] = canvas->undoCount();
     }
@@ -223,6 +225,7 @@ void BM_History_InvertSession(benchmark::State& state)
     QImage frame(screen, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         InvertFilter filter(nullptr);
+        FilterRunner runner(nullptr, nullptr);
         auto canvas = new_canvas(size);
         canvas->render(&frame);
         QElapsedTimer timer;
@@ -234,7 +237,7 @@ void BM_History_InvertSession(benchmark::State& state)
         double full = 0;
         for (int command = 1; command <= 25; ++command) {
             timer.restart();
-            filter.run(canvas.get(), true);
+            runner.repeat(&filter, canvas.get());
             canvas->render(&frame);
             const double ms = elapsed_ms(timer);
             total += ms;

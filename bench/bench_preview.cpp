@@ -73,11 +73,11 @@ void bench_update(benchmark::State& state, const Filter& filter, int first, int 
     const QImage& picture = picture_for(state);
     const SampleGrid grid = view_grid(state, picture);
     // The first preview of a session draws the mosaic's random numbers.
-    render_preview(filter, picture, QImage(), grid, first);
-    render_preview(filter, picture, QImage(), grid, second);
+    render_preview(filter, picture, QImage(), grid, {first});
+    render_preview(filter, picture, QImage(), grid, {second});
     bool odd = false;
     for (auto _ : state) {
-        QImage piece = render_preview(filter, picture, QImage(), grid, odd ? first : second);
+        QImage piece = render_preview(filter, picture, QImage(), grid, {odd ? first : second});
         benchmark::DoNotOptimize(piece.constBits());
         odd = !odd;
     }
@@ -126,7 +126,7 @@ void BM_Preview_Dialog(benchmark::State& state)
         // The picture, shown again when the last iteration's preview went.
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        FilterPreview preview(relief, canvas, 50, true);
+        FilterPreview preview(relief, canvas, {50}, true);
         QElapsedTimer clock;
         clock.start();
         qint64 last = clock.nsecsElapsed();
@@ -134,7 +134,7 @@ void BM_Preview_Dialog(benchmark::State& state)
         int value = 50;
         while (value < 70 || preview.isBusy()) {
             if (value < 70)
-                preview.setValue(++value);
+                preview.setSettings({++value});
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const qint64 now = clock.nsecsElapsed();
             const qint64 busy = thread_cpu_ns();

@@ -187,7 +187,7 @@ private:
             || QByteArray(name) == "Morlelure";
         const bool cancelled = asks && below(5) == 0;
         if (asks)
-            windowdriver::answerNext("SliderDialog", [cancelled](QWidget* modal) {
+            windowdriver::answerNext("ParameterDialog", [cancelled](QWidget* modal) {
                 if (cancelled)
                     static_cast<QDialog*>(modal)->reject();
                 else

@@ -14,7 +14,7 @@ namespace {
 
 QRgb boosted(QRgb pixel, int value)
 {
-    return pixelAt(applied(MorlifyFilter(nullptr), filled(1, 1, pixel), value), 0, 0);
+    return pixelAt(applied(MorlifyFilter(nullptr), filled(1, 1, pixel), {value}), 0, 0);
 }
 
 // Largest difference between the colour channels of two pixels.
@@ -71,7 +71,7 @@ void TestMorlifyFilter::greysKeepTheirColour()
     const MorlifyFilter filter(nullptr);
     for (int value : {1, 25, 100}) {
         QImage result;
-        QVERIFY(filter.apply(greys, result, value, everyStep));
+        QVERIFY(filter.apply(greys, result, {value}, everyStep));
         COMPARE_IMAGES(result, greys);
     }
 }
@@ -106,7 +106,7 @@ void TestMorlifyFilter::agreesWithQColor()
             for (int b = 0; b < levels; ++b)
                 reinterpret_cast<QRgb*>(source.scanLine(r))[g * levels + b] = qRgb(r * step, g * step, b * step);
     QImage result;
-    QVERIFY(MorlifyFilter(nullptr).apply(source, result, value, everyStep));
+    QVERIFY(MorlifyFilter(nullptr).apply(source, result, {value}, everyStep));
 
     const double e = (1.0 - value / 100.0) / 2.0;
     const double turn = value / 400.0;

@@ -29,9 +29,9 @@ static QString code_difference(const QImage& source, int value, MorlifyFilter::C
 {
     MorlifyFilter filter(nullptr);
     filter.setCode(code);
-    const QImage vector = applied(filter, source, value);
+    const QImage vector = applied(filter, source, {value});
     filter.setCode(MorlifyFilter::Code::Portable);
-    const QImage portable = applied(filter, source, value);
+    const QImage portable = applied(filter, source, {value});
     return testutil::imageDifference(vector, portable);
 }
 

@@ -22,7 +22,7 @@ namespace {
 QImage mosaic(const MorlelateFilter& filter, const QImage& source, int size)
 {
     QImage result;
-    filter.apply(source, result, size, everyStep);
+    filter.apply(source, result, {size}, everyStep);
     return result;
 }
 
@@ -287,7 +287,7 @@ void TestMorlelateFilter::reportsEveryHundredthStamp()
 {
     std::vector<int> steps;
     QImage result;
-    QVERIFY(filter.apply(noiseImage(800, 600, 3, false), result, 16, [&steps](int step) {
+    QVERIFY(filter.apply(noiseImage(800, 600, 3, false), result, {16}, [&steps](int step) {
         steps.push_back(step);
         return true;
     }));
@@ -301,7 +301,7 @@ void TestMorlelateFilter::cancelStopsAfterTheReportedStamp()
 {
     std::srand(12);
     QImage result;
-    QVERIFY(!filter.apply(noiseImage(800, 600, 3, false), result, 16, [](int step) { return step < 100; }));
+    QVERIFY(!filter.apply(noiseImage(800, 600, 3, false), result, {16}, [](int step) { return step < 100; }));
     const int next = std::rand();
     std::srand(12);
     for (int i = 0; i < 2 * 101; ++i)

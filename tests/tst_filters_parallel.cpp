@@ -1,5 +1,6 @@
 #include "bumpfilter.h"
 #include "canvas.h"
+#include "filterrunner.h"
 #include "filtertestutil.h"
 #include "invertfilter.h"
 #include "morlelatefilter.h"
@@ -43,7 +44,7 @@ QImage work_on(int threads, const Filter& filter, const QImage& source, int valu
 {
     const ThreadCap scope(threads);
     std::srand(77);
-    return applied(filter, source, value);
+    return applied(filter, source, {value});
 }
 
 // The menu command, repeated with `value` remembered, on a canvas of `source`
@@ -62,7 +63,7 @@ QImage command_on(int threads, const QString& name, const QImage& source)
     painter.end();
     canvas.updateMaskStuff();
     std::srand(78);
-    make_filter(name)->run(&canvas, true);
+    FilterRunner(nullptr, nullptr).repeat(make_filter(name).get(), &canvas);
     return canvas.image();
 }
 
@@ -169,7 +170,7 @@ void TestParallelFilters::cancelStopsEveryThread()
         const ThreadCap scope(threads);
         std::vector<int> steps;
         QImage result;
-        QVERIFY(!filter->apply(source, result, value, [&](int step) {
+        QVERIFY(!filter->apply(source, result, {value}, [&](int step) {
             steps.push_back(step);
             return step < refused;
         }));

@@ -129,7 +129,7 @@ QImage TestFilterPreview::run(const Filter& filter, const QImage& source, int va
     canvas.init();
     if (!selection.isEmpty())
         select_rect(&canvas, selection);
-    canvas.applyImageWithMask(applied(filter, source, value));
+    canvas.applyImageWithMask(applied(filter, source, {value}));
     return canvas.image();
 }
 
@@ -170,9 +170,9 @@ void TestFilterPreview::previewIsTheRunAtTheSamples()
     const SampleGrid grid = SampleGrid::forView(visible, zoom);
     QCOMPARE(grid.isEmpty(), false);
     const QImage mask = canvas.isMaskEmpty() ? QImage() : MaskBits(canvas.mask()).image();
-    const QImage preview = render_preview(*work, canvas.image(), mask, grid, value);
+    const QImage preview = render_preview(*work, canvas.image(), mask, grid, {value});
 
-    canvas.applyImageWithMask(applied(*work, canvas.image(), value));
+    canvas.applyImageWithMask(applied(*work, canvas.image(), {value}));
     COMPARE_IMAGES(preview, grid.gather(canvas.image()));
 }
 
@@ -207,12 +207,12 @@ void TestFilterPreview::previewSameOnEveryThreadCount()
     QImage expected;
     {
         const ThreadCap scope(1);
-        expected = render_preview(*work, canvas.image(), mask, grid, value);
+        expected = render_preview(*work, canvas.image(), mask, grid, {value});
     }
     QVERIFY(!expected.isNull());
     for (int threads : {2, 3, 7, 16}) {
         const ThreadCap scope(threads);
-        COMPARE_IMAGES(render_preview(*work, canvas.image(), mask, grid, value), expected);
+        COMPARE_IMAGES(render_preview(*work, canvas.image(), mask, grid, {value}), expected);
     }
 }
 
@@ -234,9 +234,9 @@ void TestFilterPreview::mosaicRunsAfterAPreviewAsWithout()
         MorlelateFilter mosaic(nullptr);
         std::srand(41);
         if (preview)
-            render_preview(mosaic, source, QImage(), SampleGrid::whole(QRect(20, 10, 100, 80)), previewSize);
-        const QImage first = applied(mosaic, source, 16);
-        const QImage second = applied(mosaic, first, 16);
+            render_preview(mosaic, source, QImage(), SampleGrid::whole(QRect(20, 10, 100, 80)), {previewSize});
+        const QImage first = applied(mosaic, source, {16});
+        const QImage second = applied(mosaic, first, {16});
         return std::make_pair(first, second);
     };
     const auto [withFirst, withSecond] = twoRuns(true, previewed);
@@ -307,7 +307,7 @@ void TestFilterPreview::dialogShowsTheLastValueAndOkRunsIt()
     int sliderValue = 0;
     bool previewMatched = false;
     QRect shownArea;
-    windowdriver::answerNext("SliderDialog", [&](QWidget* dialog) {
+    windowdriver::answerNext("ParameterDialog", [&](QWidget* dialog) {
         QSlider* s = slider(dialog);
         for (int i = 0; i < std::abs(steps); ++i)
             QTest::keyClick(s, steps > 0 ? Qt::Key_Right : Qt::Key_Left);
@@ -341,7 +341,7 @@ void TestFilterPreview::cancelLeavesWhatACancelWithoutPreviewLeaves()
 
     std::srand(17);
     bool previewed = false;
-    windowdriver::answerNext("SliderDialog", [&](QWidget* dialog) {
+    windowdriver::answerNext("ParameterDialog", [&](QWidget* dialog) {
         QTest::keyClick(slider(dialog), Qt::Key_PageDown);
         previewed = QTest::qWaitFor([&] { return !canvas->previewImage().isNull(); }, 20000);
         click(dialog, "Cancel");
@@ -366,7 +366,7 @@ void TestFilterPreview::previewBoxIsRemembered()
     Canvas* canvas = window->canvas();
 
     const auto openAndAnswer = [this](std::function<void(QWidget*)> answer) {
-        windowdriver::answerNext("SliderDialog", answer);
+        windowdriver::answerNext("ParameterDialog", answer);
         windowdriver::menuAction(window, "Morlify")->trigger();
     };
     bool checkedAtFirst = false;

@@ -1,6 +1,7 @@
 #include "addresslimit.h"
 #include "bumpfilter.h"
 #include "canvas.h"
+#include "filterrunner.h"
 #include "filtertestutil.h"
 #include "invertfilter.h"
 #include "morlelatefilter.h"
@@ -29,7 +30,7 @@ struct FilterCase
     std::unique_ptr<Filter> filter;
     int value = 0;
 
-    QImage expected(const QImage& source) const { return applied(*filter, source, value); }
+    QImage expected(const QImage& source) const { return applied(*filter, source, {value}); }
 };
 
 FilterCase filterCase(const QString& name, QWidget* parent)
@@ -103,6 +104,8 @@ private slots:
 
 private:
     std::unique_ptr<QWidget> window;
+    // Owned by the window.
+    FilterRunner* runner = nullptr;
     std::unique_ptr<Canvas> canvas;
     QImage source;
 };
@@ -110,6 +113,7 @@ private:
 void TestFilterProtocol::init()
 {
     window = std::make_unique<QWidget>();
+    runner = new FilterRunner(window.get(), nullptr);
     source = noiseImage(160, 120, 21, false);
     canvas = std::make_unique<Canvas>(source);
     QVERIFY(canvas->init());
@@ -118,7 +122,7 @@ void TestFilterProtocol::init()
 
 void TestFilterProtocol::cleanup()
 {
-    Filter::setProgressMinimumDuration(-1);
+    FilterRunner::setProgressMinimumDuration(-1);
     canvas.reset();
     window.reset();
 }
@@ -155,7 +159,7 @@ void TestFilterProtocol::runChangesTheWholeImage()
     const QImage expected = composed(source, c.expected(source));
     QVERIFY(expected != source);
     std::srand(3);
-    c.filter->run(canvas.get(), true);
+    runner->repeat(c.filter.get(), canvas.get());
     COMPARE_IMAGES(canvas->image(), expected);
     QCOMPARE(canvas->undoCount(), 2);
     QVERIFY(canvas->isChanged());
@@ -177,7 +181,7 @@ void TestFilterProtocol::selectionConfinesTheChange()
     std::srand(3);
     const QImage expected = composed(source, c.expected(source), selection);
     std::srand(3);
-    c.filter->run(canvas.get(), true);
+    runner->repeat(c.filter.get(), canvas.get());
     COMPARE_IMAGES(canvas->image(), expected);
     QVERIFY(expected.copy(selection) != source.copy(selection));
 }
@@ -201,7 +205,7 @@ void TestFilterProtocol::cancelledProgressKeepsImageAndOneUndoStep()
     QFETCH(QString, label);
     QFETCH(int, maximum);
     FilterCase c = filterCase(name, window.get());
-    Filter::setProgressMinimumDuration(0);
+    FilterRunner::setProgressMinimumDuration(0);
     bool sawProgress = false;
     QWidget* parent = window.get();
     testutil::answerNextModal([&](QWidget* modal) {
@@ -211,7 +215,7 @@ void TestFilterProtocol::cancelledProgressKeepsImageAndOneUndoStep()
             && progress->minimum() == 0 && progress->maximum() == maximum;
         clickButton(modal, "Cancel");
     });
-    c.filter->run(canvas.get(), true);
+    runner->repeat(c.filter.get(), canvas.get());
     QVERIFY(sawProgress);
     COMPARE_IMAGES(canvas->image(), source);
     QCOMPARE(canvas->undoCount(), 2);
@@ -235,7 +239,7 @@ void TestFilterProtocol::progressReportsEveryRow()
         steps.push_back(step);
         return step < 6;
     };
-    QVERIFY(!c.filter->apply(source, result, c.value, record));
+    QVERIFY(!c.filter->apply(source, result, {c.value}, record));
     QCOMPARE(steps, std::vector<int>({0, 1, 2, 3, 4, 5, 6}));
 }
 
@@ -264,12 +268,12 @@ void TestFilterProtocol::workWithoutMemoryForTheResultFails()
     QImage result;
     bool finished = true;
     QVERIFY(addresslimit::run_with_headroom(qint64(2) << 20,
-                                            [&] { finished = c.filter->apply(large, result, c.value, count); }));
+                                            [&] { finished = c.filter->apply(large, result, {c.value}, count); }));
     QVERIFY(!finished);
     QVERIFY(result.isNull());
     QCOMPARE(steps, 0);
 
-    QVERIFY(c.filter->apply(large, result, c.value, count));
+    QVERIFY(c.filter->apply(large, result, {c.value}, count));
     QCOMPARE(result.size(), large.size());
 }
 
@@ -287,7 +291,7 @@ void TestFilterProtocol::cancelledParameterDialogRecordsNothing()
         title = modal->windowTitle();
         clickButton(modal, "Cancel");
     });
-    c.filter->run(canvas.get(), false);
+    runner->run(c.filter.get(), canvas.get());
     QCOMPARE(title, name);
     QCOMPARE(canvas->undoCount(), 1);
     COMPARE_IMAGES(canvas->image(), source);
@@ -301,21 +305,21 @@ void TestFilterProtocol::acceptedParameterIsRemembered()
         QTest::keyClick(modal->findChild<QSlider*>(), Qt::Key_End);
         clickButton(modal, "OK");
     });
-    filter.run(canvas.get(), false);
-    const QImage once = applied(filter, source, 100);
+    runner->run(&filter, canvas.get());
+    const QImage once = applied(filter, source, {100});
     COMPARE_IMAGES(canvas->image(), once);
 
-    filter.run(canvas.get(), true);
-    COMPARE_IMAGES(canvas->image(), applied(filter, once, 100));
+    runner->repeat(&filter, canvas.get());
+    COMPARE_IMAGES(canvas->image(), applied(filter, once, {100}));
     QCOMPARE(canvas->undoCount(), 3);
 }
 
 void TestFilterProtocol::invertingTwiceOnTheCanvas()
 {
     InvertFilter filter(window.get());
-    filter.run(canvas.get(), false);
+    runner->run(&filter, canvas.get());
     const QImage inverted = canvas->image();
-    filter.run(canvas.get(), true);
+    runner->repeat(&filter, canvas.get());
     COMPARE_IMAGES(canvas->image(), source);
     QCOMPARE(canvas->undoCount(), 3);
     canvas->undo();
@@ -334,7 +338,7 @@ void TestFilterProtocol::tinyImageGetsNoStampButAnUndoStep()
         QTest::keyClick(modal->findChild<QSlider*>(), Qt::Key_Home); // size 4
         clickButton(modal, "OK");
     });
-    filter.run(&tiny, false);
+    runner->run(&filter, &tiny);
     COMPARE_IMAGES(tiny.image(), pixel);
     QCOMPARE(tiny.undoCount(), 2);
 }
@@ -350,8 +354,12 @@ void TestFilterProtocol::filtersWithoutTheirPictureDoNothing()
         modal->close();
     }, 20);
     for (Filter* filter : {static_cast<Filter*>(&bump), static_cast<Filter*>(&tile)})
-        for (bool repeat : {false, true})
-            filter->run(canvas.get(), repeat);
+        for (bool repeat : {false, true}) {
+            if (repeat)
+                runner->repeat(filter, canvas.get());
+            else
+                runner->run(filter, canvas.get());
+        }
     QCoreApplication::processEvents();
     QVERIFY(!asked);
     QCOMPARE(canvas->undoCount(), 1);

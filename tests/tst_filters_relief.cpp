@@ -34,7 +34,7 @@ std::unique_ptr<BumpFilter> filterWithMap(const QImage& picture, const QTemporar
 QImage displaced(const BumpFilter& filter, int width, int height, int value)
 {
     QImage result;
-    filter.apply(coordinateImage(width, height), result, value, everyStep);
+    filter.apply(coordinateImage(width, height), result, {value}, everyStep);
     return result;
 }
 
@@ -185,7 +185,7 @@ void TestBumpFilter::followsTheDisplacementRule()
     const QImage padded = coordinateImage(width + padding, height);
     const QImage source(padded.constBits(), width, height, padded.bytesPerLine(), padded.format());
     QImage result;
-    QVERIFY(filter.apply(source, result, value, everyStep));
+    QVERIFY(filter.apply(source, result, {value}, everyStep));
     const double k = value * 0.025;
     const int mapWidth = filter.mapWidth();
     const int mapHeight = filter.mapHeight();
@@ -271,7 +271,7 @@ void TestBumpFilter::valueZeroIsIdentity()
 {
     const QImage source = noiseImage(130, 70, 3, true);
     QImage result;
-    QVERIFY(noiseMap->apply(source, result, 0, everyStep));
+    QVERIFY(noiseMap->apply(source, result, {0}, everyStep));
     COMPARE_IMAGES(result, source);
 }
 
@@ -279,7 +279,7 @@ void TestBumpFilter::uniformImageIsUnchanged()
 {
     const QImage source = filled(90, 80, qRgba(40, 20, 10, 100));
     QImage result;
-    QVERIFY(noiseMap->apply(source, result, 100, everyStep));
+    QVERIFY(noiseMap->apply(source, result, {100}, everyStep));
     COMPARE_IMAGES(result, source);
 }
 
@@ -291,7 +291,7 @@ void TestBumpFilter::alphaMovesWithColour()
     const QImage from = displaced(*noiseMap, width, height, -80);
     const QImage source = noiseImage(width, height, 8, true);
     QImage result;
-    QVERIFY(noiseMap->apply(source, result, -80, everyStep));
+    QVERIFY(noiseMap->apply(source, result, {-80}, everyStep));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const QPoint p = positionOf(pixelAt(from, x, y));
@@ -306,7 +306,7 @@ void TestBumpFilter::withoutMapImageIsCopied()
     QCOMPARE(filter.mapWidth(), 0);
     const QImage source = noiseImage(33, 21, 4, true);
     QImage result;
-    QVERIFY(filter.apply(source, result, 100, everyStep));
+    QVERIFY(filter.apply(source, result, {100}, everyStep));
     COMPARE_IMAGES(result, source);
 }
 

@@ -1,6 +1,7 @@
 #include "bumpfilter.h"
 #include "canvas.h"
 #include "canvasfixture.h"
+#include "filterrunner.h"
 #include "filtertestutil.h"
 #include "mainwindow.h"
 #include "morlelatefilter.h"
@@ -395,27 +396,28 @@ void TestDegenerate::filters()
     MorlifyFilter morlify(window);
     BumpFilter bump(window);
     MorlonimateFilter morlonimate(window);
+    FilterRunner runner(window, window);
 
     if (!step("invert (Ctrl+I)", 1, [&] { windowdriver::press(window, Qt::Key_I, Qt::ControlModifier); }))
         return;
     if (!step("Last after invert (Ctrl+F)", 1,
               [&] { windowdriver::press(window, Qt::Key_F, Qt::ControlModifier); }))
         return;
-    if (!step("mosaic", 1, [&] { morlelate.run(canvas, true); }))
+    if (!step("mosaic", 1, [&] { runner.repeat(&morlelate, canvas); }))
         return;
-    if (!step("colour boost", 1, [&] { morlify.run(canvas, true); }))
+    if (!step("colour boost", 1, [&] { runner.repeat(&morlify, canvas); }))
         return;
-    if (!step("relief", 1, [&] { bump.run(canvas, true); }))
+    if (!step("relief", 1, [&] { runner.repeat(&bump, canvas); }))
         return;
-    if (!step("tile", 1, [&] { morlonimate.run(canvas, true); }))
+    if (!step("tile", 1, [&] { runner.repeat(&morlonimate, canvas); }))
         return;
     // Each filter once more over its own result, then the history back and forth.
     if (!step("all filters again", 5, [&] {
             windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
-            morlelate.run(canvas, true);
-            morlify.run(canvas, true);
-            bump.run(canvas, true);
-            morlonimate.run(canvas, true);
+            runner.repeat(&morlelate, canvas);
+            runner.repeat(&morlify, canvas);
+            runner.repeat(&bump, canvas);
+            runner.repeat(&morlonimate, canvas);
         }))
         return;
     const QImage edited = canvas->image().copy();

@@ -305,7 +305,7 @@ QString TestRandomOps::filterFromMenu(bool* edits)
     int value = 0;
     if (QString(name) != "Morlonimate") {
         const quint32 pick = below(1000);
-        windowdriver::answerNext("SliderDialog", [pick, &value](QWidget* modal) {
+        windowdriver::answerNext("ParameterDialog", [pick, &value](QWidget* modal) {
             if (auto* slider = modal->findChild<QSlider*>()) {
                 slider->setValue(slider->minimum() + int(pick % quint32(slider->maximum() - slider->minimum() + 1)));
                 value = slider->value();

@@ -2,7 +2,6 @@
 #include "canvasfixture.h"
 #include "mainwindow.h"
 #include "selectrect.h"
-#include "sliderdialog.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
 
@@ -233,7 +232,7 @@ void TestEditMenu::cancelledParameterStillBecomesLast()
     const int undoSteps = canvas->undoCount();
 
     windowdriver::Seen dialog;
-    windowdriver::answerNext("SliderDialog", [&dialog](QWidget* modal) {
+    windowdriver::answerNext("ParameterDialog", [&dialog](QWidget* modal) {
         windowdriver::record(modal, &dialog);
         static_cast<QDialog*>(modal)->reject();
     });

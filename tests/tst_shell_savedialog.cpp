@@ -1,6 +1,5 @@
 #include "canvas.h"
 #include "mainwindow.h"
-#include "sliderdialog.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
 
@@ -57,7 +56,7 @@ void cancel_save(Offer* offer)
 // negative) and OK, or Cancel; records the title and the value it showed.
 void answer_quality(int quality, bool accept, QString* title, int* shown)
 {
-    windowdriver::answerNext("SliderDialog", [=](QWidget* modal) {
+    windowdriver::answerNext("ParameterDialog", [=](QWidget* modal) {
         *title = modal->windowTitle();
         auto* slider = modal->findChild<QSlider*>();
         *shown = slider->value();

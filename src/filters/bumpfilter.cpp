@@ -16,8 +16,9 @@
 
 namespace {
 
-const Filter::Description relief = {QT_TRANSLATE_NOOP("Filter", "Morlelure"), QT_TRANSLATE_NOOP("Filter", "Value"),
-                                    -100, 100, 50, QT_TRANSLATE_NOOP("Filter", "Morleluring...")};
+const Filter::Description relief = {QT_TRANSLATE_NOOP("Filter", "Morlelure"),
+                                    {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Value"), -100, 100, 50)},
+                                    QT_TRANSLATE_NOOP("Filter", "Morleluring...")};
 
 // The offset of a result pixel's source from the pixel itself, in pixels.
 using Offset = qsizetype;
@@ -153,7 +154,7 @@ void relief_row(const Displacements& moves, int y, int from, int to, quint32* ou
 
 } // namespace
 
-BumpFilter::BumpFilter(QWidget* parent, const char* mapFileName)
+BumpFilter::BumpFilter(QObject* parent, const char* mapFileName)
     : Filter(relief, parent)
 {
     // Without its map the filter is not ready and does nothing (isReady()).
@@ -218,8 +219,10 @@ void BumpFilter::displacements(int value, std::vector<int>& dx, std::vector<int>
     }
 }
 
-bool BumpFilter::apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const
+bool BumpFilter::apply(const QImage& source, QImage& result, const FilterSettings& settings,
+                       const ProgressCallback& progress) const
 {
+    const int value = settings.integer(0);
     if (!prepareResult(source, result))
         return false;
     const int width = source.width();
@@ -294,10 +297,12 @@ bool BumpFilter::apply(const QImage& source, QImage& result, int value, const Pr
     }, progress);
 }
 
-bool BumpFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const
+bool BumpFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result,
+                              const FilterSettings& settings) const
 {
     if (gradients.empty())
-        return Filter::applySampled(source, grid, result, value);
+        return Filter::applySampled(source, grid, result, settings);
+    const int value = settings.integer(0);
     if (!prepareSampled(grid, result))
         return false;
     std::vector<int> dx;

@@ -15,29 +15,31 @@ class BumpFilter : public Filter
 
 public:
     // Loads the relief map from `mapFileName`, by default the bundled one.
-    explicit BumpFilter(QWidget* parent, const char* mapFileName = ":/data/bump5.png");
+    explicit BumpFilter(QObject* parent, const char* mapFileName = ":/data/bump5.png");
     ~BumpFilter() override;
 
     // Rebuilds the slope table from a picture; false (table kept) when the
     // picture cannot be read.
     bool loadBump(const char* fileName);
 
-    // The pixel work for `value` (-100 to 100): sx = floor(x + gx * k),
-    // sy = floor(y + gy * k), k = value * 0.025, clamped to the image.
+    // The pixel work for the value of its one parameter (-100 to 100):
+    // sx = floor(x + gx * k), sy = floor(y + gy * k), k = value * 0.025,
+    // clamped to the image.
     // Reports each row to `progress`; false when cancelled. Without a relief
     // map `result` becomes a copy of `source`.
-    bool apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const override;
+    bool apply(const QImage& source, QImage& result, const FilterSettings& settings,
+               const ProgressCallback& progress) const override;
 
     // Each sample's own displacement, clamped to the image: the pixels of
     // apply() at the samples.
-    bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const override;
+    bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result,
+                      const FilterSettings& settings) const override;
 
     // Slopes of map position (x, y), horizontal then vertical.
     const std::vector<std::pair<float, float>>& slopes() const { return gradients; }
     int mapWidth() const { return bumpWidth; }
     int mapHeight() const { return bumpHeight; }
 
-protected:
     // A run does nothing at all when no relief map has been loaded.
     bool isReady() const override;
 

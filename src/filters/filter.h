@@ -1,24 +1,23 @@
 #pragma once
 
+#include "filterparameter.h"
+#include "filtersettings.h"
 #include "progresscallback.h"
 
 #include <QObject>
 
-class Canvas;
+#include <vector>
+
 class QImage;
 class QSize;
 class QString;
-class QWidget;
 struct SampleGrid;
 
-// Base of the whole-image effects of the Filters menu. The parent (the main
-// window) owns the filter and parents its dialogs.
-//
-// Every run follows one protocol: ask for the parameter unless repeating,
-// record exactly one undo step, build the result in a working image (while a
-// window-modal progress dialog counts the steps, for filters that have one)
-// and hand the finished result to the canvas. The pixel work of each filter is a function of the source
-// image, the parameter and a ProgressCallback, so it runs without any dialog.
+// Base of the whole-image effects of the Filters menu: what a filter shows
+// the user and its pixel work, a function of the source image, the settings
+// and a ProgressCallback that needs no dialog and no canvas. Asking, the
+// preview, progress and the undoable write are FilterRunner's. Owned by its
+// QObject parent.
 class Filter : public QObject
 {
     Q_OBJECT
@@ -30,33 +29,40 @@ public:
     {
         // The menu entry, also the title of the parameter dialog.
         const char* name;
-        // The parameter's caption and range, and its value before the first
-        // accepted dialog; a null label means the filter has no parameter.
-        const char* parameterLabel;
-        int minimum;
-        int maximum;
-        int defaultValue;
+        // What the parameter dialog asks, in its order; none means the
+        // filter runs without asking.
+        std::vector<FilterParameter> parameters;
         // The progress dialog's text; null means the work runs without one.
         const char* progressLabel;
+        // Whether the parameter dialog shows the result while the values
+        // are chosen.
+        bool previews = true;
     };
 
-    Filter(const Description& description, QWidget* parent);
+    Filter(Description description, QObject* parent);
     ~Filter() override;
 
     // The menu entry, translated.
     QString name() const;
+    const Description& description() const { return info; }
+    // Every parameter at its default: the settings before any accepted dialog.
+    FilterSettings defaultSettings() const;
 
-    // Does nothing when the filter is not ready. `repeat` true: run again
-    // with the remembered parameter, no dialog. The caller guarantees a
-    // non-null canvas.
-    void run(Canvas* canvas, bool repeat);
+    // False when the filter lacks the picture its work is built from; a run
+    // then does nothing at all.
+    virtual bool isReady() const;
 
-    // The pixel work for the parameter `value` (ignored by a filter without
-    // one): reads `source`, writes every pixel of `result`, which it first
-    // makes a premultiplied ARGB image of the source's size. Reports its
-    // steps to `progress`. False when cancelled or when `result` cannot be
-    // had (it is then null).
-    virtual bool apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const = 0;
+    // The progress dialog's maximum for an image of `area`: by default the
+    // last row, for work that reports each row.
+    virtual int stepCount(const QSize& area, const FilterSettings& settings) const;
+
+    // The pixel work for `settings` (one value per parameter of the
+    // description): reads `source`, writes every pixel of `result`, which it
+    // first makes a premultiplied ARGB image of the source's size. Reports
+    // its steps to `progress`. False when cancelled or when `result` cannot
+    // be had (it is then null).
+    virtual bool apply(const QImage& source, QImage& result, const FilterSettings& settings,
+                       const ProgressCallback& progress) const = 0;
 
     // The pixels apply() would give at the samples of `grid` (inside
     // `source`), into `result`, which it makes a premultiplied ARGB image of
@@ -65,26 +71,12 @@ public:
     // the gathered samples, which is right for work that maps every pixel on
     // its own; work that reads other pixels overrides it. Called off the GUI
     // thread, one call at a time.
-    virtual bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const;
+    virtual bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result,
+                              const FilterSettings& settings) const;
     // Whether applySampled() may be called on bands of a grid's rows at once,
     // from several threads, each band's pixels those of the whole grid. True
     // unless a filter says otherwise.
     virtual bool samplesRowsApart() const;
-
-    // How long (ms) a progress dialog waits before it appears; negative
-    // restores the toolkit's default. For tests: with 0 the dialog shows from
-    // its second step on and then processes events at every step, so a
-    // zero-delay timer can press its Cancel button.
-    static void setProgressMinimumDuration(int ms);
-
-protected:
-    // False when the filter lacks the picture its work is built from; run()
-    // then does nothing at all.
-    virtual bool isReady() const;
-
-    // The progress dialog's maximum for an image of `area` and the parameter
-    // `value`: by default the last row, for work that reports each row.
-    virtual int stepCount(const QSize& area, int value) const;
 
     // Makes `result` a detached premultiplied ARGB image of the source's size,
     // reusing its buffer when it already is one, else taking one from the
@@ -93,6 +85,7 @@ protected:
     // `result` null) when the memory cannot be had.
     static bool prepareResult(const QImage& source, QImage& result);
 
+protected:
     // Copies the pixels of `source` into `result`, prepared for it: the work
     // of a filter that has no picture to work from.
     static void copyPixels(const QImage& source, QImage& result);
@@ -102,24 +95,5 @@ protected:
     static bool prepareSampled(const SampleGrid& grid, QImage& result);
 
 private:
-    QWidget* parentWidget() const;
-
-    // Asks for the parameter in a SliderDialog starting at the remembered
-    // value, previewing the choice on `canvas` while the dialog's "Preview"
-    // box (remembered in the settings) is checked, and remembers an accepted
-    // value. False when the user cancelled. The preview is gone on return.
-    bool askParameter(Canvas* canvas);
-
-    // The start of every run that changes the image: prepares `result` for
-    // the canvas image, then takes the run's snapshot. When either cannot be
-    // had, shows the low-memory status text and returns false, with image,
-    // mask and history as they were.
-    bool beginEdit(Canvas* canvas, QImage& result) const;
-
-    // Tells the user, through the main window's status bar, that the run was
-    // refused for want of memory.
-    void showLowMemory() const;
-
-    const Description description;
-    int value;
+    const Description info;
 };

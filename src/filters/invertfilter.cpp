@@ -7,7 +7,7 @@
 
 namespace {
 
-const Filter::Description invert = {QT_TRANSLATE_NOOP("Filter", "Morlert"), nullptr, 0, 0, 0, nullptr};
+const Filter::Description invert = {QT_TRANSLATE_NOOP("Filter", "Morlert"), {}, nullptr};
 
 // A function of its own, so that the loop sees its bounds as plain values and
 // is vectorised.
@@ -24,14 +24,14 @@ void invert_row(const quint32* in, quint32* out, int width)
 
 } // namespace
 
-InvertFilter::InvertFilter(QWidget* parent)
+InvertFilter::InvertFilter(QObject* parent)
     : Filter(invert, parent)
 {
 }
 
 InvertFilter::~InvertFilter() = default;
 
-bool InvertFilter::apply(const QImage& source, QImage& result, int, const ProgressCallback&) const
+bool InvertFilter::apply(const QImage& source, QImage& result, const FilterSettings&, const ProgressCallback&) const
 {
     if (!prepareResult(source, result))
         return false;

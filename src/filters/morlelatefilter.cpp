@@ -21,8 +21,9 @@
 
 namespace {
 
-const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"), QT_TRANSLATE_NOOP("Filter", "Size"),
-                                    4, 100, 16, QT_TRANSLATE_NOOP("Filter", "Morlelating...")};
+const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"),
+                                    {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Size"), 4, 100, 16)},
+                                    QT_TRANSLATE_NOOP("Filter", "Morlelating...")};
 
 // The stamp rows a thread draws in a chunk of a run, and the most stamps a
 // chunk holds: a chunk keeps about 32 bytes per stamp.
@@ -31,7 +32,7 @@ constexpr qint64 chunkStampsMost = 16 << 20;
 
 } // namespace
 
-MorlelateFilter::MorlelateFilter(QWidget* parent)
+MorlelateFilter::MorlelateFilter(QObject* parent)
     : Filter(mosaic, parent)
     , shape(QBitmap(QStringLiteral(":/data/morl_bitmap_small.png")))
 {
@@ -39,9 +40,9 @@ MorlelateFilter::MorlelateFilter(QWidget* parent)
 
 MorlelateFilter::~MorlelateFilter() = default;
 
-int MorlelateFilter::stepCount(const QSize& area, int size) const
+int MorlelateFilter::stepCount(const QSize& area, const FilterSettings& settings) const
 {
-    return int(std::min<qint64>(stampCount(area, size), INT_MAX));
+    return int(std::min<qint64>(stampCount(area, settings.integer(0)), INT_MAX));
 }
 
 qint64 MorlelateFilter::stampCount(const QSize& area, int size)
@@ -65,8 +66,10 @@ qint64 MorlelateFilter::stampCount(const QSize& area, int size)
 // after the stamp whose test is refused: the stamps up to that one still
 // draw theirs (their pixels are discarded with the run). Random numbers kept
 // by a preview are taken before rand() is called.
-bool MorlelateFilter::apply(const QImage& source, QImage& result, int size, const ProgressCallback& progress) const
+bool MorlelateFilter::apply(const QImage& source, QImage& result, const FilterSettings& settings,
+                            const ProgressCallback& progress) const
 {
+    const int size = settings.integer(0);
     if (!prepareResult(source, result))
         return false;
     const QSize area = source.size();
@@ -279,8 +282,10 @@ bool MorlelateFilter::samplesRowsApart() const
 // at the samples over bands of the grid's rows on all threads, in stamp
 // order within each band, so that every sample sees the stamps of apply() in
 // apply()'s order.
-bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int size) const
+bool MorlelateFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result,
+                                   const FilterSettings& settings) const
 {
+    const int size = settings.integer(0);
     if (!prepareSampled(grid, result))
         return false;
     result.fill(0);

@@ -20,30 +20,32 @@ class MorlelateFilter : public Filter
     Q_OBJECT
 
 public:
-    explicit MorlelateFilter(QWidget* parent);
+    explicit MorlelateFilter(QObject* parent);
     ~MorlelateFilter() override;
 
     // Number of stamps for an image of `area` at half-size `size`:
     // width * height * 4 / (size * size), rounded down, without overflow.
     static qint64 stampCount(const QSize& area, int size);
 
-    // The pixel work: stamps of half-size `size` (4 to 100) on a transparent
+    // The pixel work: stamps of half-size `size`, the value of its one
+    // parameter (4 to 100), on a transparent
     // `result`, colours sampled from `source`. Takes two random numbers per
     // stamp, those a preview kept first, then from rand(), and reports every
     // hundredth stamp to `progress`; false when cancelled.
-    bool apply(const QImage& source, QImage& result, int size, const ProgressCallback& progress) const override;
+    bool apply(const QImage& source, QImage& result, const FilterSettings& settings,
+               const ProgressCallback& progress) const override;
 
     // The stamps apply() would draw, at the samples, over the picture. Their
     // random numbers are drawn from rand() once, here, and kept: apply()
     // takes the kept ones before it calls rand() again, so a preview changes
     // neither the stamps of the run that follows nor those of later runs.
-    bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int size) const override;
+    bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result,
+                      const FilterSettings& settings) const override;
     // No: every band would place every stamp, and draw random numbers.
     bool samplesRowsApart() const override;
 
-protected:
     // The stamp count, capped to INT_MAX.
-    int stepCount(const QSize& area, int size) const override;
+    int stepCount(const QSize& area, const FilterSettings& settings) const override;
 
 private:
     // The stamps of half-size `size` before any colour is added; the tables

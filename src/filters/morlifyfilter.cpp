@@ -40,8 +40,9 @@
 
 namespace {
 
-const Filter::Description boost = {QT_TRANSLATE_NOOP("Filter", "Morlify"), QT_TRANSLATE_NOOP("Filter", "Value"), 1,
-                                   100, 25, QT_TRANSLATE_NOOP("Filter", "Morlifying...")};
+const Filter::Description boost = {QT_TRANSLATE_NOOP("Filter", "Morlify"),
+                                   {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Value"), 1, 100, 25)},
+                                   QT_TRANSLATE_NOOP("Filter", "Morlifying...")};
 
 constexpr int FullTurn = 36000;  // hundredths of a degree
 constexpr int Sector = FullTurn / 6;
@@ -434,7 +435,7 @@ void boost_row(const quint32* in, quint32* out, int count, const BoostTables& ta
 
 } // namespace
 
-MorlifyFilter::MorlifyFilter(QWidget* parent)
+MorlifyFilter::MorlifyFilter(QObject* parent)
     : Filter(boost, parent)
 {
 }
@@ -446,11 +447,12 @@ void MorlifyFilter::setCode(Code code)
     this->code = code;
 }
 
-bool MorlifyFilter::apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const
+bool MorlifyFilter::apply(const QImage& source, QImage& result, const FilterSettings& settings,
+                          const ProgressCallback& progress) const
 {
     if (!prepareResult(source, result))
         return false;
-    const std::shared_ptr<const BoostTables> tables = boost_tables(value);
+    const std::shared_ptr<const BoostTables> tables = boost_tables(settings.integer(0));
     const int width = source.width();
     const int height = source.height();
     const WritableRows resultRows(result);

@@ -12,7 +12,7 @@ class MorlifyFilter : public Filter
     Q_OBJECT
 
 public:
-    explicit MorlifyFilter(QWidget* parent);
+    explicit MorlifyFilter(QObject* parent);
     ~MorlifyFilter() override;
 
     // Which code does the pixel work: the fastest the processor supports, the
@@ -24,9 +24,10 @@ public:
     // Applies to every later apply() and run(); Code::Fastest until then.
     void setCode(Code code);
 
-    // The pixel work for `value` (1 to 100). Reports each row to `progress`;
-    // false when cancelled.
-    bool apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const override;
+    // The pixel work for the value of its one parameter (1 to 100). Reports
+    // each row to `progress`; false when cancelled.
+    bool apply(const QImage& source, QImage& result, const FilterSettings& settings,
+               const ProgressCallback& progress) const override;
 
 private:
     Code code = Code::Fastest;

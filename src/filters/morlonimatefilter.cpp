@@ -13,7 +13,7 @@ namespace {
 
 constexpr quint32 black = 0xff000000u;
 
-const Filter::Description tile = {QT_TRANSLATE_NOOP("Filter", "Morlonimate"), nullptr, 0, 0, 0,
+const Filter::Description tile = {QT_TRANSLATE_NOOP("Filter", "Morlonimate"), {},
                                   QT_TRANSLATE_NOOP("Filter", "Morlonimating...")};
 
 // One table row of width n whose silhouette run spans first..last (-1, -1
@@ -70,7 +70,7 @@ void squeeze_row(const quint32* in, quint32* out, int width, const Run& run, int
 
 } // namespace
 
-MorlonimateFilter::MorlonimateFilter(QWidget* parent, const QString& silhouetteFileName)
+MorlonimateFilter::MorlonimateFilter(QObject* parent, const QString& silhouetteFileName)
     : Filter(tile, parent)
 {
     loadTable(silhouetteFileName);
@@ -108,7 +108,8 @@ bool MorlonimateFilter::isReady() const
     return !rowTable.empty();
 }
 
-bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const ProgressCallback& progress) const
+bool MorlonimateFilter::apply(const QImage& source, QImage& result, const FilterSettings&,
+                              const ProgressCallback& progress) const
 {
     if (!prepareResult(source, result))
         return false;
@@ -139,10 +140,11 @@ bool MorlonimateFilter::apply(const QImage& source, QImage& result, int, const P
     }, progress);
 }
 
-bool MorlonimateFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const
+bool MorlonimateFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result,
+                                     const FilterSettings& settings) const
 {
     if (rowTable.empty())
-        return Filter::applySampled(source, grid, result, value);
+        return Filter::applySampled(source, grid, result, settings);
     if (!prepareSampled(grid, result))
         return false;
     const int lastColumn = source.width() - 1;

@@ -18,7 +18,7 @@ class MorlonimateFilter : public Filter
 
 public:
     // Loads the silhouette from `silhouetteFileName`, by default the bundled one.
-    explicit MorlonimateFilter(QWidget* parent,
+    explicit MorlonimateFilter(QObject* parent,
                                const QString& silhouetteFileName = QStringLiteral(":/data/morl_bitmap_small.png"));
     ~MorlonimateFilter() override;
 
@@ -26,19 +26,20 @@ public:
     // 0 are inside). False, table kept, when the picture cannot be read.
     bool loadTable(const QString& fileName = QStringLiteral(":/data/morl_bitmap_small.png"));
 
-    // The pixel work, without a parameter (`value` is ignored); reports each
+    // The pixel work, without a parameter (`settings` are ignored); reports each
     // row to `progress`, false when cancelled. Without a silhouette `result`
     // becomes a copy of `source`.
-    bool apply(const QImage& source, QImage& result, int value, const ProgressCallback& progress) const override;
+    bool apply(const QImage& source, QImage& result, const FilterSettings& settings,
+               const ProgressCallback& progress) const override;
 
     // Each sample's own table entry: the pixels of apply() at the samples.
-    bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result, int value) const override;
+    bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result,
+                      const FilterSettings& settings) const override;
 
     // For tile-local (x, y): the tile-local source column and whether the
     // position lies on the silhouette.
     const std::vector<std::vector<std::pair<int, bool>>>& table() const { return rowTable; }
 
-protected:
     // A run does nothing at all when no silhouette has been loaded.
     bool isReady() const override;
 

@@ -18,11 +18,11 @@ constexpr int minimumBandRows = 32;
 
 // The preview of `grid` into `preview`, of its size.
 bool render_band(const Filter& filter, const QImage& source, const QImage& mask, const SampleGrid& grid,
-                 int value, QImage& preview)
+                 const FilterSettings& settings, QImage& preview)
 {
     QImage result;
     try {
-        if (!filter.applySampled(source, grid, result, value))
+        if (!filter.applySampled(source, grid, result, settings))
             return false;
     } catch (const std::bad_alloc&) {
         return false;
@@ -61,14 +61,14 @@ bool render_band(const Filter& filter, const QImage& source, const QImage& mask,
 } // namespace
 
 QImage render_preview(const Filter& filter, const QImage& source, const QImage& mask, const SampleGrid& grid,
-                      int value)
+                      const FilterSettings& settings)
 {
     QImage preview(grid.size(), QImage::Format_ARGB32_Premultiplied);
     if (preview.isNull())
         return preview;
     const int rows = int(grid.rows.size());
     if (!filter.samplesRowsApart() || rows < 2 * minimumBandRows)
-        return render_band(filter, source, mask, grid, value, preview) ? preview : QImage();
+        return render_band(filter, source, mask, grid, settings, preview) ? preview : QImage();
 
     // One band per thread (a filter's work may set up tables per call), each
     // writing its own rows of the preview.
@@ -78,7 +78,7 @@ QImage render_preview(const Filter& filter, const QImage& source, const QImage& 
     run_in_bands(rows, bandRows, [&](int first, int end) {
         QImage band(reinterpret_cast<uchar*>(previewRows[first]), preview.width(), end - first, preview.bytesPerLine(),
                     QImage::Format_ARGB32_Premultiplied);
-        if (!render_band(filter, source, mask, grid.band(first, end - first), value, band))
+        if (!render_band(filter, source, mask, grid.band(first, end - first), settings, band))
             failed = true;
     }, ProgressCallback());
     return failed ? QImage() : preview;

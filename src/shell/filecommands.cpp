@@ -4,9 +4,9 @@
 #include "imageformats.h"
 #include "loadimage.h"
 #include "mainwindow.h"
+#include "parameterdialog.h"
 #include "recentfileskeeper.h"
 #include "saveimage.h"
-#include "sliderdialog.h"
 #include "windowsettings.h"
 
 #include <QDir>
@@ -127,10 +127,13 @@ bool FileCommands::save()
 
 bool FileCommands::askQuality(const QString& format, int* quality)
 {
-    SliderDialog dialog(tr("%1 Quality").arg(format), tr("Quality"), settings.quality(format), 0, 100, window, {});
+    const int start = settings.quality(format);
+    ParameterDialog dialog(tr("%1 Quality").arg(format),
+                           {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Quality"), 0, 100, start)}, {start},
+                           window);
     if (!dialog.exec())
         return false;
-    *quality = dialog.value();
+    *quality = dialog.settings().integer(0);
     settings.setQuality(format, *quality);
     return true;
 }

@@ -1,16 +1,14 @@
 #include "mainwindow.h"
 
 #include "autosaver.h"
-#include "bumpfilter.h"
 #include "canvas.h"
 #include "clipboardcommands.h"
 #include "clipboardimage.h"
 #include "colorwidget.h"
 #include "filecommands.h"
-#include "invertfilter.h"
-#include "morlelatefilter.h"
-#include "morlifyfilter.h"
-#include "morlonimatefilter.h"
+#include "filter.h"
+#include "filterregistry.h"
+#include "filterrunner.h"
 #include "recentfileskeeper.h"
 #include "recentfilesmenu.h"
 #include "statusfields.h"
@@ -46,12 +44,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , colorWidget(nullptr)
     , toolSettingField(new ToolSettingField)
     , statusFields(new StatusFields)
-    , invert(nullptr)
-    , morlelate(nullptr)
-    , morlify(nullptr)
-    , bump(nullptr)
-    , morlonimate(nullptr)
-    , lastFilter(nullptr)
+    , filterRunner(new FilterRunner(this, this))
     , cropAction(nullptr)
     , pasteAction(nullptr)
     , pasteAsNewImageAction(nullptr)
@@ -273,27 +266,27 @@ void MainWindow::toolClicked(QAction* action)
 
 void MainWindow::invertFilter()
 {
-    runFilter(invert);
+    runFilter(filterNamed("Morlert"));
 }
 
 void MainWindow::morlelateFilter()
 {
-    runFilter(morlelate);
+    runFilter(filterNamed("Morlelate"));
 }
 
 void MainWindow::morlifyFilter()
 {
-    runFilter(morlify);
+    runFilter(filterNamed("Morlify"));
 }
 
 void MainWindow::morlonimateFilter()
 {
-    runFilter(morlonimate);
+    runFilter(filterNamed("Morlonimate"));
 }
 
 void MainWindow::bumpFilter()
 {
-    runFilter(bump);
+    runFilter(filterNamed("Morlelure"));
 }
 
 void MainWindow::editUndo()
@@ -412,8 +405,8 @@ void MainWindow::newCanvasDone()
 
 void MainWindow::filterPrevious()
 {
-    if (lastFilter && currentCanvas)
-        lastFilter->run(currentCanvas, true);
+    if (currentCanvas)
+        filterRunner->repeatLast(currentCanvas);
 }
 
 void MainWindow::initToolBar()
@@ -534,20 +527,16 @@ void MainWindow::initMenu()
     documentActions << addMenuItem(view, tr("Actual Size"), "Ctrl+0", &MainWindow::viewActualSize);
     documentActions << addMenuItem(view, tr("Fit in Window"), "Ctrl+9", &MainWindow::viewFitInWindow);
 
-    QMenu* filters = bar->addMenu(tr("Filte&rs"));
-    documentActions << addMenuItem(filters, tr("Last"), "Ctrl+F", &MainWindow::filterPrevious);
-    filters->addSeparator();
+    QMenu* filterMenu = bar->addMenu(tr("Filte&rs"));
+    documentActions << addMenuItem(filterMenu, tr("Last"), "Ctrl+F", &MainWindow::filterPrevious);
+    filterMenu->addSeparator();
     // Each entry shows its filter's own name.
-    invert = new InvertFilter(this);
-    documentActions << addMenuItem(filters, invert->name(), "Ctrl+I", &MainWindow::invertFilter);
-    morlelate = new MorlelateFilter(this);
-    documentActions << addMenuItem(filters, morlelate->name(), nullptr, &MainWindow::morlelateFilter);
-    morlify = new MorlifyFilter(this);
-    documentActions << addMenuItem(filters, morlify->name(), nullptr, &MainWindow::morlifyFilter);
-    bump = new BumpFilter(this);
-    documentActions << addMenuItem(filters, bump->name(), nullptr, &MainWindow::bumpFilter);
-    morlonimate = new MorlonimateFilter(this);
-    documentActions << addMenuItem(filters, morlonimate->name(), nullptr, &MainWindow::morlonimateFilter);
+    for (const FilterRegistry::Entry& entry : FilterRegistry::entries()) {
+        Filter* filter = entry.create(this);
+        menuFilters << filter;
+        documentActions << addMenuItem(filterMenu, filter->name(), entry.shortcut,
+                                       [this, filter]() { runFilter(filter); });
+    }
 
     QMenu* help = bar->addMenu(tr("&Help"));
     addMenuItem(help, tr("About"), nullptr, &MainWindow::helpAbout);
@@ -585,8 +574,19 @@ QAction* MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* s
 
 void MainWindow::runFilter(Filter* filter)
 {
-    if (!currentCanvas)
-        return;
-    filter->run(currentCanvas, false);
-    lastFilter = filter;
+    if (currentCanvas)
+        filterRunner->run(filter, currentCanvas);
+}
+
+Filter* MainWindow::filterNamed(const char* name) const
+{
+    for (Filter* filter : menuFilters)
+        if (qstrcmp(filter->description().name, name) == 0)
+            return filter;
+    return nullptr;
+}
+
+Filter* MainWindow::previousFilter() const
+{
+    return filterRunner->lastFilter();
 }

@@ -14,16 +14,12 @@
 #include <functional>
 
 class AutoSaver;
-class BumpFilter;
 class Canvas;
 class ClipboardCommands;
 class ColorWidget;
 class FileCommands;
 class Filter;
-class InvertFilter;
-class MorlelateFilter;
-class MorlifyFilter;
-class MorlonimateFilter;
+class FilterRunner;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -73,7 +69,8 @@ public:
     // The tool-bar tool of internal name `id` ("move", "brush", "text",
     // "eyedropper", "marquee", "lasso", "wand"); null for any other.
     Tool* toolNamed(const QString& id) const { return tools.value(id); }
-    Filter* previousFilter() const { return lastFilter; }
+    // The filter Filters, Last repeats; null before the first.
+    Filter* previousFilter() const;
     // Keeps the recovery copy of the document's unsaved changes.
     AutoSaver* autoSaver() const { return autoSave; }
     QStringList recentFiles() const;
@@ -130,6 +127,8 @@ private:
     // The Move tool, to drag a piece just pasted.
     void chooseMoveTool();
     void runFilter(Filter* filter);
+    // The menu's filter of untranslated name `name`.
+    Filter* filterNamed(const char* name) const;
     // The title: the document's name and the changed mark; empty without a
     // document or a file name (null, not "Untitled").
     void showTitle();
@@ -145,12 +144,9 @@ private:
     ColorWidget* colorWidget;
     ToolSettingField* toolSettingField;
     StatusFields* statusFields;
-    InvertFilter* invert;
-    MorlelateFilter* morlelate;
-    MorlifyFilter* morlify;
-    BumpFilter* bump;
-    MorlonimateFilter* morlonimate;
-    Filter* lastFilter;
+    // The Filters menu's filters, in its order.
+    QList<Filter*> menuFilters;
+    FilterRunner* filterRunner;
     QAction* cropAction;
     QAction* pasteAction;
     QAction* pasteAsNewImageAction;

@@ -42,12 +42,12 @@ inline QImage coordinateImage(int width, int height)
     return image;
 }
 
-// The pixel work of `filter` on `source` for `value`, every step accepted;
-// a null image when the work fails.
-inline QImage applied(const Filter& filter, const QImage& source, int value = 0)
+// The pixel work of `filter` on `source` for `settings`, every step
+// accepted; a null image when the work fails.
+inline QImage applied(const Filter& filter, const QImage& source, const FilterSettings& settings = {})
 {
     QImage result;
-    if (!filter.apply(source, result, value, everyStep))
+    if (!filter.apply(source, result, settings, everyStep))
         return QImage();
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filtersettings.h"
 #include "samplegrid.h"
 
 #include <QFutureWatcher>
@@ -12,11 +13,11 @@
 class Canvas;
 class Filter;
 
-// Shows on a canvas what a filter would make of the picture for a value still
-// being chosen. The work runs off the GUI thread, on the samples the view
-// shows (SampleGrid::forView), one computation at a time: a value set while
-// one runs is computed next, values set in between are skipped, so the last
-// value set is the one that ends up shown. The computation is started from a
+// Shows on a canvas what a filter would make of the picture for settings
+// still being chosen. The work runs off the GUI thread, on the samples the
+// view shows (SampleGrid::forView), one computation at a time: settings set
+// while one runs are computed next, those set in between are skipped, so the
+// last settings set are the ones that end up shown. The computation is started from a
 // pool thread, so the GUI thread never takes a band of it, and uses one
 // thread fewer than thread_count() (at least one), leaving the GUI thread a
 // core.
@@ -29,14 +30,15 @@ class FilterPreview : public QObject
     Q_OBJECT
 
 public:
-    // Starts computing `value` at once when `on`.
-    FilterPreview(const Filter& filter, Canvas* canvas, int value, bool on, QObject* parent = nullptr);
+    // Starts computing `settings` at once when `on`.
+    FilterPreview(const Filter& filter, Canvas* canvas, const FilterSettings& settings, bool on,
+                  QObject* parent = nullptr);
     // Waits for the computation in flight, then shows the picture again.
     ~FilterPreview() override;
 
-    void setValue(int value);
+    void setSettings(const FilterSettings& settings);
     // Off: the canvas shows the picture and nothing more is computed; on: the
-    // latest value is computed again.
+    // latest settings are computed again.
     void setEnabled(bool on);
     // Whether a computation is in flight.
     bool isBusy() const;
@@ -47,8 +49,8 @@ public:
     const SampleGrid& samples() const { return grid; }
 
 signals:
-    // The preview of `value` is now on the canvas.
-    void shown(int value);
+    // The preview of `settings` is now on the canvas.
+    void shown(const FilterSettings& settings);
 
 private:
     void viewChanged();
@@ -61,10 +63,10 @@ private:
     QImage mask;
     SampleGrid grid;
     QFutureWatcher<QImage> watcher;
-    int wanted;
-    int computing = 0;
+    FilterSettings wanted;
+    FilterSettings computing;
     QRect computingArea;
     bool enabled;
-    // The value whose preview the canvas shows.
-    std::optional<int> onCanvas;
+    // The settings whose preview the canvas shows.
+    std::optional<FilterSettings> onCanvas;
 };

@@ -8,13 +8,14 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-FilterPreview::FilterPreview(const Filter& filter, Canvas* canvas, int value, bool on, QObject* parent)
+FilterPreview::FilterPreview(const Filter& filter, Canvas* canvas, const FilterSettings& settings, bool on,
+                             QObject* parent)
     : QObject(parent)
     , filter(filter)
     , canvas(canvas)
-    , source(canvas->image())
-    , mask(canvas->isMaskEmpty() ? QImage() : MaskBits(canvas->mask()).image())
-    , wanted(value)
+    , source(canvas->document()->image())
+    , mask(canvas->document()->isMaskEmpty() ? QImage() : MaskBits(canvas->document()->mask()).image())
+    , wanted(settings)
     , enabled(on)
 {
     connect(&watcher, &QFutureWatcher<QImage>::finished, this, &FilterPreview::computed);
@@ -36,9 +37,9 @@ void FilterPreview::viewChanged()
     startNext();
 }
 
-void FilterPreview::setValue(int value)
+void FilterPreview::setSettings(const FilterSettings& settings)
 {
-    wanted = value;
+    wanted = settings;
     startNext();
 }
 
@@ -61,7 +62,7 @@ void FilterPreview::waitUntilIdle()
 {
     while (isBusy()) {
         watcher.waitForFinished();
-        // Delivers the finished signal, which may start the next value.
+        // Delivers the finished signal, which may start the next settings.
         QCoreApplication::sendPostedEvents(&watcher);
         QCoreApplication::sendPostedEvents(this);
     }
@@ -74,11 +75,11 @@ void FilterPreview::startNext()
     computing = wanted;
     computingArea = grid.area;
     watcher.setFuture(QtConcurrent::run([&filter = filter, source = source, mask = mask, grid = grid,
-                                         value = computing] {
+                                         settings = computing] {
         // One core is left to the GUI thread, which stays responsive while
         // the preview takes the others.
         const ThreadCountCap cap(thread_count() - 1);
-        return render_preview(filter, source, mask, grid, value);
+        return render_preview(filter, source, mask, grid, settings);
     }));
 }
 

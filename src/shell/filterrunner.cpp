@@ -1,0 +1,161 @@
+#include "filterrunner.h"
+
+#include "canvas.h"
+#include "filter.h"
+#include "filterpreview.h"
+#include "parameterdialog.h"
+#include "tool.h"
+
+#include <QImage>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QWidget>
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+
+namespace {
+
+int progressMinimumDuration = -1;
+
+// Whether the parameter dialogs preview their filter: one choice for all.
+const char* const previewKey = "filters/preview";
+
+bool every_step(int)
+{
+    return true;
+}
+
+} // namespace
+
+FilterRunner::FilterRunner(QWidget* window, ToolHost* host)
+    : QObject(window)
+    , window(window)
+    , host(host)
+{
+}
+
+FilterRunner::~FilterRunner() = default;
+
+void FilterRunner::setProgressMinimumDuration(int ms)
+{
+    progressMinimumDuration = ms;
+}
+
+FilterSettings FilterRunner::settingsOf(const Filter* filter) const
+{
+    const auto found = remembered.find(filter);
+    return found != remembered.end() ? found->second : filter->defaultSettings();
+}
+
+void FilterRunner::remember(const Filter* filter, const FilterSettings& settings)
+{
+    // A key is dropped with its filter, so that a filter made later at the
+    // same address starts from its own defaults.
+    if (remembered.find(filter) == remembered.end())
+        connect(filter, &QObject::destroyed, this, [this, filter]() { remembered.erase(filter); });
+    remembered[filter] = settings;
+}
+
+void FilterRunner::run(Filter* filter, Canvas* canvas)
+{
+    last = filter;
+    if (!filter->isReady())
+        return;
+    FilterSettings settings = settingsOf(filter);
+    if (!ask(*filter, canvas, settings))
+        return;
+    remember(filter, settings);
+    execute(*filter, canvas, settings);
+}
+
+void FilterRunner::repeat(Filter* filter, Canvas* canvas)
+{
+    last = filter;
+    if (filter->isReady())
+        execute(*filter, canvas, settingsOf(filter));
+}
+
+void FilterRunner::repeatLast(Canvas* canvas)
+{
+    if (last)
+        repeat(last, canvas);
+}
+
+bool FilterRunner::ask(const Filter& filter, Canvas* canvas, FilterSettings& settings)
+{
+    const Filter::Description& description = filter.description();
+    if (description.parameters.empty())
+        return true;
+    ParameterDialog dialog(filter.name(), description.parameters, settings, window);
+    std::optional<FilterPreview> preview;
+    if (description.previews) {
+        dialog.addPreviewBox(QSettings().value(previewKey, true).toBool());
+        preview.emplace(filter, canvas, dialog.settings(), dialog.isPreviewOn());
+        FilterPreview* shown = &*preview;
+        connect(&dialog, &ParameterDialog::settingsChanged, shown, &FilterPreview::setSettings);
+        connect(&dialog, &ParameterDialog::previewToggled, shown, [shown](bool on) {
+            QSettings().setValue(previewKey, on);
+            shown->setEnabled(on);
+        });
+    }
+    if (!dialog.exec())
+        return false;
+    settings = dialog.settings();
+    return true;
+}
+
+void FilterRunner::execute(const Filter& filter, Canvas* canvas, const FilterSettings& settings)
+{
+    write(canvas, [&](const QImage& source, QImage& result) {
+        std::unique_ptr<QProgressDialog> dialog;
+        ProgressCallback progress = every_step;
+        if (const char* label = filter.description().progressLabel) {
+            dialog = std::make_unique<QProgressDialog>(Filter::tr(label), tr("Cancel"), 0,
+                                                       filter.stepCount(source.size(), settings), window);
+            dialog->setWindowModality(Qt::WindowModal);
+            if (progressMinimumDuration >= 0)
+                dialog->setMinimumDuration(progressMinimumDuration);
+            progress = [shown = dialog.get()](int step) {
+                shown->setValue(step);
+                return !shown->wasCanceled();
+            };
+        }
+        try {
+            return filter.apply(source, result, settings, progress);
+        } catch (const std::bad_alloc&) {
+            // The work's own tables could not be had: handled like a cancel,
+            // the image untouched and the snapshot kept.
+            showLowMemory();
+            return false;
+        }
+    });
+}
+
+void FilterRunner::write(Canvas* canvas, const std::function<bool(const QImage&, QImage&)>& work) const
+{
+    // Under a selection the step saves what the result can change before the
+    // work starts; with none, the result hands the step the old image whole.
+    // The working image comes first, so that a refusal leaves no step behind.
+    Document* document = canvas->document();
+    QImage result;
+    if (!Filter::prepareResult(document->image(), result)) {
+        showLowMemory();
+        return;
+    }
+    DocumentEdit edit = document->edit(document->selectionBounds());
+    if (!edit.isOpen()) {
+        showLowMemory();
+        return;
+    }
+    if (work(document->image(), result) && !edit.applyResult(std::move(result)))
+        showLowMemory();
+}
+
+void FilterRunner::showLowMemory() const
+{
+    if (host)
+        host->showLowMemory();
+}
