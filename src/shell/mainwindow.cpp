@@ -12,10 +12,9 @@
 #include "recentfileskeeper.h"
 #include "recentfilesmenu.h"
 #include "statusfields.h"
-#include "toolregistry.h"
+#include "toolbox.h"
 #include "toolsettingfield.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -25,14 +24,12 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
-#include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -40,7 +37,6 @@
 MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , currentCanvas(nullptr)
-    , toolGroup(nullptr)
     , colorWidget(nullptr)
     , toolSettingField(new ToolSettingField)
     , statusFields(new StatusFields)
@@ -59,12 +55,16 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     statusBar()->addPermanentWidget(statusFields);
     setAcceptDrops(true);
     resize(800, 500);
-    initToolBar();
+    toolBox = new ToolBox(this, this);
+    connect(toolBox, &ToolBox::toolChosen, this, &MainWindow::useTool);
+    toolSettingField->showTool(toolBox->chosenTool());
     initMenu();
     initColorDock();
     connect(autoSave, &AutoSaver::failed, this, [this](const QString& text) { statusBar()->showMessage(text); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
-    connect(clipboardCommands, &ClipboardCommands::pieceFloated, this, &MainWindow::chooseMoveTool);
+    // A piece just pasted is dragged with the Move tool.
+    connect(clipboardCommands, &ClipboardCommands::pieceFloated, this,
+            [this]() { toolBox->choose(QStringLiteral("move")); });
     windowSettings.restore();
     updateDocumentActions();
     updateSelectionActions();
@@ -77,7 +77,6 @@ MainWindow::~MainWindow()
     // on the way out may still call setStatus().
     delete currentCanvas;
     currentCanvas = nullptr;
-    qDeleteAll(tools);
 }
 
 void MainWindow::setCanvas(Canvas* newCanvas)
@@ -92,7 +91,7 @@ void MainWindow::setCanvas(Canvas* newCanvas)
     currentCanvas = newCanvas;
     if (!currentCanvas) {
         setCentralWidget(new QWidget);
-        toolGroup->setEnabled(false);
+        toolBox->setEnabled(false);
         setWindowModified(false);
     } else {
         currentCanvas->resize(old->size());
@@ -103,7 +102,7 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         connect(currentCanvas->document(), &Document::fileNameChanged, this, &MainWindow::showTitle);
         setCentralWidget(currentCanvas);
         QTimer::singleShot(0, this, &MainWindow::newCanvasDone);
-        toolGroup->setEnabled(true);
+        toolBox->setEnabled(true);
     }
     showTitle();
     statusFields->setCanvas(currentCanvas);
@@ -111,9 +110,8 @@ void MainWindow::setCanvas(Canvas* newCanvas)
     delete old;
     // The document starts with the tool the tool bar shows, taken over from
     // the old document now that that one has let go of it.
-    QAction* checked = toolGroup->checkedAction();
-    if (currentCanvas && checked)
-        toolClicked(checked);
+    if (currentCanvas && toolBox->chosenTool())
+        useTool(toolBox->chosenTool());
     updateDocumentActions();
     updateSelectionActions();
     updateClipboardActions();
@@ -252,18 +250,21 @@ void MainWindow::dropEvent(QDropEvent* e)
     });
 }
 
-void MainWindow::toolClicked(QAction* action)
+Tool* MainWindow::toolNamed(const QString& id) const
 {
-    Tool* tool = tools.value(action->data().toString());
+    return toolBox->tool(id);
+}
+
+void MainWindow::useTool(Tool* tool)
+{
     toolSettingField->showTool(tool);
-    if (tool != tools.value(QStringLiteral("move")))
+    if (tool != toolBox->tool(QStringLiteral("move")))
         fixFloatingPiece();
     if (tool && currentCanvas) {
         currentCanvas->popTool();
         currentCanvas->pushTool(tool);
     }
 }
-
 void MainWindow::invertFilter()
 {
     runFilter(filterNamed("Morlert"));
@@ -289,51 +290,10 @@ void MainWindow::bumpFilter()
     runFilter(filterNamed("Morlelure"));
 }
 
-void MainWindow::editUndo()
-{
-    if (currentCanvas)
-        currentCanvas->document()->undo();
-}
-
-void MainWindow::editRedo()
-{
-    if (currentCanvas)
-        currentCanvas->document()->redo();
-}
-
-void MainWindow::editSelectAll()
-{
-    if (!currentCanvas)
-        return;
-    currentCanvas->document()->selectAll();
-}
-
-void MainWindow::editClearSelection()
-{
-    if (currentCanvas)
-        currentCanvas->document()->clearSelection();
-}
-
-void MainWindow::editInvertSelection()
-{
-    if (currentCanvas)
-        currentCanvas->document()->invertSelection();
-}
-
 void MainWindow::fixFloatingPiece()
 {
     if (currentCanvas && !currentCanvas->document()->fixFloatingPiece())
         showLowMemory();
-}
-
-void MainWindow::editCopy()
-{
-    clipboardCommands->copy();
-}
-
-void MainWindow::editCut()
-{
-    clipboardCommands->cut();
 }
 
 void MainWindow::editPaste()
@@ -346,55 +306,14 @@ void MainWindow::editPasteAsNewImage()
     clipboardCommands->pasteAsNewImage();
 }
 
-void MainWindow::chooseMoveTool()
-{
-    const QList<QAction*> toolActions = toolGroup->actions();
-    const auto move = std::find_if(toolActions.begin(), toolActions.end(), [](QAction* action) {
-        return action->data().toString() == QLatin1String("move");
-    });
-    if (move != toolActions.end()) {
-        (*move)->setChecked(true);
-        toolClicked(*move);
-    }
-}
-
 QStringList MainWindow::recentFiles() const
 {
     return recentFilesKeeper->paths();
 }
 
-void MainWindow::viewZoomIn()
-{
-    if (currentCanvas)
-        currentCanvas->zoomIn();
-}
-
-void MainWindow::viewZoomOut()
-{
-    if (currentCanvas)
-        currentCanvas->zoomOut();
-}
-
-void MainWindow::viewActualSize()
-{
-    if (currentCanvas)
-        currentCanvas->resetView();
-}
-
-void MainWindow::viewFitInWindow()
-{
-    if (currentCanvas)
-        currentCanvas->fitToWindow();
-}
-
 bool MainWindow::openFile(const QString& path)
 {
     return fileCommands->openFile(path);
-}
-
-void MainWindow::helpAbout()
-{
-    QMessageBox::about(this, tr("About"), tr("What morl?"));
 }
 
 void MainWindow::newCanvasDone()
@@ -407,38 +326,6 @@ void MainWindow::filterPrevious()
 {
     if (currentCanvas)
         filterRunner->repeatLast(currentCanvas);
-}
-
-void MainWindow::initToolBar()
-{
-    QToolBar* toolBar = new QToolBar;
-    toolBar->setObjectName(QStringLiteral("tools"));
-    toolGroup = new QActionGroup(toolBar);
-    for (const ToolEntry& entry : tool_registry()) {
-        const QString id = QString::fromLatin1(entry.id);
-        Tool* tool = entry.make();
-        tool->setHost(this);
-        tools.insert(id, tool);
-
-        const QString name = QCoreApplication::translate("Tool", entry.name);
-        const QString key = QString::fromLatin1(entry.key);
-        QAction* action = new QAction(toolGroup);
-        action->setText(name);
-        action->setData(id);
-        action->setCheckable(true);
-        action->setShortcut(QKeySequence(key));
-        action->setIcon(QIcon(QString::fromLatin1(entry.icon)));
-        action->setToolTip(tr("%1 (%2)").arg(name, key.toUpper()));
-        toolBar->addAction(action);
-        // The brush is ready from the first document on.
-        if (id == QLatin1String("brush")) {
-            action->setChecked(true);
-            toolSettingField->showTool(tool);
-        }
-    }
-    toolGroup->setEnabled(false);
-    addToolBar(Qt::LeftToolBarArea, toolBar);
-    connect(toolBar, &QToolBar::actionTriggered, this, &MainWindow::toolClicked);
 }
 
 void MainWindow::initMenu()
@@ -461,20 +348,22 @@ void MainWindow::initMenu()
     addMenuItem(file, tr("Quit"), "Ctrl+Q", &QApplication::quit);
 
     QMenu* edit = bar->addMenu(tr("&Edit"));
-    // Undo drops a floating piece instead of fixing it (Canvas::undo()).
+    // Undo drops a floating piece instead of fixing it (Document::undo()).
     QAction* undo = edit->addAction(tr("Undo"));
     undo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
-    connect(undo, &QAction::triggered, this, &MainWindow::editUndo);
+    connect(undo, &QAction::triggered, this, [this]() {
+        if (currentCanvas)
+            currentCanvas->document()->undo();
+    });
     documentActions << undo;
-    QAction* redo = addMenuItem(edit, tr("Redo"), "Ctrl+R", &MainWindow::editRedo);
+    QAction* redo = addDocumentItem(edit, tr("Redo"), "Ctrl+R", [](Canvas& canvas) { canvas.document()->redo(); });
     redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
                         QKeySequence(QStringLiteral("Ctrl+Y"))});
-    documentActions << redo;
     edit->addSeparator();
-    QAction* cut = addMenuItem(edit, tr("Cut"), nullptr, &MainWindow::editCut);
+    QAction* cut = addDocumentItem(edit, tr("Cut"), nullptr, [this](Canvas&) { clipboardCommands->cut(); });
     cut->setShortcuts(QKeySequence::Cut);
     cut->setStatusTip(tr("Copy the selection to the clipboard, then make it transparent"));
-    QAction* copy = addMenuItem(edit, tr("Copy"), nullptr, &MainWindow::editCopy);
+    QAction* copy = addDocumentItem(edit, tr("Copy"), nullptr, [this](Canvas&) { clipboardCommands->copy(); });
     copy->setShortcuts(QKeySequence::Copy);
     copy->setStatusTip(tr("Copy the selection, or the whole picture, to the clipboard"));
     pasteAction = addMenuItem(edit, tr("Paste"), nullptr, &MainWindow::editPaste);
@@ -484,11 +373,13 @@ void MainWindow::initMenu()
     pasteAsNewImageAction =
         addMenuItem(edit, tr("Paste as New Image"), "Ctrl+Shift+V", &MainWindow::editPasteAsNewImage);
     pasteAsNewImageAction->setStatusTip(tr("Open the clipboard's image as a new picture"));
-    documentActions << cut << copy << pasteAction;
+    documentActions << pasteAction;
     edit->addSeparator();
-    documentActions << addMenuItem(edit, tr("Select All"), "Ctrl+A", &MainWindow::editSelectAll);
-    documentActions << addMenuItem(edit, tr("Clear Selection"), "Ctrl+D", &MainWindow::editClearSelection);
-    documentActions << addMenuItem(edit, tr("Invert Selection"), "Ctrl+Shift+I", &MainWindow::editInvertSelection);
+    addDocumentItem(edit, tr("Select All"), "Ctrl+A", [](Canvas& canvas) { canvas.document()->selectAll(); });
+    addDocumentItem(edit, tr("Clear Selection"), "Ctrl+D",
+                    [](Canvas& canvas) { canvas.document()->clearSelection(); });
+    addDocumentItem(edit, tr("Invert Selection"), "Ctrl+Shift+I",
+                    [](Canvas& canvas) { canvas.document()->invertSelection(); });
 
     QMenu* image = bar->addMenu(tr("&Image"));
     const auto addImageItem = [this, image](const QString& text, const char* shortcut,
@@ -520,12 +411,11 @@ void MainWindow::initMenu()
     // The canvas answers the same keys itself (with any further modifiers);
     // these entries make them visible and reachable from the menu.
     QMenu* view = bar->addMenu(tr("&View"));
-    QAction* zoomIn = addMenuItem(view, tr("Zoom In"), "Ctrl+=", &MainWindow::viewZoomIn);
+    QAction* zoomIn = addDocumentItem(view, tr("Zoom In"), "Ctrl+=", &Canvas::zoomIn);
     zoomIn->setShortcuts({QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
-    documentActions << zoomIn;
-    documentActions << addMenuItem(view, tr("Zoom Out"), "Ctrl+-", &MainWindow::viewZoomOut);
-    documentActions << addMenuItem(view, tr("Actual Size"), "Ctrl+0", &MainWindow::viewActualSize);
-    documentActions << addMenuItem(view, tr("Fit in Window"), "Ctrl+9", &MainWindow::viewFitInWindow);
+    addDocumentItem(view, tr("Zoom Out"), "Ctrl+-", &Canvas::zoomOut);
+    addDocumentItem(view, tr("Actual Size"), "Ctrl+0", &Canvas::resetView);
+    addDocumentItem(view, tr("Fit in Window"), "Ctrl+9", &Canvas::fitToWindow);
 
     QMenu* filterMenu = bar->addMenu(tr("Filte&rs"));
     documentActions << addMenuItem(filterMenu, tr("Last"), "Ctrl+F", &MainWindow::filterPrevious);
@@ -539,7 +429,7 @@ void MainWindow::initMenu()
     }
 
     QMenu* help = bar->addMenu(tr("&Help"));
-    addMenuItem(help, tr("About"), nullptr, &MainWindow::helpAbout);
+    addMenuItem(help, tr("About"), nullptr, [this]() { QMessageBox::about(this, tr("About"), tr("What morl?")); });
 
     setMenuBar(bar);
 }
@@ -557,6 +447,17 @@ QAction* MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* s
                                  void (MainWindow::*slot)())
 {
     return addMenuItem(menu, text, shortcut, [this, slot]() { (this->*slot)(); });
+}
+
+QAction* MainWindow::addDocumentItem(QMenu* menu, const QString& text, const char* shortcut,
+                                     const std::function<void(Canvas&)>& command)
+{
+    QAction* action = addMenuItem(menu, text, shortcut, [this, command]() {
+        if (currentCanvas)
+            command(*currentCanvas);
+    });
+    documentActions << action;
+    return action;
 }
 
 QAction* MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* shortcut,

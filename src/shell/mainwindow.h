@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QList>
 #include <QMainWindow>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -21,10 +20,10 @@ class FileCommands;
 class Filter;
 class FilterRunner;
 class QAction;
-class QActionGroup;
 class QMenu;
 class RecentFilesKeeper;
 class StatusFields;
+class ToolBox;
 class ToolSettingField;
 
 // The one top-level window: at most one Canvas as central widget, the tool
@@ -68,7 +67,7 @@ public:
     QString fileName() const;
     // The tool-bar tool of internal name `id` ("move", "brush", "text",
     // "eyedropper", "marquee", "lasso", "wand"); null for any other.
-    Tool* toolNamed(const QString& id) const { return tools.value(id); }
+    Tool* toolNamed(const QString& id) const;
     // The filter Filters, Last repeats; null before the first.
     Filter* previousFilter() const;
     // Keeps the recovery copy of the document's unsaved changes.
@@ -86,31 +85,17 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 protected slots:
-    void toolClicked(QAction* action);
     void invertFilter();
     void morlelateFilter();
     void morlifyFilter();
     void morlonimateFilter();
     void bumpFilter();
-    void editUndo();
-    void editRedo();
-    void editSelectAll();
-    void editClearSelection();
-    void editInvertSelection();
-    void editCut();
-    void editCopy();
     void editPaste();
     void editPasteAsNewImage();
-    void viewZoomIn();
-    void viewZoomOut();
-    void viewActualSize();
-    void viewFitInWindow();
-    void helpAbout();
     void newCanvasDone();
     void filterPrevious();
 
 private:
-    void initToolBar();
     void initMenu();
     void initColorDock();
     // An entry of `menu` that runs `command` (or calls `slot`); `shortcut` in
@@ -119,13 +104,16 @@ private:
     QAction* addMenuItem(QMenu* menu, const QString& text, const char* shortcut,
                          const std::function<void()>& command);
     QAction* addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)());
+    // The same for a command on the open document, one of documentActions.
+    QAction* addDocumentItem(QMenu* menu, const QString& text, const char* shortcut,
+                             const std::function<void(Canvas&)>& command);
     // Enables each of documentActions exactly while a document is open.
     void updateDocumentActions();
     // Crop needs a selection, the paste commands an image on the clipboard.
     void updateSelectionActions();
     void updateClipboardActions();
-    // The Move tool, to drag a piece just pasted.
-    void chooseMoveTool();
+    // The tool chosen on the tool bar goes on top of the canvas.
+    void useTool(Tool* tool);
     void runFilter(Filter* filter);
     // The menu's filter of untranslated name `name`.
     Filter* filterNamed(const char* name) const;
@@ -138,9 +126,7 @@ private:
     QList<QAction*> documentActions;
     QString statusHint;
     RecentFilesKeeper* recentFilesKeeper = nullptr;
-    // Keyed by the internal name, which translations leave alone.
-    QMap<QString, Tool*> tools;
-    QActionGroup* toolGroup;
+    ToolBox* toolBox = nullptr;
     ColorWidget* colorWidget;
     ToolSettingField* toolSettingField;
     StatusFields* statusFields;
