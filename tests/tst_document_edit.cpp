@@ -19,6 +19,7 @@ private slots:
     void paintWritesOnlyTheDeclaredPixels();
     void severalWritesAreOneStep();
     void refusedEditChangesNothing();
+    void newerEditClosesTheOlder();
     void editOutlivingItsDocumentDoesNothing();
     void resultComposesOverThePictureInsideTheSelection();
     void signalsSayWhatChanged();
@@ -143,6 +144,30 @@ void TestDocumentEdit::refusedEditChangesNothing()
     QVERIFY(!painted);
     QCOMPARE(document.undoCount(), 1);
     QVERIFY(!document.isChanged());
+    COMPARE_IMAGES(document.image(), original);
+}
+
+// Each edit is one step, also when one edit takes the place of another; the
+// older one writes nothing once a newer one is open.
+void TestDocumentEdit::newerEditClosesTheOlder()
+{
+    const QImage original = noise(QSize(200, 100), 13);
+    Document document(original);
+    document.start();
+    const QRect first(0, 0, 10, 10);
+    const QRect second(150, 50, 20, 20);
+    DocumentEdit older = document.edit(first);
+    DocumentEdit edit = document.edit(second);
+    QVERIFY(!older.isOpen());
+    QVERIFY(!older.paint(first, [](QPainter& painter) { painter.fillRect(0, 0, 200, 100, Qt::red); }));
+    older = std::move(edit);
+    QVERIFY(older.isOpen());
+    QVERIFY(older.paint(second, [&](QPainter& painter) { painter.fillRect(second, Qt::blue); }));
+    older.end();
+    QCOMPARE(document.undoCount(), 3);
+    QCOMPARE(document.image().pixel(0, 0), original.pixel(0, 0));
+    QCOMPARE(document.image().pixel(160, 60), QColor(Qt::blue).rgba());
+    document.undo();
     COMPARE_IMAGES(document.image(), original);
 }
 

@@ -212,7 +212,7 @@ private:
     // of a raster image the painter paints on (see ViewSampler).
     void paintPicture(QPainter& painter, const QRect& window);
 
-    // A child of the canvas; deleted first in the destructor.
+    // A child of the canvas, deleted in its destructor once the tools let go.
     Document* doc;
     PreviewPiece preview;
     QBitmap edges;

@@ -159,7 +159,7 @@ void Document::invertSelection()
 
 DocumentEdit Document::edit(const QRect& rect)
 {
-    DocumentEdit opened(this);
+    DocumentEdit opened(this, ++editSerial);
     if (!undoSnapshot(rect))
         opened.open = false;
     return opened;

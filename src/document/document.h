@@ -104,7 +104,8 @@ public:
     // empty, as for a filter's result without a selection): opens the undo
     // step and saves what `rect` covers. The edit is closed (isOpen() false),
     // and nothing changed, when the memory for that cannot be had. A floating
-    // piece is left floating. One edit is one undo step, until it ends.
+    // piece is left floating. One edit is one undo step, until it ends; an
+    // edit still open is closed by this one.
     DocumentEdit edit(const QRect& rect);
 
     // Makes `image` (Format_ARGB32_Premultiplied, any size) the picture as one
@@ -192,4 +193,6 @@ private:
     QString name;
     bool changed = false;
     bool started = false;
+    // The number of the newest edit(): only that one may write or end its step.
+    quint64 editSerial = 0;
 };

@@ -6,14 +6,16 @@
 
 #include <utility>
 
-DocumentEdit::DocumentEdit(Document* document)
+DocumentEdit::DocumentEdit(Document* document, quint64 serial)
     : document(document)
+    , serial(serial)
     , open(true)
 {
 }
 
 DocumentEdit::DocumentEdit(DocumentEdit&& other) noexcept
     : document(std::move(other.document))
+    , serial(other.serial)
     , open(std::exchange(other.open, false))
 {
 }
@@ -23,6 +25,7 @@ DocumentEdit& DocumentEdit::operator=(DocumentEdit&& other) noexcept
     if (this != &other) {
         end();
         document = std::move(other.document);
+        serial = other.serial;
         open = std::exchange(other.open, false);
     }
     return *this;
@@ -35,7 +38,7 @@ DocumentEdit::~DocumentEdit()
 
 bool DocumentEdit::isOpen() const
 {
-    return open && document;
+    return open && document && document->editSerial == serial;
 }
 
 bool DocumentEdit::paint(const QRect& rect, const std::function<void(QPainter&)>& draw)

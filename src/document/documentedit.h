@@ -17,7 +17,9 @@ class QPainter;
 // declaration refused for want of memory writes nothing and returns false;
 // the caller tells the user and stops.
 //
-// Movable, not copyable. An edit outliving its document does nothing.
+// One edit at a time: an edit is open until it ends or a newer edit of its
+// document opens. Movable, not copyable. An edit outliving its document, or
+// closed, does nothing.
 class DocumentEdit
 {
 public:
@@ -28,7 +30,8 @@ public:
     DocumentEdit& operator=(const DocumentEdit&) = delete;
     ~DocumentEdit();
 
-    // False when the edit was refused at its start, or has ended.
+    // False when the edit was refused at its start, has ended, or a newer
+    // edit of the document has opened.
     bool isOpen() const;
 
     // Paints into `rect` (image pixels, clipped to the picture): `draw` gets a
@@ -47,8 +50,10 @@ public:
 
 private:
     friend class Document;
-    explicit DocumentEdit(Document* document);
+    DocumentEdit(Document* document, quint64 serial);
 
     QPointer<Document> document;
+    // Which of the document's edits this is (Document::editSerial).
+    quint64 serial = 0;
     bool open = false;
 };
