@@ -89,7 +89,7 @@ void StatusFields::showView()
         zoomLabel->clear();
         return;
     }
-    const QImage& image = canvas->image();
+    const QImage& image = canvas->document()->image();
     sizeLabel->setText(tr("%1 x %2", "image size").arg(image.width()).arg(image.height()));
     // Before the first reset the view is empty and there is no zoom to show.
     const double viewWidth = canvas->viewRect().width();
@@ -106,7 +106,7 @@ void StatusFields::showPointer(const QPointF& imagePos)
 {
     pointerInside = true;
     // Compared before rounding: a view zoomed far out reaches positions no int holds.
-    const QSize size = canvas ? canvas->image().size() : QSize();
+    const QSize size = canvas ? canvas->document()->size() : QSize();
     if (imagePos.x() >= 0 && imagePos.y() >= 0 && imagePos.x() < size.width()
         && imagePos.y() < size.height())
         pixelLabel->setText(tr("%1, %2", "pixel position")
