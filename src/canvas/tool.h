@@ -12,8 +12,9 @@ class QColor;
 class QPainter;
 class Tool;
 
-// What a tool may ask of the window it works in: the drawing colour, the
-// status texts and the low-memory message. The window implements it.
+// What a tool (or other work the window runs, such as a filter) may ask of
+// the window it works in: the drawing colour, the status texts and the
+// low-memory message. The window implements it.
 class ToolHost
 {
 public:
