@@ -1,0 +1,17 @@
+#pragma once
+
+#include "layer.h"
+
+#include <QList>
+#include <QRect>
+
+class QImage;
+
+// Writes into `rect` of `target` the composite of `layers` (bottom first, each
+// of `target`'s size): transparency, then every visible layer composited onto
+// what lies below with its blend mode, its opacity multiplying its alpha, in
+// premultiplied Format_ARGB32_Premultiplied. A single Normal layer at full
+// opacity composites to its own pixels exactly. `rect` is clipped to the
+// target. Reads only `rect` of each layer and writes only `rect` of
+// `target`, so disjoint rectangles may be composited on several threads.
+void composite_layers(const QList<Layer>& layers, const QRect& rect, QImage* target);
