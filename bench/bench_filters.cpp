@@ -1,6 +1,7 @@
 #include "brushtool.h"
 #include "bumpfilter.h"
 #include "canvas.h"
+#include "feedbackrandom.h"
 #include "filterrunner.h"
 #include "invertfilter.h"
 #include "mainwindow.h"
@@ -22,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 // Each filter's pixel work alone (into a result image reused between
@@ -83,7 +83,7 @@ void bench_command(benchmark::State& state, Filter& filter)
         canvas.maskRegion();
     }
     FilterRunner runner(nullptr, nullptr);
-    std::srand(1);
+    MorlelateFilter::generator().seed(1);
     runner.repeat(&filter, &canvas);
     canvas.undo();
     for (auto _ : state) {
@@ -103,7 +103,7 @@ void BM_Filter_Invert_Work(benchmark::State& state)
 void BM_Filter_Mosaic_Work(benchmark::State& state)
 {
     MorlelateFilter filter(nullptr);
-    std::srand(1);
+    MorlelateFilter::generator().seed(1);
     bench_work(state, filter, 16);
 }
 

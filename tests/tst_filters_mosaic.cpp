@@ -1,4 +1,5 @@
 #include "createbrush.h"
+#include "feedbackrandom.h"
 #include "filtertestutil.h"
 #include "maskbits.h"
 #include "morlelatefilter.h"
@@ -33,6 +34,8 @@ class TestMorlelateFilter : public QObject
     Q_OBJECT
 
 private slots:
+    void generatorGivesTheLibraryRandSequence_data();
+    void generatorGivesTheLibraryRandSequence();
     void stampCount_data();
     void stampCount();
     void twoRandomNumbersPerStamp_data();
@@ -53,6 +56,37 @@ private slots:
 private:
     MorlelateFilter filter{nullptr};
 };
+
+void TestMorlelateFilter::generatorGivesTheLibraryRandSequence_data()
+{
+    QTest::addColumn<bool>("seeded");
+    QTest::addColumn<uint>("seed");
+    QTest::newRow("never seeded") << false << 1u;
+    QTest::newRow("0, taken as 1") << true << 0u;
+    QTest::newRow("1") << true << 1u;
+    QTest::newRow("77") << true << 77u;
+    QTest::newRow("the congruential modulus") << true << 2147483647u;
+    QTest::newRow("2^31, negative as a word") << true << 2147483648u;
+    QTest::newRow("largest") << true << 4294967295u;
+}
+
+// A million numbers, each equal to what the C library's rand() gives after
+// srand() of the same seed (a program that never seeds it has the seed 1).
+void TestMorlelateFilter::generatorGivesTheLibraryRandSequence()
+{
+    QFETCH(bool, seeded);
+    QFETCH(uint, seed);
+    FeedbackRandom random;
+    if (seeded)
+        random.seed(seed);
+    std::srand(seed);
+    for (int i = 0; i < 1000000; ++i) {
+        const int expected = std::rand();
+        const int next = random.next();
+        if (next != expected)
+            QFAIL(qPrintable(QStringLiteral("number %1 is %2, not %3").arg(i).arg(next).arg(expected)));
+    }
+}
 
 void TestMorlelateFilter::stampCount_data()
 {
@@ -90,13 +124,13 @@ void TestMorlelateFilter::twoRandomNumbersPerStamp()
     QFETCH(QSize, area);
     QFETCH(int, size);
     const QImage source = noiseImage(area.width(), area.height(), 1, false);
-    std::srand(77);
+    MorlelateFilter::generator().seed(77);
     const QImage result = mosaic(filter, source, size);
-    const int next = std::rand();
-    std::srand(77);
+    const int next = MorlelateFilter::generator().next();
+    MorlelateFilter::generator().seed(77);
     for (qint64 i = 0; i < 2 * MorlelateFilter::stampCount(area, size); ++i)
-        std::rand();
-    QCOMPARE(next, std::rand());
+        MorlelateFilter::generator().next();
+    QCOMPARE(next, MorlelateFilter::generator().next());
     if (MorlelateFilter::stampCount(area, size) == 0)
         COMPARE_IMAGES(result, filled(area.width(), area.height(), 0));
 }
@@ -211,7 +245,7 @@ void TestMorlelateFilter::replaysTheStampSequence()
     QFETCH(int, size);
     QFETCH(QSize, area);
     const QImage source = noiseImage(area.width(), area.height(), 9, true);
-    std::srand(2024);
+    MorlelateFilter::generator().seed(2024);
     const QImage result = mosaic(filter, source, size);
 
     const QBitmap shape(QStringLiteral(":/data/morl_bitmap_small.png"));
@@ -220,10 +254,10 @@ void TestMorlelateFilter::replaysTheStampSequence()
     QPainter painter(&expected);
     std::map<quint32, QImage> stamps;
     int outside = 0;
-    std::srand(2024);
+    MorlelateFilter::generator().seed(2024);
     for (qint64 i = 0; i < MorlelateFilter::stampCount(source.size(), size); ++i) {
-        const int x = std::rand() % (source.width() + 2 * size) - size;
-        const int y = std::rand() % (source.height() + 2 * size) - size;
+        const int x = MorlelateFilter::generator().next() % (source.width() + 2 * size) - size;
+        const int y = MorlelateFilter::generator().next() % (source.height() + 2 * size) - size;
         const QRect image = source.rect();
         outside += !image.contains(x, y);
         const QRgb colour = pixelAt(source, std::clamp(x, 0, image.right()), std::clamp(y, 0, image.bottom()));
@@ -261,10 +295,10 @@ void TestMorlelateFilter::stampsShareColoursByKey()
     QPainter(&source).fillRect(128, 0, 128, 128, QColor(right));
 
     std::map<quint32, QRgb> firstOfKey;
-    std::srand(5);
+    MorlelateFilter::generator().seed(5);
     for (qint64 i = 0; i < MorlelateFilter::stampCount(source.size(), size); ++i) {
-        const int x = std::rand() % (source.width() + 2 * size) - size;
-        std::rand();
+        const int x = MorlelateFilter::generator().next() % (source.width() + 2 * size) - size;
+        MorlelateFilter::generator().next();
         const QRgb colour = x < 128 ? left : right;
         firstOfKey.emplace(colour & 0xf8f8f8u, colour);
     }
@@ -273,7 +307,7 @@ void TestMorlelateFilter::stampsShareColoursByKey()
         expected.insert(entry.second);
     QCOMPARE(int(expected.size()), colours); // both halves are sampled
 
-    std::srand(5);
+    MorlelateFilter::generator().seed(5);
     const QImage result = mosaic(filter, source, size);
     std::set<QRgb> found;
     for (int y = 0; y < result.height(); ++y)
@@ -299,14 +333,14 @@ void TestMorlelateFilter::reportsEveryHundredthStamp()
 // Cancelling at step 100 stops after stamp 100, the 101st, has been drawn.
 void TestMorlelateFilter::cancelStopsAfterTheReportedStamp()
 {
-    std::srand(12);
+    MorlelateFilter::generator().seed(12);
     QImage result;
     QVERIFY(!filter.apply(noiseImage(800, 600, 3, false), result, {16}, [](int step) { return step < 100; }));
-    const int next = std::rand();
-    std::srand(12);
+    const int next = MorlelateFilter::generator().next();
+    MorlelateFilter::generator().seed(12);
     for (int i = 0; i < 2 * 101; ++i)
-        std::rand();
-    QCOMPARE(next, std::rand());
+        MorlelateFilter::generator().next();
+    QCOMPARE(next, MorlelateFilter::generator().next());
 }
 
 void TestMorlelateFilter::sealedMasksMatchSpans_data()

@@ -1,5 +1,6 @@
 #include "bumpfilter.h"
 #include "canvas.h"
+#include "feedbackrandom.h"
 #include "filterrunner.h"
 #include "filtertestutil.h"
 #include "invertfilter.h"
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QtTest>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -43,7 +43,7 @@ std::unique_ptr<Filter> make_filter(const QString& name)
 QImage work_on(int threads, const Filter& filter, const QImage& source, int value)
 {
     const ThreadCap scope(threads);
-    std::srand(77);
+    MorlelateFilter::generator().seed(77);
     return applied(filter, source, {value});
 }
 
@@ -62,7 +62,7 @@ QImage command_on(int threads, const QString& name, const QImage& source)
     painter.fillRect(QRect(source.width() * 2 / 3, 3, 11, source.height() / 2), Qt::color1);
     painter.end();
     canvas.updateMaskStuff();
-    std::srand(78);
+    MorlelateFilter::generator().seed(78);
     FilterRunner(nullptr, nullptr).repeat(make_filter(name).get(), &canvas);
     return canvas.image();
 }

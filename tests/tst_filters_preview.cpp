@@ -1,6 +1,7 @@
 #include "bumpfilter.h"
 #include "canvas.h"
 #include "canvasfixture.h"
+#include "feedbackrandom.h"
 #include "filtertestutil.h"
 #include "mainwindow.h"
 #include "maskbits.h"
@@ -232,7 +233,7 @@ void TestFilterPreview::mosaicRunsAfterAPreviewAsWithout()
     const QImage source = noiseImage(200, 150, 3, false);
     const auto twoRuns = [&source](bool preview, int previewSize) {
         MorlelateFilter mosaic(nullptr);
-        std::srand(41);
+        MorlelateFilter::generator().seed(41);
         if (preview)
             render_preview(mosaic, source, QImage(), SampleGrid::whole(QRect(20, 10, 100, 80)), {previewSize});
         const QImage first = applied(mosaic, source, {16});
@@ -298,12 +299,12 @@ void TestFilterPreview::dialogShowsTheLastValueAndOkRunsIt()
     // the dialog's preview will see.
     const int start = entry == "Morlelure" ? 50 : entry == "Morlify" ? 25 : 16;
     const int chosen = start + steps;
-    std::srand(5);
+    MorlelateFilter::generator().seed(5);
     const QImage expected = run(*newFilter(entry), before, chosen, selected);
     const QImage expectedPreview = grid.gather(expected);
     QVERIFY(!expectedPreview.isNull());
 
-    std::srand(5);
+    MorlelateFilter::generator().seed(5);
     int sliderValue = 0;
     bool previewMatched = false;
     QRect shownArea;
@@ -339,7 +340,7 @@ void TestFilterPreview::cancelLeavesWhatACancelWithoutPreviewLeaves()
     auto* mosaic = window->findChild<MorlelateFilter*>();
     QVERIFY(mosaic);
 
-    std::srand(17);
+    MorlelateFilter::generator().seed(17);
     bool previewed = false;
     windowdriver::answerNext("ParameterDialog", [&](QWidget* dialog) {
         QTest::keyClick(slider(dialog), Qt::Key_PageDown);
@@ -356,7 +357,7 @@ void TestFilterPreview::cancelLeavesWhatACancelWithoutPreviewLeaves()
 
     windowdriver::press(window, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(canvas->undoCount(), 2);
-    std::srand(17);
+    MorlelateFilter::generator().seed(17);
     COMPARE_IMAGES(canvas->image(), run(MorlelateFilter(nullptr), before, 16, QRect()));
 }
 

@@ -1,6 +1,7 @@
 #include "addresslimit.h"
 #include "bumpfilter.h"
 #include "canvas.h"
+#include "feedbackrandom.h"
 #include "filterrunner.h"
 #include "filtertestutil.h"
 #include "invertfilter.h"
@@ -16,7 +17,6 @@
 #include <QSlider>
 #include <QtTest>
 
-#include <cstdlib>
 #include <memory>
 
 using namespace filtertest;
@@ -155,10 +155,10 @@ void TestFilterProtocol::runChangesTheWholeImage()
 {
     QFETCH(QString, name);
     FilterCase c = filterCase(name, window.get());
-    std::srand(3);
+    MorlelateFilter::generator().seed(3);
     const QImage expected = composed(source, c.expected(source));
     QVERIFY(expected != source);
-    std::srand(3);
+    MorlelateFilter::generator().seed(3);
     runner->repeat(c.filter.get(), canvas.get());
     COMPARE_IMAGES(canvas->image(), expected);
     QCOMPARE(canvas->undoCount(), 2);
@@ -178,9 +178,9 @@ void TestFilterProtocol::selectionConfinesTheChange()
     FilterCase c = filterCase(name, window.get());
     const QRect selection(30, 20, 70, 50);
     select_rect(canvas.get(), selection);
-    std::srand(3);
+    MorlelateFilter::generator().seed(3);
     const QImage expected = composed(source, c.expected(source), selection);
-    std::srand(3);
+    MorlelateFilter::generator().seed(3);
     runner->repeat(c.filter.get(), canvas.get());
     COMPARE_IMAGES(canvas->image(), expected);
     QVERIFY(expected.copy(selection) != source.copy(selection));

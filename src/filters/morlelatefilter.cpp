@@ -1,6 +1,7 @@
 #include "morlelatefilter.h"
 
 #include "bandbuckets.h"
+#include "feedbackrandom.h"
 #include "mosaicstamps.h"
 #include "placestamps.h"
 #include "runinbands.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -62,10 +62,10 @@ qint64 MorlelateFilter::stampCount(const QSize& area, int size)
 // The random numbers of a chunk are drawn by one thread, two per stamp in
 // stamp order, while the others place the stamps drawn so far. The progress
 // tests of a chunk's stamps are made before its random numbers are drawn, so
-// that a cancelled run has called rand() exactly as often as when it stops
+// that a cancelled run has drawn exactly as many as when it stops
 // after the stamp whose test is refused: the stamps up to that one still
 // draw theirs (their pixels are discarded with the run). Random numbers kept
-// by a preview are taken before rand() is called.
+// by a preview are taken before the generator is drawn from.
 bool MorlelateFilter::apply(const QImage& source, QImage& result, const FilterSettings& settings,
                             const ProgressCallback& progress) const
 {
@@ -254,10 +254,16 @@ MosaicStamps MorlelateFilter::blankStamps(int size) const
     return *blank;
 }
 
+FeedbackRandom& MorlelateFilter::generator()
+{
+    static FeedbackRandom shared;
+    return shared;
+}
+
 int MorlelateFilter::nextRandom() const
 {
     if (takenAhead == drawnAhead.size())
-        return std::rand();
+        return generator().next();
     const int next = drawnAhead[takenAhead++];
     if (takenAhead == drawnAhead.size()) {
         drawnAhead.clear();
@@ -269,7 +275,7 @@ int MorlelateFilter::nextRandom() const
 void MorlelateFilter::drawAhead(size_t count) const
 {
     while (drawnAhead.size() - takenAhead < count)
-        drawnAhead.push_back(std::rand());
+        drawnAhead.push_back(generator().next());
 }
 
 bool MorlelateFilter::samplesRowsApart() const

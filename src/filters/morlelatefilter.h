@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class FeedbackRandom;
 class MosaicStamps;
 class QImage;
 class QSize;
@@ -30,14 +31,14 @@ public:
     // The pixel work: stamps of half-size `size`, the value of its one
     // parameter (4 to 100), on a transparent
     // `result`, colours sampled from `source`. Takes two random numbers per
-    // stamp, those a preview kept first, then from rand(), and reports every
+    // stamp, those a preview kept first, then from generator(), and reports every
     // hundredth stamp to `progress`; false when cancelled.
     bool apply(const QImage& source, QImage& result, const FilterSettings& settings,
                const ProgressCallback& progress) const override;
 
     // The stamps apply() would draw, at the samples, over the picture. Their
-    // random numbers are drawn from rand() once, here, and kept: apply()
-    // takes the kept ones before it calls rand() again, so a preview changes
+    // random numbers are drawn from generator() once, here, and kept: apply()
+    // takes the kept ones before it draws from it again, so a preview changes
     // neither the stamps of the run that follows nor those of later runs.
     bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result,
                       const FilterSettings& settings) const override;
@@ -47,11 +48,16 @@ public:
     // The stamp count, capped to INT_MAX.
     int stepCount(const QSize& area, const FilterSettings& settings) const override;
 
+    // The random numbers of every mosaic of the process: one sequence, in
+    // which a run goes on where the last one stopped. Used by one run or
+    // preview at a time, on the thread that draws its stamps.
+    static FeedbackRandom& generator();
+
 private:
     // The stamps of half-size `size` before any colour is added; the tables
     // of the last size asked for are kept. Any thread.
     MosaicStamps blankStamps(int size) const;
-    // The next random number of the stamp sequence: a kept one, else rand().
+    // The next random number of the stamp sequence: a kept one, else generator()'s.
     int nextRandom() const;
     // Keeps at least `count` random numbers ahead.
     void drawAhead(size_t count) const;
@@ -60,7 +66,7 @@ private:
     MaskBits shape;
     mutable QMutex blankMutex;
     mutable std::unique_ptr<MosaicStamps> blank;
-    // Drawn from rand() for a preview, oldest first; those from takenAhead
+    // Drawn from generator() for a preview, oldest first; those from takenAhead
     // on are not yet taken by a run.
     mutable std::vector<int> drawnAhead;
     mutable size_t takenAhead = 0;
