@@ -77,6 +77,8 @@ class CountingHost : public ToolHost
 public:
     QColor drawColor() const override { return Qt::black; }
     void setDrawColor(const QColor&) override {}
+    QColor secondColor() const override { return Qt::white; }
+    void setSecondColor(const QColor&) override {}
     void setStatus(const QString&) override {}
     void showLowMemory() override { ++lowMemory; }
     void toolSettingChanged(const Tool*) override {}

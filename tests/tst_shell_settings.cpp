@@ -1,6 +1,7 @@
 #include "brushtool.h"
 #include "canvas.h"
 #include "magicwandtool.h"
+#include "colorpanel.h"
 #include "mainwindow.h"
 #include "recentfiles.h"
 #include "recentfilesmenu.h"
@@ -94,6 +95,9 @@ void TestSettings::roundTripInFreshWindow()
     window->resize(640, 420);
     window->findChild<QDockWidget*>()->setFloating(true);
     window->setDrawColor(QColor(10, 20, 30));
+    window->setSecondColor(QColor(40, 50, 60));
+    const QList<QColor> recent = window->colorPanel()->recentColors();
+    QCOMPARE(recent.size(), 2);
     // Brush: three sizes up from 15 (20, 25, 30), 70 %.
     windowdriver::press(window, Qt::Key_B);
     for (int i = 0; i < 3; ++i)
@@ -122,6 +126,8 @@ void TestSettings::roundTripInFreshWindow()
     QCOMPARE(fresh.saveState(), state);
     QVERIFY(fresh.findChild<QDockWidget*>()->isFloating());
     QCOMPARE(fresh.drawColor(), QColor(10, 20, 30));
+    QCOMPARE(fresh.secondColor(), QColor(40, 50, 60));
+    QCOMPARE(fresh.colorPanel()->recentColors(), recent);
     auto* brush = static_cast<BrushTool*>(fresh.toolNamed("brush"));
     QCOMPARE(brush->size(), 30);
     QCOMPARE(brush->opacity(), 70);
@@ -139,12 +145,12 @@ void TestSettings::damagedFileIgnored_data()
     QTest::newRow("binary garbage") << QByteArray("\x01\x02\xff\xfe[\x00\x00]]=\n\xc3\x28==", 16);
     QTest::newRow("values of the wrong kind") << QByteArray(
         "[window]\ngeometry=not a geometry\nstate=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\xff)\n"
-        "[drawing]\ncolor=purple-ish\n[brush]\nsize=huge\nopacity=@Invalid()\n"
+        "[drawing]\ncolor=purple-ish\nsecond=@Invalid()\n[brush]\nsize=huge\nopacity=@Invalid()\n"
         "[text]\nfont=,,,,\nopacity=-30\n[wand]\ntolerance=1e99\n[recent]\nfiles=@ByteArray(\\0\\x1)\n"
         "[quality]\njpeg=101\n");
     QTest::newRow("values out of range") << QByteArray(
         "[brush]\nsize=0\nopacity=1000\n[text]\nfont=Sans,-5,-1,5,400,0,0,0,0,0\n"
-        "[wand]\ntolerance=-1\n[drawing]\ncolor=#zzzzzz\n");
+        "[wand]\ntolerance=-1\n[drawing]\ncolor=#zzzzzz\nsecond=#12345\n");
 }
 
 void TestSettings::damagedFileIgnored()
@@ -157,6 +163,7 @@ void TestSettings::damagedFileIgnored()
     MainWindow window;
     QCOMPARE(window.size(), defaults.size());
     QCOMPARE(window.drawColor(), QColor(0, 128, 0));
+    QCOMPARE(window.secondColor(), QColor(255, 255, 255));
     auto* brush = static_cast<BrushTool*>(window.toolNamed("brush"));
     QCOMPARE(brush->size(), 15);
     QCOMPARE(brush->opacity(), 100);

@@ -34,7 +34,7 @@ private slots:
     void rounding();
     void pickedColour_data();
     void pickedColour();
-    void otherButtonDoesNothing();
+    void rightButtonPicksSecondColour();
 
 private:
     std::optional<ToolFixture<EyeDropperTool>> fixture;
@@ -140,11 +140,18 @@ void TestEyeDropper::pickedColour()
     QCOMPARE(window->drawColor().alpha(), 255);
 }
 
-void TestEyeDropper::otherButtonDoesNothing()
+// The right button takes the second colour and leaves the drawing colour;
+// the middle button takes nothing.
+void TestEyeDropper::rightButtonPicksSecondColour()
 {
     set_premultiplied(canvas, 10, 20, 0xff0000ff);
+    window->setSecondColor(Qt::white);
+    QTest::mouseClick(canvas, Qt::MiddleButton, Qt::NoModifier, canvas->imageToWidget(10, 20).toPoint());
+    QCOMPARE(window->drawColor(), startColour);
+    QCOMPARE(window->secondColor(), QColor(Qt::white));
     QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, canvas->imageToWidget(10, 20).toPoint());
     QCOMPARE(window->drawColor(), startColour);
+    QCOMPARE(window->secondColor(), QColor(0, 0, 255));
 }
 
 QTEST_MAIN(TestEyeDropper)

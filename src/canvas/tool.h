@@ -13,13 +13,17 @@ class QPainter;
 class Tool;
 
 // What a tool (or other work the window runs, such as a filter) may ask of
-// the window it works in: the drawing colour, the status texts and the
-// low-memory message. The window implements it.
+// the window it works in: the drawing and second colours, the status texts
+// and the low-memory message. The window implements it.
 class ToolHost
 {
 public:
     virtual QColor drawColor() const = 0;
     virtual void setDrawColor(const QColor& colour) = 0;
+    // The second (background) colour: what painting tools use when dragged
+    // with the right button, and the far end of a gradient.
+    virtual QColor secondColor() const = 0;
+    virtual void setSecondColor(const QColor& colour) = 0;
     // The tool's hint: shown now, and again whenever a status tip that
     // replaced it goes away.
     virtual void setStatus(const QString& text) = 0;

@@ -4,7 +4,7 @@
 #include "canvas.h"
 #include "clipboardcommands.h"
 #include "clipboardimage.h"
-#include "colorwidget.h"
+#include "colorpanel.h"
 #include "filecommands.h"
 #include "filter.h"
 #include "filterregistry.h"
@@ -37,7 +37,7 @@
 MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , currentCanvas(nullptr)
-    , colorWidget(nullptr)
+    , colors(nullptr)
     , toolSettingField(new ToolSettingField)
     , statusFields(new StatusFields)
     , filterRunner(new FilterRunner(this, this))
@@ -197,12 +197,22 @@ bool MainWindow::event(QEvent* e)
 
 QColor MainWindow::drawColor() const
 {
-    return colorWidget->color();
+    return colors->drawColor();
 }
 
 void MainWindow::setDrawColor(const QColor& c)
 {
-    colorWidget->setColor(c);
+    colors->setDrawColor(c);
+}
+
+QColor MainWindow::secondColor() const
+{
+    return colors->secondColor();
+}
+
+void MainWindow::setSecondColor(const QColor& c)
+{
+    colors->setSecondColor(c);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* e)
@@ -438,9 +448,12 @@ void MainWindow::initColorDock()
 {
     QDockWidget* dock = new QDockWidget;
     dock->setObjectName(QStringLiteral("colour"));
-    colorWidget = new ColorWidget;
-    dock->setWidget(colorWidget);
+    colors = new ColorPanel;
+    dock->setWidget(colors);
     addDockWidget(Qt::RightDockWidgetArea, dock);
+    // X and D work wherever the window has the focus, also with the dock closed.
+    addAction(colors->swapAction());
+    addAction(colors->resetAction());
 }
 
 QAction* MainWindow::addMenuItem(QMenu* menu, const QString& text, const char* shortcut,

@@ -15,7 +15,7 @@
 class AutoSaver;
 class Canvas;
 class ClipboardCommands;
-class ColorWidget;
+class ColorPanel;
 class FileCommands;
 class Filter;
 class FilterRunner;
@@ -27,7 +27,8 @@ class ToolBox;
 class ToolSettingField;
 
 // The one top-level window: at most one Canvas as central widget, the tool
-// bar (left), the colour dock (right), the status bar and the menus.
+// bar (left), the colour dock (right) with the two colours and the palette,
+// the status bar and the menus.
 class MainWindow : public QMainWindow, public ToolHost
 {
     Q_OBJECT
@@ -60,6 +61,10 @@ public:
     void toolSettingChanged(const Tool* tool) override;
     QColor drawColor() const override;
     void setDrawColor(const QColor& c) override;
+    QColor secondColor() const override;
+    void setSecondColor(const QColor& c) override;
+    // The colour dock's contents: the two colours and the palette.
+    ColorPanel* colorPanel() const { return colors; }
 
     // Read access for the rest of the program and for tests.
     Canvas* canvas() const { return currentCanvas; }
@@ -127,7 +132,7 @@ private:
     QString statusHint;
     RecentFilesKeeper* recentFilesKeeper = nullptr;
     ToolBox* toolBox = nullptr;
-    ColorWidget* colorWidget;
+    ColorPanel* colors;
     ToolSettingField* toolSettingField;
     StatusFields* statusFields;
     // The Filters menu's filters, in its order.

@@ -1,6 +1,7 @@
 #include "windowsettings.h"
 
 #include "brushtool.h"
+#include "colorpanel.h"
 #include "magicwandtool.h"
 #include "mainwindow.h"
 #include "settings.h"
@@ -14,6 +15,8 @@ namespace {
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString stateKey = QStringLiteral("window/state");
 const QString colorKey = QStringLiteral("drawing/color");
+const QString secondColorKey = QStringLiteral("drawing/second");
+const QString recentColorsKey = QStringLiteral("drawing/recent");
 const QString openFolderKey = QStringLiteral("folders/open");
 const QString saveFolderKey = QStringLiteral("folders/save");
 const QString brushSizeKey = QStringLiteral("brush/size");
@@ -50,7 +53,17 @@ void WindowSettings::restore() const
     const Settings settings;
     window->restoreGeometry(settings.bytes(geometryKey));
     window->restoreState(settings.bytes(stateKey));
+    ColorPanel* colors = window->colorPanel();
+    QList<QColor> recent;
+    for (const QString& name : settings.strings(recentColorsKey)) {
+        const QColor color = QColor::fromString(name);
+        if (color.isValid())
+            recent << color;
+    }
+    // The two colours first: each would otherwise push itself into the recent row.
     window->setDrawColor(settings.color(colorKey, window->drawColor()));
+    window->setSecondColor(settings.color(secondColorKey, window->secondColor()));
+    colors->setRecentColors(recent);
     auto* brush = static_cast<BrushTool*>(window->toolNamed(QStringLiteral("brush")));
     brush->setSize(settings.integer(brushSizeKey, brush->size(), 1, 256));
     brush->setOpacity(settings.integer(brushOpacityKey, brush->opacity(), 0, 100));
@@ -68,6 +81,11 @@ void WindowSettings::store()
     settings.setBytes(geometryKey, window->saveGeometry());
     settings.setBytes(stateKey, window->saveState());
     settings.setColor(colorKey, window->drawColor());
+    settings.setColor(secondColorKey, window->secondColor());
+    QStringList recent;
+    for (const QColor& color : window->colorPanel()->recentColors())
+        recent << color.name(QColor::HexArgb);
+    settings.setStrings(recentColorsKey, recent);
     const auto* brush = static_cast<const BrushTool*>(window->toolNamed(QStringLiteral("brush")));
     settings.setInteger(brushSizeKey, brush->size());
     settings.setInteger(brushOpacityKey, brush->opacity());

@@ -11,7 +11,7 @@ EyeDropperTool::~EyeDropperTool() = default;
 void EyeDropperTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
                                      Qt::MouseButtons, Qt::KeyboardModifiers)
 {
-    if (button != Qt::LeftButton)
+    if (button != Qt::LeftButton && button != Qt::RightButton)
         return;
     const QImage& image = canvas->document()->image();
     QPoint pixel;
@@ -19,7 +19,11 @@ void EyeDropperTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt:
         return;
     // pixel() hands out premultiplied formats as stored; convert the one pixel.
     const QRgb argb = image.copy(QRect(pixel, QSize(1, 1))).convertToFormat(QImage::Format_ARGB32).pixel(0, 0);
-    host->setDrawColor(QColor(qRed(argb), qGreen(argb), qBlue(argb)));
+    const QColor colour(qRed(argb), qGreen(argb), qBlue(argb));
+    if (button == Qt::RightButton)
+        host->setSecondColor(colour);
+    else
+        host->setDrawColor(colour);
 }
 
 void EyeDropperTool::activeEvent(bool active)

@@ -3,7 +3,8 @@
 #include "tool.h"
 
 // A left click makes the clicked image pixel's colour, un-premultiplied and
-// made opaque, the drawing colour. Shows a cross pointer while active.
+// made opaque, the drawing colour; a right click makes it the second colour.
+// Shows a cross pointer while active.
 class EyeDropperTool : public Tool
 {
 public:
