@@ -65,7 +65,7 @@ Q_DECLARE_METATYPE(QPolygonF)
 
 namespace {
 
-enum Combine { Replace, Add, Subtract };
+enum Combine { Replace, Add, Subtract, Intersect };
 
 const QSize imageSize(40, 30);
 const QRgb selectedColor = 0xff000000;
@@ -234,12 +234,15 @@ void TestSelectionTools::shapes_data()
     const QPolygonF rect(QRectF(10, 10, 15, 8));
     const Qt::KeyboardModifiers none;
     const Qt::KeyboardModifiers shiftAlt = Qt::ShiftModifier | Qt::AltModifier;
+    const Qt::KeyboardModifiers control = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shiftControl = Qt::ShiftModifier | Qt::ControlModifier;
     for (const QString tool : {"marquee", "lasso"}) {
         const QByteArray t = tool.toLatin1();
         QTest::addRow("%s: plain click empties", t.data()) << tool << initial << none << click << QPolygonF() << int(Replace);
         QTest::addRow("%s: shift click", t.data()) << tool << initial << Qt::KeyboardModifiers(Qt::ShiftModifier) << click << QPolygonF() << int(Add);
         QTest::addRow("%s: alt click", t.data()) << tool << initial << Qt::KeyboardModifiers(Qt::AltModifier) << click << QPolygonF() << int(Subtract);
-        QTest::addRow("%s: control is ignored", t.data()) << tool << initial << Qt::KeyboardModifiers(Qt::ControlModifier) << click << QPolygonF() << int(Replace);
+        QTest::addRow("%s: control click keeps the selection", t.data()) << tool << initial << control << click << QPolygonF() << int(Subtract);
+        QTest::addRow("%s: shift control click empties", t.data()) << tool << initial << shiftControl << click << QPolygonF() << int(Intersect);
     }
 
     const QPolygonF downRight({QPointF(10, 10), QPointF(18, 14), QPointF(25, 18)});
@@ -250,6 +253,10 @@ void TestSelectionTools::shapes_data()
     QTest::newRow("marquee: shift adds") << "marquee" << initial << Qt::KeyboardModifiers(Qt::ShiftModifier) << downRight << rect << int(Add);
     QTest::newRow("marquee: alt subtracts") << "marquee" << initial << Qt::KeyboardModifiers(Qt::AltModifier) << upLeft << rect << int(Subtract);
     QTest::newRow("marquee: alt wins over shift") << "marquee" << initial << shiftAlt << downRight << rect << int(Subtract);
+    QTest::newRow("marquee: control subtracts") << "marquee" << initial << control << downRight << rect << int(Subtract);
+    QTest::newRow("marquee: shift control intersects") << "marquee" << initial << shiftControl << upLeft << rect << int(Intersect);
+    QTest::newRow("marquee: intersection reaching past the image") << "marquee" << initial << shiftControl
+        << QPolygonF({QPointF(-20, 8), QPointF(14, 60)}) << QPolygonF(QRectF(-20, 8, 34, 52)) << int(Intersect);
     QTest::newRow("marquee: drag leaving the image") << "marquee" << initial << none
         << QPolygonF({QPointF(30, 20), QPointF(55, 45)}) << QPolygonF(QRectF(30, 20, 25, 25)) << int(Replace);
     QTest::newRow("marquee: drag from outside over the image") << "marquee" << initial << Qt::KeyboardModifiers(Qt::ShiftModifier)
@@ -264,6 +271,9 @@ void TestSelectionTools::shapes_data()
     QTest::newRow("lasso: shift adds") << "lasso" << initial << Qt::KeyboardModifiers(Qt::ShiftModifier) << triangle << triangle << int(Add);
     QTest::newRow("lasso: alt subtracts") << "lasso" << initial << Qt::KeyboardModifiers(Qt::AltModifier) << triangle << triangle << int(Subtract);
     QTest::newRow("lasso: alt wins over shift") << "lasso" << initial << shiftAlt << triangle << triangle << int(Subtract);
+    QTest::newRow("lasso: control subtracts") << "lasso" << initial << control << triangle << triangle << int(Subtract);
+    QTest::newRow("lasso: shift control intersects") << "lasso" << initial << shiftControl << triangle << triangle << int(Intersect);
+    QTest::newRow("lasso: intersection with two points empties") << "lasso" << initial << shiftControl << twoPoints << QPolygonF() << int(Intersect);
     const QPolygonF figureEight({QPointF(2, 2), QPointF(30, 16), QPointF(30, 2), QPointF(2, 16)});
     QTest::newRow("lasso: figure eight, both lobes") << "lasso" << initial << none << figureEight << figureEight << int(Replace);
     QPolygonF twice({QPointF(6, 4), QPointF(26, 4), QPointF(26, 20), QPointF(6, 20)});
@@ -301,6 +311,8 @@ void TestSelectionTools::shapes()
             return inShape;
         case Add:
             return before || inShape;
+        case Intersect:
+            return before && inShape;
         default:
             return before && !inShape;
         }
@@ -426,11 +438,11 @@ void TestSelectionTools::pointerAndStatus()
     QImage white(imageSize, QImage::Format_ARGB32_Premultiplied);
     white.fill(0xffffffff);
     open(white);
-    const QString shapeHint = "Press Shift or Alt to add and subtract selection";
+    const QString shapeHint = "Shift adds, Ctrl or Alt subtracts, Shift+Ctrl intersects";
     const QList<QPair<Tool*, QString>> tools = {
         {marquee.get(), shapeHint},
         {lasso.get(), shapeHint},
-        {wand.get(), "Press Shift or Alt to add and subtract selection, [ and ] to change tolerance"},
+        {wand.get(), "Shift adds, Ctrl or Alt subtracts, Shift+Ctrl intersects; [ ] tolerance"},
     };
     for (const auto& [tool, hint] : tools) {
         tool->setHost(&window);
@@ -627,6 +639,17 @@ void TestSelectionTools::wandCombination()
     COMPARE_IMAGES(selection(), selecting("c"));
     clickImage(QPointF(5, 3));
     COMPARE_IMAGES(selection(), selecting("d"));
+    clickImage(QPointF(0, 0), Qt::ShiftModifier);
+    clickImage(QPointF(2, 2), Qt::ShiftModifier);
+    COMPARE_IMAGES(selection(), selecting("ad."));
+    clickImage(QPointF(5, 3), Qt::ControlModifier);
+    COMPARE_IMAGES(selection(), selecting("a."));
+    // The white cross meets "a." in the white alone.
+    clickImage(QPointF(3, 0), Qt::ShiftModifier | Qt::ControlModifier);
+    COMPARE_IMAGES(selection(), selecting("."));
+    // A region outside the selection leaves nothing.
+    clickImage(QPointF(4, 0), Qt::ShiftModifier | Qt::ControlModifier);
+    COMPARE_IMAGES(selection(), selecting(""));
 }
 
 void TestSelectionTools::wandIgnoresOtherButtons()

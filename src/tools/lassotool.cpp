@@ -5,7 +5,7 @@
 #include <QPainter>
 
 LassoTool::LassoTool()
-    : SelectionTool(tr("Press Shift or Alt to add and subtract selection"))
+    : SelectionTool(tr("Shift adds, Ctrl or Alt subtracts, Shift+Ctrl intersects"))
 {
     points.reserve(10000);
 }
@@ -23,17 +23,14 @@ void LassoTool::dragMoved()
     points.append(dragEnd());
 }
 
-// Fewer than three points enclose nothing and select nothing.
+// Fewer than three points enclose nothing: they select nothing, and an
+// intersection with them empties the selection.
 void LassoTool::dragFinished()
 {
-    if (points.size() >= 3) {
-        const QBrush brush(subtracting() ? Qt::color0 : Qt::color1);
-        canvas->document()->paintSelection([&](QPainter& painter) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(brush);
+    if (points.size() >= 3 || combination() == Combination::Intersect)
+        combineShape([&](QPainter& painter) {
             painter.drawPolygon(points.constData(), int(points.size()), Qt::WindingFill);
         });
-    }
     points.clear();
 }
 

@@ -2,12 +2,13 @@
 
 #include "canvas.h"
 #include "floodfill.h"
+#include "intersectmasks.h"
 #include "maskbits.h"
 
 #include <new>
 
 MagicWandTool::MagicWandTool()
-    : SelectionTool(tr("Press Shift or Alt to add and subtract selection, [ and ] to change tolerance"))
+    : SelectionTool(tr("Shift adds, Ctrl or Alt subtracts, Shift+Ctrl intersects; [ ] tolerance"))
     , colourTolerance(64)
 {
 }
@@ -26,10 +27,17 @@ void MagicWandTool::dragStarted(Qt::KeyboardModifiers modifiers)
     // goes back to what it was before the combination rule cleared it.
     const QBitmap before = document->mask();
     SelectionTool::dragStarted(modifiers);
+    const bool intersect = combination() == Combination::Intersect;
     QBitmap mask = document->mask();
-    if (selectRegion(mask, image, seed, colourTolerance, subtracting())) {
-        document->setSelection(mask);
-        return;
+    if (intersect && !mask.isNull())
+        mask.clear();
+    if (selectRegion(mask, image, seed, colourTolerance, combination() == Combination::Subtract)) {
+        if (intersect)
+            mask = intersect_masks(before, mask);
+        if (!mask.isNull()) {
+            document->setSelection(mask);
+            return;
+        }
     }
     document->setSelection(before);
     if (host)

@@ -8,8 +8,8 @@
 #include <QRect>
 
 // Selects the 8-connected region of similar colour around a clicked pixel and
-// combines it with the selection (plain click replaces, Shift adds, Alt
-// subtracts). "[" and "]" lower and raise the tolerance.
+// combines it with the selection by the selection tools' rule (plain click
+// replaces, Shift adds, Ctrl or Alt subtracts, Shift+Ctrl intersects). "[" and "]" lower and raise the tolerance.
 class MagicWandTool : public SelectionTool
 {
 public:

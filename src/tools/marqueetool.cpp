@@ -5,7 +5,7 @@
 #include <QPainter>
 
 MarqueeTool::MarqueeTool()
-    : SelectionTool(tr("Press Shift or Alt to add and subtract selection"))
+    : SelectionTool(tr("Shift adds, Ctrl or Alt subtracts, Shift+Ctrl intersects"))
 {
 }
 
@@ -17,10 +17,10 @@ void MarqueeTool::dragFinished()
     // Clipped to the mask while still fractional: a corner zoomed far out lies
     // beyond the int range the fill narrows its rectangle to.
     const QRectF area = dragRect().normalized() & QRectF(document->mask().rect());
-    if (area.isEmpty())
+    // An empty rectangle meets nothing: intersecting with it empties the selection.
+    if (area.isEmpty() && combination() != Combination::Intersect)
         return;
-    const Qt::GlobalColor colour = subtracting() ? Qt::color0 : Qt::color1;
-    document->paintSelection([&](QPainter& painter) { painter.fillRect(area, colour); });
+    combineShape([&](QPainter& painter) { painter.fillRect(area, painter.brush()); });
 }
 
 void MarqueeTool::paintDrag(QPainter* painter)

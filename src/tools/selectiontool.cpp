@@ -1,6 +1,7 @@
 #include "selectiontool.h"
 
 #include "canvas.h"
+#include "intersectmasks.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -23,11 +24,56 @@ void SelectionTool::activeEvent(bool active)
         host->setStatus(active ? hint : QString());
 }
 
+SelectionTool::Combination SelectionTool::combinationFor(Qt::KeyboardModifiers modifiers)
+{
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool control = modifiers & Qt::ControlModifier;
+    if (shift && control)
+        return Combination::Intersect;
+    if (control || (modifiers & Qt::AltModifier))
+        return Combination::Subtract;
+    return shift ? Combination::Add : Combination::Replace;
+}
+
 void SelectionTool::dragStarted(Qt::KeyboardModifiers modifiers)
 {
-    if (!(modifiers & (Qt::ShiftModifier | Qt::AltModifier)))
+    rule = combinationFor(modifiers);
+    if (rule == Combination::Replace)
         canvas->document()->clearSelection();
-    subtract = modifiers & Qt::AltModifier;
+}
+
+void SelectionTool::combineShape(const std::function<void(QPainter&)>& draw)
+{
+    Document* document = canvas->document();
+    if (rule != Combination::Intersect) {
+        const QBrush ink(rule == Combination::Subtract ? Qt::color0 : Qt::color1);
+        document->paintSelection([&](QPainter& painter) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ink);
+            draw(painter);
+        });
+        return;
+    }
+    QBitmap shape(document->mask().size());
+    if (shape.isNull()) {
+        if (host)
+            host->showLowMemory();
+        return;
+    }
+    shape.clear();
+    {
+        QPainter painter(&shape);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QBrush(Qt::color1));
+        draw(painter);
+    }
+    const QBitmap both = intersect_masks(document->mask(), shape);
+    if (both.isNull()) {
+        if (host)
+            host->showLowMemory();
+        return;
+    }
+    document->setSelection(both);
 }
 
 void SelectionTool::setRubberBandStyle(QPainter* painter)

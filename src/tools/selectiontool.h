@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Base of the marquee, lasso and magic wand: the rule that combines a new
 // shape, drawn by a drag (a click, for the wand), with the document's
 // selection, and the cross pointer and status hint shown while one of them
@@ -17,15 +19,26 @@ public:
     // pointer and clears the status bar.
     void activeEvent(bool active) override;
 
+    // How a new shape meets the selection.
+    enum class Combination { Replace, Add, Subtract, Intersect };
+    // The combination rule, read off the modifiers held at the press that
+    // starts a shape: none replaces, Shift adds, Ctrl or Alt (with or without
+    // Shift) subtracts, Shift+Ctrl intersects. Ctrl stands beside Alt because
+    // many window managers take Alt+drag for moving the window.
+    static Combination combinationFor(Qt::KeyboardModifiers modifiers);
+
 protected:
     explicit SelectionTool(const QString& statusHint);
 
-    // The combination rule, applied at the press that starts a shape:
-    // neither Shift nor Alt clears the selection now (the shape replaces it),
-    // Shift alone adds, Alt (with or without Shift) subtracts, which
-    // subtracting() then tells until the next press.
+    // Applies the combination rule at the press: Replace clears the selection
+    // now; combination() then tells the rule until the next press.
     void dragStarted(Qt::KeyboardModifiers modifiers) override;
-    bool subtracting() const { return subtract; }
+    Combination combination() const { return rule; }
+    // Combines the shape that `draw` paints with the selection by the rule:
+    // `draw` fills the shape with the painter's brush (on the mask, or on a
+    // blank mask of its size to intersect with). The shape is not clipped to
+    // the picture. Without memory for an intersection the selection stays.
+    void combineShape(const std::function<void(QPainter&)>& draw);
 
     // Rubber bands show in inverted colours over any picture: difference
     // mode, no brush, a cosmetic (one screen pixel) solid white pen.
@@ -33,5 +46,5 @@ protected:
 
 private:
     QString hint;
-    bool subtract = false;
+    Combination rule = Combination::Replace;
 };
