@@ -54,6 +54,12 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     statusBar()->addPermanentWidget(toolSettingField);
     statusBar()->addPermanentWidget(statusFields);
     setAcceptDrops(true);
+    // The window holds the keyboard focus, which it passes on to the canvas
+    // (keyPressEvent()): the menu bar gives it back when its keyboard mode
+    // ends, a dialog when it closes, and a click anywhere that takes no focus
+    // of its own (the canvas, the tool bar) takes it back.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
     resize(800, 500);
     toolBox = new ToolBox(this, this);
     connect(toolBox, &ToolBox::toolChosen, this, &MainWindow::useTool);
