@@ -3,6 +3,7 @@
 #include "croptoselection.h"
 #include "handmadepictures.h"
 #include "mainwindow.h"
+#include "maskbits.h"
 #include "selectrect.h"
 #include "testutil.h"
 #include "windowdriver.h"
@@ -75,6 +76,9 @@ private slots:
     void foreignClipboard();
     void clipboardWithoutImage();
     void pasteAsNewImageAsksAboutChanges();
+    void pasteLargerThanCanvas_data();
+    void pasteLargerThanCanvas();
+    void pasteThatFitsAsksNothing();
 
 private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
@@ -467,6 +471,99 @@ void TestClipboard::pasteAsNewImageAsksAboutChanges()
     press(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(asked.shown);
     QCOMPARE(window->canvas(), canvas);
+}
+
+
+void TestClipboard::pasteLargerThanCanvas_data()
+{
+    QTest::addColumn<QSize>("pieceSize");
+    QTest::addColumn<QString>("answer");
+    for (const QSize size : {QSize(70, 20), QSize(30, 55), QSize(64, 48)}) {
+        const QByteArray name = QString("%1x%2").arg(size.width()).arg(size.height()).toLatin1();
+        for (const char* answer : {"Expand Canvas", "Keep Canvas Size", "Cancel"})
+            QTest::addRow("%s, %s", name.data(), answer) << size << QString(answer);
+    }
+}
+
+// A piece wider or taller than the 50 x 40 picture asks what to do. Expanding
+// grows the picture at the right and bottom, transparent, to just hold the
+// piece at the top-left corner, fixed and selected, as one undo step; keeping
+// the size floats it as usual and cuts it off when it is fixed; Cancel pastes
+// nothing.
+void TestClipboard::pasteLargerThanCanvas()
+{
+    QFETCH(QSize, pieceSize);
+    QFETCH(QString, answer);
+    const QImage picture = numbered_picture(50, 40);
+    Canvas* canvas = open(picture);
+    QVERIFY(canvas);
+    QImage piece(pieceSize, QImage::Format_ARGB32_Premultiplied);
+    piece.fill(0xff20c040);
+    put_on_clipboard(piece);
+    const int undos = canvas->undoCount();
+
+    windowdriver::Seen question;
+    windowdriver::answerMessageBox(answer, &question);
+    press(Qt::Key_V);
+    QVERIFY(question.shown);
+    QCOMPARE(question.text, QString("The pasted image is larger than the canvas."));
+
+    if (answer == "Cancel") {
+        QVERIFY(!canvas->hasFloatingPiece());
+        COMPARE_IMAGES(canvas->image(), picture);
+        QCOMPARE(canvas->undoCount(), undos);
+        return;
+    }
+    if (answer == "Keep Canvas Size") {
+        QVERIFY(canvas->hasFloatingPiece());
+        press(Qt::Key_Return, Qt::NoModifier);
+        QVERIFY(!canvas->hasFloatingPiece());
+        // The whole picture is in view: the piece lies at its corner.
+        COMPARE_IMAGES(canvas->image(), composed(picture, piece, QPoint(0, 0)));
+        QCOMPARE(canvas->undoCount(), undos + 1);
+        return;
+    }
+
+    // Expand Canvas: the piece where it lies, the old picture beside it, and
+    // transparency in the corner that neither covers.
+    const QSize grown(qMax(50, pieceSize.width()), qMax(40, pieceSize.height()));
+    QImage expected(grown, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < grown.height(); ++y)
+        for (int x = 0; x < grown.width(); ++x) {
+            quint32 value = 0;
+            if (x < pieceSize.width() && y < pieceSize.height())
+                value = 0xff20c040;
+            else if (x < 50 && y < 40)
+                value = 0xff000000u + 1u + quint32(x) + 1000u * quint32(y);
+            reinterpret_cast<quint32*>(expected.scanLine(y))[x] = value;
+        }
+    QVERIFY(!canvas->hasFloatingPiece());
+    COMPARE_IMAGES(canvas->image(), expected);
+    const MaskBits selected(canvas->mask());
+    for (int y = 0; y < grown.height(); ++y)
+        for (int x = 0; x < grown.width(); ++x)
+            QCOMPARE(selected.isSelected(x, y), x < pieceSize.width() && y < pieceSize.height());
+    QVERIFY(canvas->isChanged());
+    QCOMPARE(canvas->undoCount(), undos + 1);
+    press(Qt::Key_Z);
+    COMPARE_IMAGES(canvas->image(), picture);
+    QVERIFY(!canvas->isChanged());
+    press(Qt::Key_Y);
+    COMPARE_IMAGES(canvas->image(), expected);
+}
+
+void TestClipboard::pasteThatFitsAsksNothing()
+{
+    Canvas* canvas = open(numbered_picture(50, 40));
+    QVERIFY(canvas);
+    QImage piece(50, 40, QImage::Format_ARGB32_Premultiplied);
+    piece.fill(0xff20c040);
+    put_on_clipboard(piece);
+    windowdriver::Seen unexpected;
+    windowdriver::watchForModal(&unexpected);
+    press(Qt::Key_V);
+    QVERIFY2(!unexpected.shown, qPrintable(unexpected.text));
+    QVERIFY(canvas->hasFloatingPiece());
 }
 
 QTEST_MAIN(TestClipboard)

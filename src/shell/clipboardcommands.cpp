@@ -4,10 +4,13 @@
 #include "clipboardimage.h"
 #include "croptoselection.h"
 #include "mainwindow.h"
+#include "resizecanvas.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 
 #include <cmath>
 
@@ -60,12 +63,61 @@ bool ClipboardCommands::clipboardImage(QImage* image)
     return false;
 }
 
+ClipboardCommands::LargePaste ClipboardCommands::askAboutLargePaste()
+{
+    QMessageBox box(QMessageBox::Question, tr("Paste"), tr("The pasted image is larger than the canvas."),
+                    QMessageBox::NoButton, window);
+    QPushButton* expand = box.addButton(tr("Expand Canvas"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(tr("Keep Canvas Size"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(expand);
+    box.exec();
+    if (box.clickedButton() == expand)
+        return LargePaste::ExpandCanvas;
+    return box.clickedButton() == keep ? LargePaste::KeepCanvasSize : LargePaste::Cancel;
+}
+
+void ClipboardCommands::pasteExpandingCanvas(const QImage& piece)
+{
+    Document* document = window->canvas()->document();
+    const QSize size = document->size().expandedTo(piece.size());
+    QImage grown = resize_canvas(document->image(), size, Qt::AlignLeft | Qt::AlignTop);
+    QBitmap mask(size);
+    if (grown.isNull() || mask.isNull()) {
+        window->showLowMemory();
+        return;
+    }
+    {
+        // Source-over, as fixing a floating piece paints it.
+        QPainter painter(&grown);
+        painter.drawImage(QPoint(0, 0), piece);
+    }
+    mask.clear();
+    {
+        QPainter painter(&mask);
+        painter.fillRect(QRect(QPoint(0, 0), piece.size()), Qt::color1);
+    }
+    if (!document->replaceImage(grown, mask))
+        window->showLowMemory();
+}
+
 void ClipboardCommands::paste()
 {
     Canvas* canvas = window->canvas();
     QImage piece;
     if (!canvas || !clipboardImage(&piece))
         return;
+    if (piece.width() > canvas->document()->size().width() || piece.height() > canvas->document()->size().height()) {
+        switch (askAboutLargePaste()) {
+        case LargePaste::ExpandCanvas:
+            pasteExpandingCanvas(piece);
+            return;
+        case LargePaste::Cancel:
+            return;
+        case LargePaste::KeepCanvasSize:
+            break;
+        }
+    }
     // Back where it was copied from, when it came from this picture and
     // still fits; otherwise at the top-left corner of what is in view.
     QPoint at;

@@ -24,7 +24,12 @@ public:
     void copy();
     // Copies, then makes the selected part transparent as one undo step.
     void cut();
-    // Floats the clipboard's image over the picture.
+    // Floats the clipboard's image over the picture. An image wider or taller
+    // than the picture asks first: Expand Canvas grows the picture at the
+    // right and bottom (transparent) to hold it and paints it at the top-left
+    // corner, fixed and selected, as one undo step; Keep Canvas Size floats it
+    // as any other (what lies outside is cut off when it is fixed); Cancel
+    // pastes nothing.
     void paste();
     // Makes the clipboard's image the document, unsaved, once maybeSave()
     // lets the old one go.
@@ -36,7 +41,11 @@ signals:
     void pieceFloated();
 
 private:
+    enum class LargePaste { ExpandCanvas, KeepCanvasSize, Cancel };
+
     bool copySelection();
+    LargePaste askAboutLargePaste();
+    void pasteExpandingCanvas(const QImage& piece);
     // The clipboard's image; false, with the reason in the status bar, when
     // there is none.
     bool clipboardImage(QImage* image);
