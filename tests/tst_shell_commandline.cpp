@@ -27,13 +27,18 @@ private slots:
     void toolkitOptionsReachApplication();
     void parsing_data();
     void parsing();
+    void batchOptions();
     void programAnswers_data();
     void programAnswers();
     void severalFilesOpenFirst();
 
 private:
+    // The environment of a program run with its settings in `home`.
+    static QProcessEnvironment environmentIn(const QTemporaryDir& home);
     // The program run with `arguments` in a settings folder of its own.
     void startProgram(QProcess* process, const QStringList& arguments, const QTemporaryDir& home);
+    // The same with neither a display nor a toolkit platform in the environment.
+    void startWithoutDisplay(QProcess* process, const QStringList& arguments, const QTemporaryDir& home);
 
     QString file;
 };
@@ -55,6 +60,8 @@ void TestDesktopStartup::parsing_data()
     QTest::newRow("-h") << QStringList {"-h", "a.png"} << true << 0 << "--version" << "" << "";
     QTest::newRow("help names the autosave variable")
         << QStringList {"--help"} << true << 0 << "PINTAMO_AUTOSAVE_SECONDS" << "" << "";
+    QTest::newRow("help names the batch options")
+        << QStringList {"--help"} << true << 0 << "--apply <NAME[:parameter=value,...]>" << "" << "";
     QTest::newRow("--version") << QStringList {"--version"} << true << 0 << "pintamo " PINTAMO_VERSION "\n"
                                << "" << "";
     QTest::newRow("unknown option") << QStringList {"--frobnicate", "a.png"} << true << 2 << ""
@@ -62,6 +69,24 @@ void TestDesktopStartup::parsing_data()
     QTest::newRow("unknown short option") << QStringList {"-x"} << true << 2 << "" << "pintamo --help" << "";
     QTest::newRow("dash name after --") << QStringList {"--", "-dash.png"} << false << 0 << "" << ""
                                         << "-dash.png";
+    // The toolkit's options, read before the toolkit has taken them out.
+    QTest::newRow("toolkit option with value") << QStringList {"-style", "fusion", "a.png"} << false << 0 << ""
+                                               << "" << "a.png";
+    QTest::newRow("toolkit option joined") << QStringList {"--platform=offscreen", "-reverse", "a.png"} << false
+                                           << 0 << "" << "" << "a.png";
+    QTest::newRow("toolkit option's value is no file") << QStringList {"-qwindowtitle", "b.png"} << false << 0
+                                                       << "" << "" << "";
+    // Batch command lines that cannot run.
+    QTest::newRow("apply without output") << QStringList {"--apply", "morlert", "a.png"} << true << 2 << ""
+                                          << "either --output" << "";
+    QTest::newRow("output and output-dir") << QStringList {"--output", "b.png", "--output-dir", "d", "a.png"}
+                                           << true << 2 << "" << "either --output" << "";
+    QTest::newRow("output of two files") << QStringList {"--output", "c.png", "a.png", "b.png"} << true << 2 << ""
+                                         << "--output takes one file, 2 were given" << "";
+    QTest::newRow("format with output") << QStringList {"--output", "c.png", "--format", "jpg", "a.png"} << true
+                                        << 2 << "" << "--format goes with --output-dir" << "";
+    QTest::newRow("batch without file") << QStringList {"--output-dir", "d"} << true << 2 << ""
+                                        << "no file to work on" << "";
 }
 
 void TestDesktopStartup::parsing()
@@ -80,10 +105,27 @@ void TestDesktopStartup::parsing()
     QVERIFY2(line.errors().contains(errors), qPrintable(line.errors()));
     QCOMPARE(line.errors().isEmpty(), errors.isEmpty());
     QCOMPARE(line.file(), picture);
+    QVERIFY(!line.isBatch() || line.exits());
 }
 
-void TestDesktopStartup::startProgram(QProcess* process, const QStringList& arguments,
-                                      const QTemporaryDir& home)
+void TestDesktopStartup::batchOptions()
+{
+    const CommandLine line({"pintamo", "--apply", "levels:gamma=2", "--apply", "morlert", "--output-dir", "out",
+                            "--format", "webp", "--overwrite", "a.png", "b.jpg"});
+    QVERIFY(!line.exits());
+    QVERIFY(line.isBatch());
+    const CommandLine::Batch& batch = line.batch();
+    QCOMPARE(batch.filters, QStringList({"levels:gamma=2", "morlert"}));
+    QCOMPARE(batch.inputs, QStringList({"a.png", "b.jpg"}));
+    QCOMPARE(batch.outputFolder, QString("out"));
+    QCOMPARE(batch.format, QString("webp"));
+    QVERIFY(batch.output.isEmpty());
+    QVERIFY(batch.overwrite);
+    QVERIFY(!batch.listsFilters);
+    QVERIFY(line.file().isEmpty());
+}
+
+QProcessEnvironment TestDesktopStartup::environmentIn(const QTemporaryDir& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -91,10 +133,28 @@ void TestDesktopStartup::startProgram(QProcess* process, const QStringList& argu
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
     environment.insert("XDG_DATA_HOME", home.filePath("data"));
     environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    return environment;
+}
+
+void TestDesktopStartup::startProgram(QProcess* process, const QStringList& arguments,
+                                      const QTemporaryDir& home)
+{
+    process->setProcessEnvironment(environmentIn(home));
+    process->start(PINTAMO_EXECUTABLE, arguments);
+}
+
+void TestDesktopStartup::startWithoutDisplay(QProcess* process, const QStringList& arguments,
+                                             const QTemporaryDir& home)
+{
+    QProcessEnvironment environment = environmentIn(home);
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(name);
     process->setProcessEnvironment(environment);
     process->start(PINTAMO_EXECUTABLE, arguments);
 }
 
+// Run as from a terminal without a window system: no display, no platform
+// chosen. Nothing here may need one.
 void TestDesktopStartup::programAnswers_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -107,6 +167,10 @@ void TestDesktopStartup::programAnswers_data()
                                                   << "pintamo " PINTAMO_VERSION "\n" << "";
     QTest::newRow("unknown option") << QStringList {"--frobnicate"} << 2 << ""
                                     << "pintamo: Unknown option 'frobnicate'.";
+    QTest::newRow("unknown option and a file") << QStringList {"--bogus", "a.png"} << 2 << ""
+                                               << "pintamo: Unknown option 'bogus'.";
+    QTest::newRow("batch option error") << QStringList {"--apply", "morlert", "a.png"} << 2 << ""
+                                        << "give either --output";
 }
 
 void TestDesktopStartup::programAnswers()
@@ -118,7 +182,7 @@ void TestDesktopStartup::programAnswers()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcess process;
-    startProgram(&process, arguments, home);
+    startWithoutDisplay(&process, arguments, home);
     // No window, no splash: the answer comes at once.
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);

@@ -28,10 +28,11 @@ class TingeFilter : public Filter
 {
 public:
     explicit TingeFilter(bool previews, QObject* parent = nullptr)
-        : Filter({"Tinge",
-                  {FilterParameter::integer("Amount", 0, 255, 40), FilterParameter::yesNo("Invert", false),
-                   FilterParameter::choice("Channel", {"Red", "Green", "Blue"}, 0),
-                   FilterParameter::real("Gain", 0.0, 2.0, 1.0, 0.5)},
+        : Filter({"Tinge", "tinge",
+                  {FilterParameter::integer("Amount", "amount", 0, 255, 40),
+                   FilterParameter::yesNo("Invert", "invert", false),
+                   FilterParameter::choice("Channel", "channel", {"Red", "Green", "Blue"}, 0),
+                   FilterParameter::real("Gain", "gain", 0.0, 2.0, 1.0, 0.5)},
                   nullptr,
                   previews},
                  parent)

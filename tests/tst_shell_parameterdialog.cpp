@@ -43,14 +43,16 @@ private:
 
 std::vector<FilterParameter> TestParameterDialog::oneInteger(const char* label, int min, int max)
 {
-    return {FilterParameter::integer(label, min, max, min)};
+    return {FilterParameter::integer(label, "number", min, max, min)};
 }
 
 std::vector<FilterParameter> TestParameterDialog::everyKind()
 {
-    return {FilterParameter::integer("Radius", 0, 100, 10, 5), FilterParameter::real("Strength", 0.5, 2.0, 1.0, 0.25),
-            FilterParameter::yesNo("Keep edges", false), FilterParameter::choice("Edge", {"Clamp", "Wrap", "Mirror"}, 0),
-            FilterParameter::colour("Tint", Qt::red)};
+    return {FilterParameter::integer("Radius", "radius", 0, 100, 10, 5),
+            FilterParameter::real("Strength", "strength", 0.5, 2.0, 1.0, 0.25),
+            FilterParameter::yesNo("Keep edges", "keep-edges", false),
+            FilterParameter::choice("Edge", "edge", {"Clamp", "Wrap", "Mirror"}, 0),
+            FilterParameter::colour("Tint", "tint", Qt::red)};
 }
 
 QWidget* TestParameterDialog::widgetAt(ParameterDialog& dialog, int row, int column)

@@ -205,25 +205,27 @@ bool Document::paint(const QRect& rect, const std::function<void(QPainter&)>& dr
     return true;
 }
 
-bool Document::applyResult(const QImage& result)
+bool Document::applyResult(const QImage& result, QPainter::CompositionMode mode)
 {
     const QRect area = result.rect() & editArea();
     if (!aboutToChange(area))
         return false;
     QPainter painter(&img);
     selection.clip(&painter);
+    painter.setCompositionMode(mode);
     painter.drawImage(0, 0, result);
     painter.end();
     emit imageChanged(area);
     return true;
 }
 
-bool Document::applyResult(QImage&& result)
+bool Document::applyResult(QImage&& result, QPainter::CompositionMode mode)
 {
     if (!selectionBounds().isEmpty() || result.size() != img.size() || result.format() != img.format()
         || !result.isDetached() || !history.canTakeWhole())
-        return applyResult(std::as_const(result));
-    blend_over_in_place(result, img);
+        return applyResult(std::as_const(result), mode);
+    if (mode == QPainter::CompositionMode_SourceOver)
+        blend_over_in_place(result, img);
     copy_image_metadata(img, result);
     history.takeWhole(img, std::move(result));
     emit imageChanged(img.rect());

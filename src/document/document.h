@@ -8,6 +8,7 @@
 #include <QBitmap>
 #include <QImage>
 #include <QObject>
+#include <QPainter>
 #include <QRect>
 #include <QRegion>
 #include <QString>
@@ -168,12 +169,13 @@ private:
     QBitmap& writableMask() { return selection.bits(); }
     void maskWritten();
 
-    // Paints `result` at (0, 0) over the picture, source-over, clipped to the
+    // Paints `result` at (0, 0) on the picture with `mode` (source-over, or
+    // source: the result replaces the pixels, alpha too), clipped to the
     // selection, within the open step. Given a result of the picture's size
     // to keep, with no selection and nothing saved yet by the open step, the
     // result becomes the picture and the step keeps the old one whole.
-    bool applyResult(const QImage& result);
-    bool applyResult(QImage&& result);
+    bool applyResult(const QImage& result, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+    bool applyResult(QImage&& result, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
     // Paints into `rect` (clipped to the picture) with a painter clipped to
     // it and to the selection, after declaring it to the open step.
     bool paint(const QRect& rect, const std::function<void(QPainter&)>& draw);

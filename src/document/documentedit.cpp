@@ -46,11 +46,11 @@ bool DocumentEdit::paint(const QRect& rect, const std::function<void(QPainter&)>
     return isOpen() && document->paint(rect, draw);
 }
 
-bool DocumentEdit::applyResult(QImage&& result)
+bool DocumentEdit::applyResult(QImage&& result, QPainter::CompositionMode mode)
 {
     if (!isOpen())
         return false;
-    const bool applied = document->applyResult(std::move(result));
+    const bool applied = document->applyResult(std::move(result), mode);
     end();
     return applied;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainter>
 #include <QPointer>
 #include <QRect>
 
@@ -7,7 +8,6 @@
 
 class Document;
 class QImage;
-class QPainter;
 
 // An undoable write of a document's pixels in place, from Document::edit()
 // to end() (or destruction): one undo step. Every write names its rectangle,
@@ -39,11 +39,12 @@ public:
     // and `draw` not called, when the rectangle cannot be saved first.
     bool paint(const QRect& rect, const std::function<void(QPainter&)>& draw);
 
-    // Ends the edit with a filter's `result` (the picture's size) painted over
-    // the picture, source-over, inside the selection. A result it may keep,
-    // with no selection, becomes the picture without a copy. False, and the
-    // picture unchanged, when the memory cannot be had.
-    bool applyResult(QImage&& result);
+    // Ends the edit with a filter's `result` (the picture's size) painted on
+    // the picture with `mode` (source-over, or source to replace the pixels),
+    // inside the selection. A result it may keep, with no selection, becomes
+    // the picture without a copy. False, and the picture unchanged, when the
+    // memory cannot be had.
+    bool applyResult(QImage&& result, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
 
     // Closes the step: later writes of the document start a new one.
     void end();

@@ -16,8 +16,8 @@
 
 namespace {
 
-const Filter::Description relief = {QT_TRANSLATE_NOOP("Filter", "Morlelure"),
-                                    {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Value"), -100, 100, 50)},
+const Filter::Description relief = {QT_TRANSLATE_NOOP("Filter", "Morlelure"), "morlelure",
+                                    {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Value"), "value", -100, 100, 50)},
                                     QT_TRANSLATE_NOOP("Filter", "Morleluring...")};
 
 // The offset of a result pixel's source from the pixel itself, in pixels.

@@ -30,6 +30,11 @@ QString Filter::name() const
     return tr(info.name);
 }
 
+QString Filter::commandName() const
+{
+    return QString::fromLatin1(info.commandName);
+}
+
 FilterSettings Filter::defaultSettings() const
 {
     return FilterSettings::defaults(info.parameters);

@@ -5,6 +5,7 @@
 #include "progresscallback.h"
 
 #include <QObject>
+#include <QPainter>
 
 #include <vector>
 
@@ -13,7 +14,8 @@ class QSize;
 class QString;
 struct SampleGrid;
 
-// Base of the whole-image effects of the Filters menu: what a filter shows
+// Base of the whole-image filters of the Filters and Adjustments menus and of
+// the command line's --apply: what a filter shows
 // the user and its pixel work, a function of the source image, the settings
 // and a ProgressCallback that needs no dialog and no canvas. Asking, the
 // preview, progress and the undoable write are FilterRunner's. Owned by its
@@ -23,12 +25,19 @@ class Filter : public QObject
     Q_OBJECT
 
 public:
+    // Where the menus show a filter: the Filters menu, the Adjustments menu,
+    // or the Filters menu's effects, under a separator below the others.
+    enum class Menu { Filters, Adjustments, Effects };
+
     // What a filter shows the user, as untranslated texts marked with
     // QT_TRANSLATE_NOOP("Filter", ...) and translated on use.
     struct Description
     {
         // The menu entry, also the title of the parameter dialog.
         const char* name;
+        // The name on the command line: lower case with dashes
+        // ("gaussian-blur"), unique among the filters, never translated.
+        const char* commandName;
         // What the parameter dialog asks, in its order; none means the
         // filter runs without asking.
         std::vector<FilterParameter> parameters;
@@ -37,6 +46,11 @@ public:
         // Whether the parameter dialog shows the result while the values
         // are chosen.
         bool previews = true;
+        Menu menu = Menu::Filters;
+        // How the result goes onto the picture, inside the selection:
+        // source-over (a translucent result pixel blends with the picture's),
+        // or source (the result's pixel replaces the picture's, alpha too).
+        QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
     };
 
     Filter(Description description, QObject* parent);
@@ -44,6 +58,8 @@ public:
 
     // The menu entry, translated.
     QString name() const;
+    // Description::commandName.
+    QString commandName() const;
     const Description& description() const { return info; }
     // Every parameter at its default: the settings before any accepted dialog.
     FilterSettings defaultSettings() const;

@@ -7,7 +7,7 @@
 
 namespace {
 
-const Filter::Description invert = {QT_TRANSLATE_NOOP("Filter", "Morlert"), {}, nullptr};
+const Filter::Description invert = {QT_TRANSLATE_NOOP("Filter", "Morlert"), "morlert", {}, nullptr};
 
 // A function of its own, so that the loop sees its bounds as plain values and
 // is vectorised.

@@ -21,8 +21,8 @@
 
 namespace {
 
-const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"),
-                                    {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Size"), 4, 100, 16)},
+const Filter::Description mosaic = {QT_TRANSLATE_NOOP("Filter", "Morlelate"), "morlelate",
+                                    {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Size"), "size", 4, 100, 16)},
                                     QT_TRANSLATE_NOOP("Filter", "Morlelating...")};
 
 // The stamp rows a thread draws in a chunk of a run, and the most stamps a

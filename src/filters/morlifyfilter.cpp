@@ -40,8 +40,8 @@
 
 namespace {
 
-const Filter::Description boost = {QT_TRANSLATE_NOOP("Filter", "Morlify"),
-                                   {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Value"), 1, 100, 25)},
+const Filter::Description boost = {QT_TRANSLATE_NOOP("Filter", "Morlify"), "morlify",
+                                   {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Value"), "value", 1, 100, 25)},
                                    QT_TRANSLATE_NOOP("Filter", "Morlifying...")};
 
 constexpr int FullTurn = 36000;  // hundredths of a degree

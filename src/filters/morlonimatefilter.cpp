@@ -13,7 +13,7 @@ namespace {
 
 constexpr quint32 black = 0xff000000u;
 
-const Filter::Description tile = {QT_TRANSLATE_NOOP("Filter", "Morlonimate"), {},
+const Filter::Description tile = {QT_TRANSLATE_NOOP("Filter", "Morlonimate"), "morlonimate", {},
                                   QT_TRANSLATE_NOOP("Filter", "Morlonimating...")};
 
 // One table row of width n whose silhouette run spans first..last (-1, -1

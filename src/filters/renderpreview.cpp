@@ -27,6 +27,14 @@ bool render_band(const Filter& filter, const QImage& source, const QImage& mask,
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // The result goes onto the picture as a run would lay it.
+    const bool replaces = filter.description().composition == QPainter::CompositionMode_Source;
+    const auto lay = [replaces](const quint32* drawn, quint32* out, int count) {
+        if (replaces)
+            std::copy_n(drawn, count, out);
+        else
+            source_over(drawn, out, count);
+    };
     const int count = int(grid.columns.size());
     for (size_t j = 0; j < grid.rows.size(); ++j) {
         const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(grid.rows[j]));
@@ -35,7 +43,7 @@ bool render_band(const Filter& filter, const QImage& source, const QImage& mask,
         for (int i = 0; i < count; ++i)
             out[i] = in[grid.columns[size_t(i)]];
         if (mask.isNull()) {
-            source_over(drawn, out, count);
+            lay(drawn, out, count);
             continue;
         }
         // Runs of selected samples, each drawn at once.
@@ -52,7 +60,7 @@ bool render_band(const Filter& filter, const QImage& source, const QImage& mask,
             const int first = i;
             while (i < count && selected(i))
                 ++i;
-            source_over(drawn + first, out + first, i - first);
+            lay(drawn + first, out + first, i - first);
         }
     }
     return true;

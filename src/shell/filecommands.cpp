@@ -129,7 +129,7 @@ bool FileCommands::askQuality(const QString& format, int* quality)
 {
     const int start = settings.quality(format);
     ParameterDialog dialog(tr("%1 Quality").arg(format),
-                           {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Quality"), 0, 100, start)}, {start},
+                           {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Quality"), "quality", 0, 100, start)}, {start},
                            window);
     if (!dialog.exec())
         return false;

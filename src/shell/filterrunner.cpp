@@ -109,7 +109,7 @@ bool FilterRunner::ask(const Filter& filter, Canvas* canvas, FilterSettings& set
 
 void FilterRunner::execute(const Filter& filter, Canvas* canvas, const FilterSettings& settings)
 {
-    write(canvas, [&](const QImage& source, QImage& result) {
+    write(canvas, filter.description().composition, [&](const QImage& source, QImage& result) {
         std::unique_ptr<QProgressDialog> dialog;
         ProgressCallback progress = every_step;
         if (const char* label = filter.description().progressLabel) {
@@ -134,7 +134,8 @@ void FilterRunner::execute(const Filter& filter, Canvas* canvas, const FilterSet
     });
 }
 
-void FilterRunner::write(Canvas* canvas, const std::function<bool(const QImage&, QImage&)>& work) const
+void FilterRunner::write(Canvas* canvas, QPainter::CompositionMode composition,
+                         const std::function<bool(const QImage&, QImage&)>& work) const
 {
     // Under a selection the step saves what the result can change before the
     // work starts; with none, the result hands the step the old image whole.
@@ -150,7 +151,7 @@ void FilterRunner::write(Canvas* canvas, const std::function<bool(const QImage&,
         showLowMemory();
         return;
     }
-    if (work(document->image(), result) && !edit.applyResult(std::move(result)))
+    if (work(document->image(), result) && !edit.applyResult(std::move(result), composition))
         showLowMemory();
 }
 

@@ -3,6 +3,7 @@
 #include "filtersettings.h"
 
 #include <QObject>
+#include <QPainter>
 #include <QPointer>
 
 #include <functional>
@@ -65,10 +66,12 @@ private:
     void execute(const Filter& filter, Canvas* canvas, const FilterSettings& settings);
     // The one undoable write of a run: prepares the working image, takes the
     // document's edit of the selection's bounds, lets `work` build the result
-    // from the picture, then applies it inside the selection. When the memory
+    // from the picture, then lays it on the picture with `composition` inside
+    // the selection. When the memory
     // cannot be had, shows the low-memory text with image, mask and history
     // as they were; a `work` that fails leaves the image and the snapshot.
-    void write(Canvas* canvas, const std::function<bool(const QImage& source, QImage& result)>& work) const;
+    void write(Canvas* canvas, QPainter::CompositionMode composition,
+               const std::function<bool(const QImage& source, QImage& result)>& work) const;
     void remember(const Filter* filter, const FilterSettings& settings);
     void showLowMemory() const;
 

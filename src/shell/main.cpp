@@ -1,3 +1,4 @@
+#include "batchrun.h"
 #include "commandline.h"
 #include "mainwindow.h"
 #include "openstartupfile.h"
@@ -38,24 +39,26 @@ QStringList raw_arguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // --help and --version are answered without a window system, which a
+    // The command line is read before any application object, so that help,
+    // version, a batch run and every error need no window system, which a
     // terminal may not have.
-    if (CommandLine::asksForInformation(raw_arguments(argc, argv))) {
-        QCoreApplication core(argc, argv);
-        set_application_identity();
-        const CommandLine line(QCoreApplication::arguments());
-        print(line);
-        return line.exitCode();
-    }
-
-    // The toolkit takes its own options (-style, -platform, ...) out of the
-    // arguments here; the rest are the program's.
-    QApplication app(argc, argv);
     set_application_identity();
-    const CommandLine line(QApplication::arguments());
+    const CommandLine line(raw_arguments(argc, argv));
     print(line);
     if (line.exits())
         return line.exitCode();
+    if (line.isBatch()) {
+        // Some filters build their pictures through the toolkit's pixmaps,
+        // which want a GUI application: one that shows nothing, on a platform
+        // that needs no display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication gui(argc, argv);
+        return BatchRun(line.batch()).exec(stdout, stderr);
+    }
+
+    // The toolkit takes its own options (-style, -platform, ...) out of the
+    // arguments here.
+    QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pintamo.Pintamo"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.pintamo.Pintamo"),
                                                  QIcon(QStringLiteral(":/data/icon.png"))));
