@@ -1,166 +1,19 @@
 #include "loadimage.h"
 
-#include "inspectfile.h"
-#include "omittedrangedevice.h"
+#include "checkreadablefile.h"
+#include "decodeimage.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
-
-#include <utility>
-
-namespace {
-
-// Qt's own guard on decoding, in megabytes: the largest image accepted above,
-// decoded at up to 8 bytes per pixel (16-bit-per-channel formats).
-constexpr int decodeLimitMegabytes = int((maxImagePixels * 8) >> 20);
-// Normal progressive JPEGs have about ten scans, and Qt decodes the whole
-// picture once per scan: thousands of them (a known way to stall decoders)
-// would take minutes on a large picture.
-constexpr int maxJpegScans = 200;
-
-QString tr_load(const char* text)
-{
-    return QCoreApplication::translate("load_image", text);
-}
-
-QString read_error_reason(const QImageReader& reader)
-{
-    switch (reader.error()) {
-    case QImageReader::UnsupportedFormatError:
-        return tr_load("the file is not an image, or its format is not supported");
-    case QImageReader::InvalidDataError:
-        return tr_load("the file is damaged or incomplete");
-    case QImageReader::DeviceError:
-    case QImageReader::FileNotFoundError:
-        return tr_load("the file cannot be read");
-    default:
-        return tr_load("the image cannot be decoded (%1)").arg(reader.errorString());
-    }
-}
-
-// The PNG at `path` read without its colour-key chunk, at 16 bits, with the
-// key's colour made transparent; null, and `reason` set, on failure.
-QImage read_keyed_png(const QString& path, const FileLayout& layout, QString* reason)
-{
-    QFile file(path);
-    OmittedRangeDevice withoutKey(&file, layout.keyStart, layout.keyEnd);
-    if (!file.open(QIODevice::ReadOnly) || !withoutKey.open(QIODevice::ReadOnly)) {
-        *reason = tr_load("the file cannot be read");
-        return QImage();
-    }
-    QImageReader reader(&withoutKey, "png");
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        *reason = read_error_reason(reader);
-        return QImage();
-    }
-    image = std::move(image).convertToFormat(QImage::Format_RGBA64);
-    if (image.isNull()) {
-        *reason = tr_load("there is not enough memory to open it");
-        return QImage();
-    }
-    for (int y = 0; y < image.height(); ++y) {
-        auto* pixel = reinterpret_cast<QRgba64*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x, ++pixel)
-            if (pixel->red() == layout.colourKey[0] && pixel->green() == layout.colourKey[1]
-                && pixel->blue() == layout.colourKey[2])
-                pixel->setAlpha(0);
-    }
-    return image;
-}
-
-FileLayout layout_of(const QString& path, const QByteArray& format)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return FileLayout();
-    return inspect_file(format, &file);
-}
-
-} // namespace
 
 bool load_image(const QString& path, QImage* image, QString* reason)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        *reason = tr_load("the file does not exist");
+    if (!check_readable_file(path, reason))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = QCoreApplication::translate("load_image", "the file cannot be read");
         return false;
     }
-    if (info.isDir()) {
-        *reason = tr_load("it is a folder, not a file");
-        return false;
-    }
-    // A pipe or a device would block the reader or never end.
-    if (!info.isFile()) {
-        *reason = tr_load("it is a device or a pipe, not an ordinary file");
-        return false;
-    }
-    if (!info.isReadable()) {
-        *reason = tr_load("you are not allowed to read the file");
-        return false;
-    }
-    if (info.size() == 0) {
-        *reason = tr_load("the file is empty");
-        return false;
-    }
-
-    QImageReader::setAllocationLimit(decodeLimitMegabytes);
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (!reader.canRead()) {
-        *reason = read_error_reason(reader);
-        return false;
-    }
-    // Qt's readers fill a cut-off JPEG, BMP or GIF with grey or black and
-    // report success: opening it would pass damage off as the picture. Walked
-    // before Qt reads the header, whose JPEG reader searches a file of zeros
-    // for the next marker to its end, however far that is. Only that refusal
-    // comes first: the others wait for the size check, whose reason is clearer.
-    const FileLayout layout = layout_of(path, reader.format());
-    if (layout.oversized) {
-        *reason = tr_load("the file is damaged: it is far larger than its picture can be");
-        return false;
-    }
-    // Asking for the size reads only the header, so a huge image is refused at once.
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > maxImagePixels) {
-        *reason = tr_load("the image is too large: %1 x %2 pixels").arg(size.width()).arg(size.height());
-        return false;
-    }
-    if (!layout.complete) {
-        *reason = tr_load("the file is damaged or incomplete");
-        return false;
-    }
-    if (layout.scans > maxJpegScans) {
-        *reason = tr_load("the JPEG picture is stored in %1 passes, too many to decode in "
-                          "reasonable time (at most %2)")
-                      .arg(layout.scans)
-                      .arg(maxJpegScans);
-        return false;
-    }
-
-    QImage decoded;
-    if (layout.hasColourKey) {
-        decoded = read_keyed_png(path, layout, reason);
-        if (decoded.isNull())
-            return false;
-    } else {
-        decoded = reader.read();
-        if (decoded.isNull()) {
-            *reason = read_error_reason(reader);
-            return false;
-        }
-    }
-    // Converted in place where Qt can (same or smaller depth): a picture
-    // near the limit then needs no second gigabyte.
-    QImage converted = std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (converted.isNull()) {
-        *reason = tr_load("there is not enough memory to open it");
-        return false;
-    }
-    *image = converted;
-    return true;
+    return decode_image(&file, image, reason);
 }

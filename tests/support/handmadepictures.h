@@ -32,3 +32,33 @@ inline QImage numbered_picture(int width, int height)
     }
     return image;
 }
+
+// Premultiplied pixels of random colour and alpha, the same for a `seed`: a
+// quarter opaque, an eighth transparent, some channels at 0 or at their
+// alpha (the edges of the blend formulas), the rest anywhere.
+inline QImage random_premultiplied(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    quint32 state = seed * 2654435761u + 1;
+    const auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const quint32 kind = next() % 8;
+            const quint32 alpha = kind < 2 ? 255 : kind == 2 ? 0 : next() % 256;
+            quint32 pixel = alpha << 24;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const quint32 edge = next() % 6;
+                const quint32 value = edge == 0 ? 0 : edge == 1 ? alpha : next() % (alpha + 1);
+                pixel |= value << shift;
+            }
+            line[x] = pixel;
+        }
+    }
+    return image;
+}

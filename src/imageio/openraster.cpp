@@ -1,0 +1,641 @@
+#include "openraster.h"
+
+#include "checkreadablefile.h"
+#include "compositeinbands.h"
+#include "decodeimage.h"
+#include "loadimage.h"
+#include "runinbands.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char* const mimeType = "image/openraster";
+const char* const stackName = "stack.xml";
+
+// stack.xml of a thousand layers takes a few hundred kilobytes.
+constexpr qint64 maxStackBytes = qint64(8) << 20;
+// Stacks inside stacks, each composited on its own before the one above.
+constexpr int maxStackDepth = 64;
+// Every layer and stack of a file may need an image of the picture's size
+// at once: together they may hold four of the largest pictures.
+constexpr qint64 maxTotalPixels = 4 * maxImagePixels;
+// The thumbnail fits this square.
+constexpr int thumbnailSize = 256;
+
+QString tr_ora(const char* text)
+{
+    return QCoreApplication::translate("open_raster", text);
+}
+
+QString no_memory()
+{
+    return tr_ora("there is not enough memory to open it");
+}
+
+// --- Reading -------------------------------------------------------------------
+
+// What stack.xml says of one layer or stack. Offsets are in the picture's
+// pixels, relative to the stack that holds the item.
+struct StackItem
+{
+    bool isStack = false;
+    QString name;
+    QString source;
+    int x = 0;
+    int y = 0;
+    qreal opacity = 1.0;
+    bool visible = true;
+    BlendMode blendMode = BlendMode::Normal;
+    // Top first, as in the file.
+    QList<StackItem> children;
+};
+
+struct StackDocument
+{
+    int width = 0;
+    int height = 0;
+    QList<StackItem> items;
+    int itemCount = 0;
+    QStringList warnings;
+};
+
+// An offset attribute: whole pixels (some writers add a fraction), 0 when
+// absent or unreadable, clamped so that sums of offsets cannot overflow.
+int offset_attribute(const QXmlStreamAttributes& attributes, const char* name)
+{
+    bool ok = false;
+    const double value = attributes.value(QLatin1String(name)).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    return int(std::clamp(std::round(value), -1e8, 1e8));
+}
+
+// A source names an entry inside the archive: nothing absolute and no way up.
+bool is_inside_archive(const QString& source)
+{
+    if (source.isEmpty() || source.startsWith(QLatin1Char('/')) || source.startsWith(QLatin1Char('\\'))
+        || (source.size() > 1 && source.at(1) == QLatin1Char(':')))
+        return false;
+    const QStringList parts = source.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    return !parts.contains(QStringLiteral(".."));
+}
+
+// Reads stack.xml into a tree of items, refusing what no picture needs.
+class StackParser
+{
+public:
+    explicit StackParser(const QByteArray& xml) : reader(xml) {}
+
+    bool parse(StackDocument* document, QString* reason)
+    {
+        this->document = document;
+        this->reason = reason;
+        if (!reader.readNextStartElement() || reader.name() != QLatin1String("image"))
+            return damaged();
+        const QXmlStreamAttributes attributes = reader.attributes();
+        bool widthOk = false;
+        bool heightOk = false;
+        const qint64 width = attributes.value(QLatin1String("w")).toLongLong(&widthOk);
+        const qint64 height = attributes.value(QLatin1String("h")).toLongLong(&heightOk);
+        if (!widthOk || !heightOk || width <= 0 || height <= 0) {
+            *reason = tr_ora("the picture's size in the file is missing or not valid");
+            return false;
+        }
+        if (width > maxImagePixels || height > maxImagePixels || width * height > maxImagePixels) {
+            *reason = tr_ora("the image is too large: %1 x %2 pixels").arg(width).arg(height);
+            return false;
+        }
+        document->width = int(width);
+        document->height = int(height);
+        bool haveStack = false;
+        while (reader.readNextStartElement()) {
+            if (reader.name() == QLatin1String("stack") && !haveStack) {
+                haveStack = true;
+                if (!readStack(&document->items, 1))
+                    return false;
+            } else {
+                reader.skipCurrentElement();
+            }
+        }
+        if (reader.hasError())
+            return damaged();
+        if (!haveStack) {
+            *reason = tr_ora("the file's list of layers is empty");
+            return false;
+        }
+        const qint64 pixels = qint64(document->itemCount) * width * height;
+        if (pixels > maxTotalPixels) {
+            *reason = tr_ora("the picture's %1 layers of %2 x %3 pixels need more memory than can be given to them")
+                          .arg(document->itemCount)
+                          .arg(width)
+                          .arg(height);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool damaged()
+    {
+        *reason = tr_ora("the file's list of layers is damaged (%1)")
+                      .arg(reader.hasError() ? reader.errorString() : tr_ora("no image element"));
+        return false;
+    }
+
+    // The children of the stack element being read, up to its end.
+    bool readStack(QList<StackItem>* items, int depth)
+    {
+        if (depth > maxStackDepth) {
+            *reason = tr_ora("the layers are nested more than %1 deep").arg(maxStackDepth);
+            return false;
+        }
+        while (reader.readNextStartElement()) {
+            const bool isStack = reader.name() == QLatin1String("stack");
+            if (!isStack && reader.name() != QLatin1String("layer")) {
+                addWarning(tr_ora("Parts of the picture that are neither layers nor stacks were left out"));
+                reader.skipCurrentElement();
+                continue;
+            }
+            if (++document->itemCount > maxOpenRasterLayers) {
+                *reason = tr_ora("the picture has more than %1 layers").arg(maxOpenRasterLayers);
+                return false;
+            }
+            StackItem item = readItem(isStack);
+            if (isStack) {
+                if (!readStack(&item.children, depth + 1))
+                    return false;
+            } else {
+                if (!is_inside_archive(item.source)) {
+                    *reason = tr_ora("a layer's image lies outside the file: \"%1\"").arg(item.source);
+                    return false;
+                }
+                reader.skipCurrentElement();
+            }
+            items->append(std::move(item));
+        }
+        return !reader.hasError() || damaged();
+    }
+
+    StackItem readItem(bool isStack)
+    {
+        const QXmlStreamAttributes attributes = reader.attributes();
+        StackItem item;
+        item.isStack = isStack;
+        item.name = attributes.value(QLatin1String("name")).toString();
+        item.source = attributes.value(QLatin1String("src")).toString();
+        item.x = offset_attribute(attributes, "x");
+        item.y = offset_attribute(attributes, "y");
+        bool ok = false;
+        const double opacity = attributes.value(QLatin1String("opacity")).toDouble(&ok);
+        if (ok && std::isfinite(opacity))
+            item.opacity = std::clamp(opacity, 0.0, 1.0);
+        item.visible = attributes.value(QLatin1String("visibility")) != QLatin1String("hidden");
+        const QString compositeOp = attributes.value(QLatin1String("composite-op")).toString();
+        if (!compositeOp.isEmpty() && !blend_mode_from_composite_op(compositeOp, &item.blendMode))
+            addWarning(tr_ora("The blend mode \"%1\" is unknown here and was read as Normal").arg(compositeOp));
+        return item;
+    }
+
+    void addWarning(const QString& warning)
+    {
+        if (!document->warnings.contains(warning))
+            document->warnings.append(warning);
+    }
+
+    QXmlStreamReader reader;
+    StackDocument* document = nullptr;
+    QString* reason = nullptr;
+};
+
+// A zip archive open for reading.
+class ArchiveReader
+{
+public:
+    explicit ArchiveReader(const QString& path)
+    {
+        int error = 0;
+        archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    }
+    ~ArchiveReader()
+    {
+        if (archive)
+            zip_discard(archive);
+    }
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    bool isOpen() const { return archive != nullptr; }
+
+    // The bytes of the entry `name`, refused when they would be more than
+    // `limit`: inflating stops there, whatever the archive claims.
+    bool read(const QString& name, qint64 limit, QByteArray* bytes, QString* reason)
+    {
+        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+        if (index < 0) {
+            *reason = tr_ora("the file is damaged: its part \"%1\" is missing").arg(name);
+            return false;
+        }
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+            *reason = tr_ora("the file is damaged: its part \"%1\" cannot be read").arg(name);
+            return false;
+        }
+        if (stat.size > zip_uint64_t(limit))
+            return tooLarge(name, reason);
+        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
+        if (!file) {
+            *reason = tr_ora("the file is damaged: its part \"%1\" cannot be read (%2)")
+                          .arg(name, QString::fromLocal8Bit(zip_strerror(archive)));
+            return false;
+        }
+        QByteArray data;
+        bool ok = true;
+        try {
+            data.resize(qsizetype(stat.size));
+        } catch (const std::bad_alloc&) {
+            zip_fclose(file);
+            *reason = no_memory();
+            return false;
+        }
+        qint64 done = 0;
+        while (ok && done < data.size()) {
+            const zip_int64_t got = zip_fread(file, data.data() + done, zip_uint64_t(data.size() - done));
+            ok = got > 0;
+            done += std::max<zip_int64_t>(got, 0);
+        }
+        // The archive's directory may understate what the entry inflates to.
+        char beyond = 0;
+        const bool more = ok && zip_fread(file, &beyond, 1) > 0;
+        ok = zip_fclose(file) == 0 && ok;
+        if (more)
+            return tooLarge(name, reason);
+        if (!ok) {
+            *reason = tr_ora("the file is damaged: its part \"%1\" cannot be read").arg(name);
+            return false;
+        }
+        *bytes = std::move(data);
+        return true;
+    }
+
+private:
+    static bool tooLarge(const QString& name, QString* reason)
+    {
+        *reason = tr_ora("the file is damaged: its part \"%1\" is far larger than the picture can be").arg(name);
+        return false;
+    }
+
+    zip_t* archive = nullptr;
+};
+
+// A transparent image of `size`; null when there is no memory for it.
+QImage transparent_image(const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull())
+        image.fill(0);
+    return image;
+}
+
+// Builds the layers of a parsed stack from the archive's images.
+class LayerBuilder
+{
+public:
+    LayerBuilder(ArchiveReader* archive, const QSize& size) : archive(archive), size(size)
+    {
+        // A PNG of the picture's size holds at most 8 bytes a pixel and one
+        // filter byte a row, stored; the rest allows for the chunks' framing,
+        // stored deflate blocks and ancillary chunks.
+        imageLimit = qint64(size.width()) * size.height() * 8 * 9 / 8 + size.height() + (qint64(4) << 20);
+    }
+
+    // `items` (top first) into `layers` (bottom first), their offsets
+    // relative to `origin`.
+    bool build(const QList<StackItem>& items, const QPoint& origin, QList<Layer>* layers, QString* reason)
+    {
+        for (auto item = items.crbegin(); item != items.crend(); ++item) {
+            Layer layer;
+            layer.name = item->name;
+            layer.visible = item->visible;
+            layer.opacity = item->opacity;
+            layer.blendMode = item->blendMode;
+            const QPoint offset = origin + QPoint(item->x, item->y);
+            if (item->isStack) {
+                QList<Layer> children;
+                if (!build(item->children, offset, &children, reason))
+                    return false;
+                layer.image = transparent_image(size);
+                if (layer.image.isNull()) {
+                    *reason = no_memory();
+                    return false;
+                }
+                composite_in_bands(children, layer.image.rect(), &layer.image);
+            } else if (!readImage(item->source, offset, &layer.image, reason)) {
+                return false;
+            }
+            layers->append(std::move(layer));
+        }
+        return true;
+    }
+
+private:
+    bool readImage(const QString& source, const QPoint& offset, QImage* image, QString* reason)
+    {
+        QByteArray bytes;
+        if (!archive->read(source, imageLimit, &bytes, reason))
+            return false;
+        QBuffer header(&bytes);
+        header.open(QIODevice::ReadOnly);
+        const QSize imageSize = QImageReader(&header).size();
+        if (imageSize.width() > size.width() || imageSize.height() > size.height()) {
+            *reason = tr_ora("the layer \"%1\" is larger than the picture: %2 x %3 pixels")
+                          .arg(source)
+                          .arg(imageSize.width())
+                          .arg(imageSize.height());
+            return false;
+        }
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        QImage decoded;
+        QString why;
+        if (!decode_image(&device, &decoded, &why)) {
+            *reason = tr_ora("the layer \"%1\" cannot be read: %2").arg(source, why);
+            return false;
+        }
+        if (decoded.size() == size && offset.isNull()) {
+            *image = decoded;
+            return true;
+        }
+        *image = transparent_image(size);
+        if (image->isNull()) {
+            *reason = no_memory();
+            return false;
+        }
+        const QRect placed = QRect(offset, decoded.size()) & image->rect();
+        for (int y = placed.top(); y <= placed.bottom(); ++y)
+            std::memcpy(image->scanLine(y) + placed.left() * 4,
+                        decoded.constScanLine(y - offset.y()) + (placed.left() - offset.x()) * 4,
+                        size_t(placed.width()) * 4);
+        return true;
+    }
+
+    ArchiveReader* archive;
+    QSize size;
+    qint64 imageLimit = 0;
+};
+
+// --- Writing -------------------------------------------------------------------
+
+QString tr_save(const char* text)
+{
+    return QCoreApplication::translate("save_image", text);
+}
+
+// One entry of the archive being written.
+struct ArchiveEntry
+{
+    QString name;
+    QByteArray bytes;
+    // PNGs are compressed already: they are stored, as the mimetype must be.
+    bool deflate = false;
+};
+
+QString layer_source(qsizetype index)
+{
+    return QStringLiteral("data/layer%1.png").arg(index);
+}
+
+QByteArray stack_xml(const QList<Layer>& layers)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("image"));
+    writer.writeAttribute(QStringLiteral("version"), QStringLiteral("0.0.5"));
+    writer.writeAttribute(QStringLiteral("w"), QString::number(layers.first().image.width()));
+    writer.writeAttribute(QStringLiteral("h"), QString::number(layers.first().image.height()));
+    writer.writeAttribute(QStringLiteral("xres"), QStringLiteral("72"));
+    writer.writeAttribute(QStringLiteral("yres"), QStringLiteral("72"));
+    writer.writeStartElement(QStringLiteral("stack"));
+    for (qsizetype i = layers.size() - 1; i >= 0; --i) {
+        const Layer& layer = layers.at(i);
+        writer.writeEmptyElement(QStringLiteral("layer"));
+        writer.writeAttribute(QStringLiteral("name"), layer.name);
+        writer.writeAttribute(QStringLiteral("src"), layer_source(i));
+        writer.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
+        writer.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
+        // The shortest text that reads back as the same number.
+        writer.writeAttribute(QStringLiteral("opacity"),
+                              QString::number(layer.opacity, 'g', QLocale::FloatingPointShortest));
+        writer.writeAttribute(QStringLiteral("visibility"),
+                              layer.visible ? QStringLiteral("visible") : QStringLiteral("hidden"));
+        writer.writeAttribute(QStringLiteral("composite-op"), blend_mode_composite_op(layer.blendMode));
+    }
+    writer.writeEndDocument();
+    return xml;
+}
+
+// The PNG file of `image`; empty when it cannot be encoded.
+QByteArray encode_png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return QByteArray();
+    return bytes;
+}
+
+// The zip archive of `entries`, in their order, written to `file`.
+bool write_archive(const QList<ArchiveEntry>& entries, QIODevice* file, QString* reason)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* archiveSource = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = archiveSource ? zip_open_from_source(archiveSource, ZIP_TRUNCATE, &error) : nullptr;
+    const auto failed = [&](const QString& why) {
+        *reason = tr_save("the file cannot be written (%1)").arg(why);
+        return false;
+    };
+    if (!archive) {
+        const QString why = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        if (archiveSource)
+            zip_source_free(archiveSource);
+        return failed(why);
+    }
+    zip_error_fini(&error);
+    // Kept past zip_close(), which writes the archive into it.
+    zip_source_keep(archiveSource);
+    for (const ArchiveEntry& entry : entries) {
+        zip_source_t* source = zip_source_buffer(archive, entry.bytes.constData(), zip_uint64_t(entry.bytes.size()), 0);
+        const zip_int64_t index =
+            source ? zip_file_add(archive, entry.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index),
+                                                  entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0) {
+            const QString why = QString::fromLocal8Bit(zip_strerror(archive));
+            if (source && index < 0)
+                zip_source_free(source);
+            zip_discard(archive);
+            zip_source_free(archiveSource);
+            return failed(why);
+        }
+    }
+    if (zip_close(archive) != 0) {
+        const QString why = QString::fromLocal8Bit(zip_strerror(archive));
+        zip_discard(archive);
+        zip_source_free(archiveSource);
+        return failed(why);
+    }
+    bool ok = zip_source_open(archiveSource) == 0;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    while (ok) {
+        const zip_int64_t got = zip_source_read(archiveSource, chunk.data(), zip_uint64_t(chunk.size()));
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = file->write(chunk.constData(), got) == got;
+    }
+    zip_source_close(archiveSource);
+    zip_source_free(archiveSource);
+    if (!ok)
+        return failed(file->errorString());
+    return true;
+}
+
+} // namespace
+
+bool load_open_raster(const QString& path, QList<Layer>* layers, QStringList* warnings, QString* reason)
+{
+    if (!check_readable_file(path, reason))
+        return false;
+    ArchiveReader archive(path);
+    if (!archive.isOpen()) {
+        *reason = tr_ora("the file is not an OpenRaster picture, or it is damaged");
+        return false;
+    }
+    QByteArray mimetype;
+    if (!archive.read(QStringLiteral("mimetype"), 256, &mimetype, reason))
+        return false;
+    if (mimetype.trimmed() != mimeType) {
+        *reason = tr_ora("the file is not an OpenRaster picture");
+        return false;
+    }
+    QByteArray xml;
+    if (!archive.read(QString::fromLatin1(stackName), maxStackBytes, &xml, reason))
+        return false;
+    StackDocument document;
+    if (!StackParser(xml).parse(&document, reason))
+        return false;
+    QList<Layer> built;
+    try {
+        LayerBuilder builder(&archive, QSize(document.width, document.height));
+        if (!builder.build(document.items, QPoint(), &built, reason))
+            return false;
+    } catch (const std::bad_alloc&) {
+        *reason = no_memory();
+        return false;
+    }
+    if (built.isEmpty()) {
+        *reason = tr_ora("the file's list of layers is empty");
+        return false;
+    }
+    *layers = std::move(built);
+    warnings->append(document.warnings);
+    return true;
+}
+
+bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* reason)
+{
+    if (layers.isEmpty()) {
+        *reason = tr_save("the picture has no layer to write");
+        return false;
+    }
+    const QSize size = layers.first().image.size();
+    if (std::any_of(layers.cbegin(), layers.cend(), [&](const Layer& layer) { return layer.image.size() != size; })) {
+        *reason = tr_save("the layers are not all of the picture's size");
+        return false;
+    }
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists()) {
+        *reason = tr_save("the folder \"%1\" does not exist").arg(QDir::toNativeSeparators(info.absolutePath()));
+        return false;
+    }
+    QImage merged = transparent_image(size);
+    if (merged.isNull()) {
+        *reason = tr_save("there is not enough memory to write it");
+        return false;
+    }
+    composite_in_bands(layers, merged.rect(), &merged);
+    const QImage thumbnail = merged.width() > thumbnailSize || merged.height() > thumbnailSize
+        ? merged.scaled(thumbnailSize, thumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        : merged;
+
+    // The layers, then the composite and the thumbnail, each encoded on a
+    // thread of its own.
+    QList<const QImage*> images;
+    for (const Layer& layer : layers)
+        images.append(&layer.image);
+    images << &merged << &thumbnail;
+    QList<QByteArray> encoded(images.size());
+    run_in_bands(int(images.size()), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            encoded[i] = encode_png(*images.at(i));
+    }, ProgressCallback());
+    if (std::any_of(encoded.cbegin(), encoded.cend(), [](const QByteArray& png) { return png.isEmpty(); })) {
+        *reason = tr_save("there is not enough memory to write it");
+        return false;
+    }
+
+    QList<ArchiveEntry> entries;
+    entries.append({QStringLiteral("mimetype"), QByteArray(mimeType), false});
+    entries.append({QString::fromLatin1(stackName), stack_xml(layers), true});
+    for (qsizetype i = 0; i < layers.size(); ++i)
+        entries.append({layer_source(i), encoded.at(i), false});
+    entries.append({QStringLiteral("mergedimage.png"), encoded.at(layers.size()), false});
+    entries.append({QStringLiteral("Thumbnails/thumbnail.png"), encoded.at(layers.size() + 1), false});
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *reason = tr_save("the file cannot be created (%1)").arg(file.errorString());
+        return false;
+    }
+    if (!write_archive(entries, &file, reason)) {
+        file.cancelWriting();
+        return false;
+    }
+    // commit() does not notice a short write in its own final flush, so
+    // flush first (as save_image() does).
+    if (!file.flush()) {
+        *reason = tr_save("the file cannot be written (%1)").arg(file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *reason = tr_save("the file cannot be written (%1)").arg(file.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#include "compositeinbands.h"
+
+#include "compositelayers.h"
+#include "runinbands.h"
+
+#include <QImage>
+
+#include <algorithm>
+
+namespace {
+
+// Rectangles of fewer pixels are composited on the calling thread alone.
+constexpr qint64 bandedArea = 256 * 256;
+
+} // namespace
+
+void composite_in_bands(const QList<Layer>& layers, const QRect& rect, QImage* target)
+{
+    const QRect area = rect & target->rect();
+    if (qint64(area.width()) * area.height() < bandedArea) {
+        composite_layers(layers, area, target);
+        return;
+    }
+    const qint64 rowCost = qint64(area.width()) * std::max<qsizetype>(1, layers.size());
+    run_in_bands(
+        area.height(), band_rows(area.height(), rowCost),
+        [&](int begin, int end) {
+            composite_layers(layers, QRect(area.left(), area.top() + begin, area.width(), end - begin), target);
+        },
+        ProgressCallback());
+}
