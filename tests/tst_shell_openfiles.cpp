@@ -262,12 +262,13 @@ void TestDesktopFiles::openDialogListsReadableFormats()
     QCOMPARE(filters.at(1), QString("All files (*)"));
 
     const QString images = filters.at(0);
-    QVERIFY2(images.startsWith("Images (*.png *."), qPrintable(images));
+    QVERIFY2(images.startsWith("Images (*.png *.ora *."), qPrintable(images));
     QVERIFY(images.endsWith(")"));
     const QStringList patterns = images.mid(8, images.size() - 9).split(' ');
     QStringList expected;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         expected << "*." + QString::fromLatin1(format);
+    expected << "*.ora";
     expected.removeDuplicates();
     QVERIFY(expected.contains("*.jpg") && expected.contains("*.bmp"));
     QCOMPARE(QSet<QString>(patterns.begin(), patterns.end()), QSet<QString>(expected.begin(), expected.end()));
@@ -291,6 +292,7 @@ void TestDesktopFiles::saveDialogListsWritableFormats()
     QCOMPARE(dialog.title, QString("Save Image"));
     QVERIFY(!filters.isEmpty());
     QCOMPARE(filters.first(), QString("PNG image (*.png)"));
+    QCOMPARE(filters.value(1), QString("OpenRaster image (*.ora)"));
     QCOMPARE(selected, QString("PNG image (*.png)"));
 
     // The two suffixes of JPEG and of TIFF share one entry, the usual one first.
@@ -304,6 +306,7 @@ void TestDesktopFiles::saveDialogListsWritableFormats()
         else
             expected << QString("%1 image (*.%2)").arg(name.toUpper(), name);
     }
+    expected << "OpenRaster image (*.ora)";
     expected.removeDuplicates();
     QVERIFY(expected.contains("JPEG image (*.jpg *.jpeg)"));
     QCOMPARE(QSet<QString>(filters.begin(), filters.end()), QSet<QString>(expected.begin(), expected.end()));

@@ -60,6 +60,8 @@ QStringList usual_first(QStringList suffixes)
     return suffixes;
 }
 
+const char* const openRasterSuffix = "ora";
+
 QString tr_formats(const char* text)
 {
     return QCoreApplication::translate("ImageFormats", text);
@@ -72,6 +74,7 @@ QStringList ImageFormats::openFilters()
     QStringList patterns;
     for (const QString& name : png_first(QImageReader::supportedImageFormats()))
         patterns << QStringLiteral("*.") + name;
+    patterns.insert(std::min<qsizetype>(1, patterns.size()), QStringLiteral("*.") + QLatin1String(openRasterSuffix));
     return {tr_formats("Images (%1)").arg(patterns.join(QLatin1Char(' '))), tr_formats("All files (*)")};
 }
 
@@ -96,6 +99,8 @@ QStringList ImageFormats::saveFilters()
             patterns << QStringLiteral("*.") + suffix;
         filters << tr_formats("%1 image (%2)").arg(formats.at(i).toUpper(), patterns.join(QLatin1Char(' ')));
     }
+    filters.insert(std::min<qsizetype>(1, filters.size()),
+                   tr_formats("OpenRaster image (*.%1)").arg(QLatin1String(openRasterSuffix)));
     return filters;
 }
 
@@ -120,6 +125,11 @@ QString ImageFormats::qualityFormat(const QString& path)
     if (format == QLatin1String("webp"))
         return QStringLiteral("WebP");
     return QString();
+}
+
+bool ImageFormats::isOpenRaster(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String(openRasterSuffix), Qt::CaseInsensitive) == 0;
 }
 
 QString ImageFormats::withFilterSuffix(const QString& path, const QString& filter)

@@ -4,16 +4,19 @@
 #include <QStringList>
 
 // The name filters of the open and save dialogs, built from the image formats
-// the toolkit can read and write on this system, and the suffix rule of the
-// save dialog.
+// the toolkit can read and write on this system and OpenRaster (.ora, read
+// and written by load_open_raster() and save_open_raster()), and the suffix
+// rule of the save dialog.
 class ImageFormats
 {
 public:
-    // "Images (*.png ...)" with every readable suffix, PNG first, then "All files (*)".
+    // "Images (*.png *.ora ...)" with every readable suffix, PNG first and
+    // OpenRaster second, then "All files (*)".
     static QStringList openFilters();
     // One "<NAME> image (*.<suffix> ...)" filter per writable format, PNG
-    // first; the suffixes of one format ("jpg" and "jpeg", "tif" and "tiff")
-    // share one filter, the usual suffix first.
+    // first, "OpenRaster image (*.ora)" second; the suffixes of one format
+    // ("jpg" and "jpeg", "tif" and "tiff") share one filter, the usual suffix
+    // first.
     static QStringList saveFilters();
     // The save filter that lists the suffix of `path`; the first filter when
     // none does.
@@ -21,6 +24,8 @@ public:
     // The name of the format written for `path` ("JPEG", "WebP") when it
     // takes a quality from 0 to 100; empty for the others.
     static QString qualityFormat(const QString& path);
+    // Whether `path` names an OpenRaster file by its suffix (".ora", in any case).
+    static bool isOpenRaster(const QString& path);
     // `path` with the first suffix of `filter` appended when the file name has
     // no suffix of its own; otherwise `path` unchanged.
     static QString withFilterSuffix(const QString& path, const QString& filter);

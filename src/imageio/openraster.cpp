@@ -5,12 +5,11 @@
 #include "decodeimage.h"
 #include "loadimage.h"
 #include "runinbands.h"
+#include "writewholefile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLocale>
@@ -578,11 +577,6 @@ bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* 
         *reason = tr_save("the layers are not all of the picture's size");
         return false;
     }
-    const QFileInfo info(path);
-    if (!info.absoluteDir().exists()) {
-        *reason = tr_save("the folder \"%1\" does not exist").arg(QDir::toNativeSeparators(info.absolutePath()));
-        return false;
-    }
     QImage merged = transparent_image(size);
     if (merged.isNull()) {
         *reason = tr_save("there is not enough memory to write it");
@@ -617,25 +611,6 @@ bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* 
     entries.append({QStringLiteral("mergedimage.png"), encoded.at(layers.size()), false});
     entries.append({QStringLiteral("Thumbnails/thumbnail.png"), encoded.at(layers.size() + 1), false});
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *reason = tr_save("the file cannot be created (%1)").arg(file.errorString());
-        return false;
-    }
-    if (!write_archive(entries, &file, reason)) {
-        file.cancelWriting();
-        return false;
-    }
-    // commit() does not notice a short write in its own final flush, so
-    // flush first (as save_image() does).
-    if (!file.flush()) {
-        *reason = tr_save("the file cannot be written (%1)").arg(file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *reason = tr_save("the file cannot be written (%1)").arg(file.errorString());
-        return false;
-    }
-    return true;
+    return write_whole_file(
+        path, [&](QSaveFile* file, QString* why) { return write_archive(entries, file, why); }, reason);
 }

@@ -1,7 +1,8 @@
 #include "saveimage.h"
 
+#include "writewholefile.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -11,11 +12,6 @@ namespace {
 QString tr_save(const char* text)
 {
     return QCoreApplication::translate("save_image", text);
-}
-
-QString write_failure(const QSaveFile& file)
-{
-    return tr_save("the file cannot be written (%1)").arg(file.errorString());
 }
 
 } // namespace
@@ -33,38 +29,19 @@ bool save_image(const QImage& image, const QString& path, QString* reason, int q
                       .arg(QString::fromLatin1(format));
         return false;
     }
-    if (!info.absoluteDir().exists()) {
-        *reason = tr_save("the folder \"%1\" does not exist")
-                      .arg(QDir::toNativeSeparators(info.absolutePath()));
-        return false;
-    }
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *reason = tr_save("the file cannot be created (%1)").arg(file.errorString());
-        return false;
-    }
-    QImageWriter writer(&file, format);
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        // On a full disk the file knows the cause (which says more than the
-        // writer's message) but names it only once a flush has failed.
-        const bool deviceFailed = !file.flush() || file.error() != QFileDevice::NoError;
-        *reason = tr_save("the image cannot be written (%1)")
-                      .arg(deviceFailed ? file.errorString() : writer.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    // commit() does not notice a short write in its own final flush (Qt 6.4
-    // then renames a truncated file over the old one), so flush first.
-    if (!file.flush()) {
-        *reason = write_failure(file);
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *reason = write_failure(file);
-        return false;
-    }
-    return true;
+    return write_whole_file(
+        path,
+        [&](QSaveFile* file, QString* why) {
+            QImageWriter writer(file, format);
+            writer.setQuality(quality);
+            if (writer.write(image))
+                return true;
+            // On a full disk the file knows the cause (which says more than
+            // the writer's message) but names it only once a flush has failed.
+            const bool deviceFailed = !file->flush() || file->error() != QFileDevice::NoError;
+            *why = tr_save("the image cannot be written (%1)")
+                       .arg(deviceFailed ? file->errorString() : writer.errorString());
+            return false;
+        },
+        reason);
 }
