@@ -174,6 +174,7 @@ void Canvas::fitToWindow()
 
 void Canvas::updateAll()
 {
+    doc->recompose(QRect(QPoint(0, 0), doc->size()));
     doc->maskWritten();
     viewChanged();
 }

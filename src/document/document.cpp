@@ -1,9 +1,11 @@
 #include "document.h"
 
 #include "blendoverinplace.h"
+#include "compositelayers.h"
 #include "copyimagemetadata.h"
 #include "memorypool.h"
 #include "paintfloatingpiece.h"
+#include "runinbands.h"
 #include "selectfloatingpiece.h"
 
 #include <QPainter>
@@ -35,6 +37,30 @@ QImage blank_picture()
     return img;
 }
 
+// Whether `layer` alone shows as its own pixels.
+bool shows_as_itself(const Layer& layer)
+{
+    return layer.visible && layer.opacity >= 1.0 && layer.blendMode == BlendMode::Normal;
+}
+
+// Rectangles of at least this many pixels are composited in bands on every core.
+constexpr qint64 bandedArea = 256 * 256;
+
+void composite_in_bands(const QList<Layer>& layers, const QRect& rect, QImage* target)
+{
+    if (qint64(rect.width()) * rect.height() < bandedArea) {
+        composite_layers(layers, rect, target);
+        return;
+    }
+    const qint64 rowCost = qint64(rect.width()) * layers.size();
+    run_in_bands(
+        rect.height(), band_rows(rect.height(), rowCost),
+        [&](int begin, int end) {
+            composite_layers(layers, QRect(rect.left(), rect.top() + begin, rect.width(), end - begin), target);
+        },
+        ProgressCallback());
+}
+
 } // namespace
 
 Document::Document(QObject* parent)
@@ -44,8 +70,19 @@ Document::Document(QObject* parent)
 
 Document::Document(const QImage& source, QObject* parent)
     : QObject(parent)
-    , img(opened_picture(source))
 {
+    Layer background;
+    background.image = opened_picture(source);
+    background.name = tr("Background");
+    stack.append(std::move(background));
+}
+
+Document::Document(const QList<Layer>& layers, QObject* parent)
+    : QObject(parent)
+    , stack(layers)
+    , active(int(layers.size()) - 1)
+{
+    recompose(QRect(QPoint(0, 0), size()));
 }
 
 void Document::start()
@@ -53,11 +90,11 @@ void Document::start()
     if (started)
         return;
     started = true;
-    selection.reset(img.size());
+    selection.reset(size());
     // The first step saves nothing: the picture as opened is the state
     // before it. A shared image is copied, so that it can be painted into;
     // without memory for that the history starts empty.
-    if (history.snapshot(img, QRect()))
+    if (history.snapshot(stack, active, QRect()))
         history.endStep();
     // The first snapshot is the picture as opened, like the image itself.
     history.markSaved(true);
@@ -67,7 +104,8 @@ void Document::start()
 Document::~Document()
 {
     history.clear();
-    img = QImage();
+    stack.clear();
+    composite = QImage();
     MemoryPool::instance().release();
 }
 
@@ -102,18 +140,18 @@ QRect Document::selectionBounds() const
     if (isMaskEmpty())
         return QRect();
     const QRect bounds = maskRegion().boundingRect();
-    return maskRegion() == QRegion(img.rect()) ? QRect() : bounds;
+    return maskRegion() == QRegion(QRect(QPoint(0, 0), size())) ? QRect() : bounds;
 }
 
 QRect Document::editArea() const
 {
     const QRect bounds = selectionBounds();
-    return bounds.isEmpty() ? img.rect() : bounds;
+    return bounds.isEmpty() ? QRect(QPoint(0, 0), size()) : bounds;
 }
 
 QRect Document::imagePixelsIn(const QRectF& imageRect) const
 {
-    return (imageRect & QRectF(img.rect())).toAlignedRect();
+    return (imageRect & QRectF(QPointF(0, 0), QSizeF(size()))).toAlignedRect();
 }
 
 void Document::maskWritten()
@@ -124,8 +162,8 @@ void Document::maskWritten()
 
 void Document::setSelection(const QBitmap& mask)
 {
-    if (mask.isNull() || mask.size() != img.size())
-        selection.reset(img.size());
+    if (mask.isNull() || mask.size() != size())
+        selection.reset(size());
     else
         selection.bits() = mask;
     maskWritten();
@@ -167,7 +205,7 @@ DocumentEdit Document::edit(const QRect& rect)
 
 bool Document::undoSnapshot()
 {
-    if (!history.snapshot(img))
+    if (!history.snapshot(stack, active))
         return false;
     updateChangedFlag();
     return true;
@@ -175,7 +213,7 @@ bool Document::undoSnapshot()
 
 bool Document::undoSnapshot(const QRect& rect)
 {
-    if (!history.snapshot(img, rect))
+    if (!history.snapshot(stack, active, rect))
         return false;
     updateChangedFlag();
     return true;
@@ -183,7 +221,7 @@ bool Document::undoSnapshot(const QRect& rect)
 
 bool Document::aboutToChange(const QRect& rect)
 {
-    if (!history.aboutToChange(img, rect))
+    if (!history.aboutToChange(stack, active, rect))
         return false;
     updateChangedFlag();
     return true;
@@ -191,17 +229,17 @@ bool Document::aboutToChange(const QRect& rect)
 
 bool Document::paint(const QRect& rect, const std::function<void(QPainter&)>& draw)
 {
-    const QRect area = rect & img.rect();
+    const QRect area = rect & QRect(QPoint(0, 0), size());
     if (!aboutToChange(area))
         return false;
     if (area.isEmpty())
         return true;
-    QPainter painter(&img);
+    QPainter painter(&stack[active].image);
     selection.clip(&painter);
     painter.setClipRect(area, isMaskEmpty() ? Qt::ReplaceClip : Qt::IntersectClip);
     draw(painter);
     painter.end();
-    emit imageChanged(area);
+    pixelsChanged(area);
     return true;
 }
 
@@ -210,25 +248,26 @@ bool Document::applyResult(const QImage& result, QPainter::CompositionMode mode)
     const QRect area = result.rect() & editArea();
     if (!aboutToChange(area))
         return false;
-    QPainter painter(&img);
+    QPainter painter(&stack[active].image);
     selection.clip(&painter);
     painter.setCompositionMode(mode);
     painter.drawImage(0, 0, result);
     painter.end();
-    emit imageChanged(area);
+    pixelsChanged(area);
     return true;
 }
 
 bool Document::applyResult(QImage&& result, QPainter::CompositionMode mode)
 {
-    if (!selectionBounds().isEmpty() || result.size() != img.size() || result.format() != img.format()
+    const QImage& layer = stack[active].image;
+    if (!selectionBounds().isEmpty() || result.size() != layer.size() || result.format() != layer.format()
         || !result.isDetached() || !history.canTakeWhole())
         return applyResult(std::as_const(result), mode);
     if (mode == QPainter::CompositionMode_SourceOver)
-        blend_over_in_place(result, img);
-    copy_image_metadata(img, result);
-    history.takeWhole(img, std::move(result));
-    emit imageChanged(img.rect());
+        blend_over_in_place(result, layer);
+    copy_image_metadata(layer, result);
+    history.takeWhole(stack, std::move(result));
+    pixelsChanged(QRect(QPoint(0, 0), size()));
     return true;
 }
 
@@ -243,8 +282,8 @@ void Document::undo()
         dropFloatingPiece();
         return;
     }
-    const QSize before = img.size();
-    if (!history.undo(img))
+    const QSize before = size();
+    if (!history.undo(stack, &active))
         return;
     updateChangedFlag();
     imageSwapped(before);
@@ -252,8 +291,8 @@ void Document::undo()
 
 void Document::redo()
 {
-    const QSize before = img.size();
-    if (!history.redo(img))
+    const QSize before = size();
+    if (!history.redo(stack, &active))
         return;
     updateChangedFlag();
     imageSwapped(before);
@@ -261,34 +300,224 @@ void Document::redo()
 
 void Document::imageSwapped(const QSize& before)
 {
-    if (img.size() == before) {
-        emit imageChanged(img.rect());
+    recompose(QRect(QPoint(0, 0), size()));
+    emit layersChanged();
+    if (size() == before) {
+        emit imageChanged(QRect(QPoint(0, 0), size()));
         return;
     }
     // The selection cannot follow the picture to another size.
-    selection.reset(img.size());
+    selection.reset(size());
     maskWritten();
-    emit sizeChanged(img.size());
+    emit sizeChanged(size());
+}
+
+bool Document::composed() const
+{
+    return stack.size() > 1 || !shows_as_itself(stack.constFirst());
+}
+
+void Document::recompose(const QRect& rect)
+{
+    if (!composed()) {
+        composite = QImage();
+    } else if (composite.size() != size()) {
+        composite = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        composite_in_bands(stack, composite.rect(), &composite);
+    } else {
+        composite_in_bands(stack, rect & composite.rect(), &composite);
+    }
+}
+
+void Document::pixelsChanged(const QRect& rect)
+{
+    recompose(rect);
+    emit imageChanged(rect);
+}
+
+bool Document::changeStack(std::vector<StackChange>&& changes, int newActive)
+{
+    if (!fixFloatingPiece())
+        return false;
+    history.change(stack, &active, std::move(changes), newActive);
+    updateChangedFlag();
+    emit layersChanged();
+    pixelsChanged(QRect(QPoint(0, 0), size()));
+    return true;
+}
+
+bool Document::replaceStack(std::vector<StackChange>&& changes, int newActive, const QBitmap& newMask)
+{
+    if (!fixFloatingPiece())
+        return false;
+    const QSize before = size();
+    const int layersBefore = layerCount();
+    // The step keeps the old pixels whole: nothing is copied.
+    history.change(stack, &active, std::move(changes), newActive);
+    updateChangedFlag();
+    if (newMask.isNull() || newMask.size() != size())
+        selection.reset(size());
+    else
+        selection.bits() = newMask;
+    maskWritten();
+    if (layerCount() != layersBefore)
+        emit layersChanged();
+    recompose(QRect(QPoint(0, 0), size()));
+    if (size() != before)
+        emit sizeChanged(size());
+    else
+        emit imageChanged(QRect(QPoint(0, 0), size()));
+    return true;
+}
+
+bool Document::replaceLayers(const QList<QImage>& images, const QBitmap& newMask)
+{
+    if (images.size() != stack.size())
+        return false;
+    std::vector<StackChange> changes;
+    for (int i = 0; i < images.size(); ++i)
+        changes.push_back(StackChange::pixels(i, images[i]));
+    return replaceStack(std::move(changes), active, newMask);
 }
 
 bool Document::replaceImage(const QImage& image, const QBitmap& newMask)
 {
+    std::vector<StackChange> changes;
+    for (int i = layerCount() - 1; i > 0; --i)
+        changes.push_back(StackChange::remove(i));
+    changes.push_back(StackChange::pixels(0, image));
+    return replaceStack(std::move(changes), 0, newMask);
+}
+
+void Document::setActiveLayer(int index)
+{
+    if (index < 0 || index >= layerCount() || index == active)
+        return;
+    // What an open edit declared belongs to the layer it started on.
+    ++editSerial;
+    history.endStep();
+    active = index;
+    emit layersChanged();
+}
+
+bool Document::addLayer(const QString& name)
+{
+    Layer layer;
+    layer.image = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.image.isNull())
+        return false;
+    layer.image.fill(Qt::transparent);
+    layer.name = name;
+    std::vector<StackChange> changes;
+    changes.push_back(StackChange::insert(active + 1, std::move(layer)));
+    return changeStack(std::move(changes), active + 1);
+}
+
+bool Document::addLayer(const QImage& image, const QString& name)
+{
+    Layer layer;
+    layer.image = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.image.isNull())
+        return false;
+    layer.image.fill(Qt::transparent);
+    QPainter painter(&layer.image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    layer.name = name;
+    std::vector<StackChange> changes;
+    changes.push_back(StackChange::insert(layerCount(), std::move(layer)));
+    return changeStack(std::move(changes), layerCount());
+}
+
+bool Document::duplicateLayer(const QString& name)
+{
     if (!fixFloatingPiece())
         return false;
-    const QSize before = img.size();
-    // The step keeps the old picture whole: nothing is copied.
-    history.replace(img, QImage(image));
-    updateChangedFlag();
-    if (newMask.isNull() || newMask.size() != img.size())
-        selection.reset(img.size());
-    else
-        selection.bits() = newMask;
-    maskWritten();
-    if (img.size() != before)
-        emit sizeChanged(img.size());
-    else
-        emit imageChanged(img.rect());
-    return true;
+    Layer copy = stack[active];
+    copy.name = name;
+    std::vector<StackChange> changes;
+    changes.push_back(StackChange::insert(active + 1, std::move(copy)));
+    return changeStack(std::move(changes), active + 1);
+}
+
+bool Document::deleteLayer()
+{
+    if (layerCount() < 2)
+        return false;
+    std::vector<StackChange> changes;
+    changes.push_back(StackChange::remove(active));
+    return changeStack(std::move(changes), std::max(active - 1, 0));
+}
+
+bool Document::mergeLayerDown()
+{
+    if (active == 0 || !fixFloatingPiece())
+        return false;
+    const Layer& upper = stack[active];
+    Layer lower = stack[active - 1];
+    lower.visible = true;
+    lower.opacity = 1.0;
+    lower.blendMode = BlendMode::Normal;
+    QImage merged(size(), QImage::Format_ARGB32_Premultiplied);
+    if (merged.isNull())
+        return false;
+    composite_in_bands({lower, upper}, merged.rect(), &merged);
+    copy_image_metadata(lower.image, merged);
+    std::vector<StackChange> changes;
+    changes.push_back(StackChange::remove(active));
+    changes.push_back(StackChange::pixels(active - 1, std::move(merged)));
+    return changeStack(std::move(changes), active - 1);
+}
+
+bool Document::flatten()
+{
+    if (!composed() || !fixFloatingPiece())
+        return false;
+    QImage flat = composite.copy();
+    if (flat.isNull())
+        return false;
+    copy_image_metadata(stack.constFirst().image, flat);
+    Layer properties;
+    properties.name = stack.constFirst().name;
+    std::vector<StackChange> changes;
+    for (int i = layerCount() - 1; i > 0; --i)
+        changes.push_back(StackChange::remove(i));
+    changes.push_back(StackChange::pixels(0, std::move(flat)));
+    changes.push_back(StackChange::properties(0, properties));
+    return changeStack(std::move(changes), 0);
+}
+
+bool Document::moveLayer(int by)
+{
+    const int to = active + by;
+    if (by == 0 || to < 0 || to >= layerCount())
+        return false;
+    std::vector<StackChange> changes;
+    changes.push_back(StackChange::move(active, to));
+    return changeStack(std::move(changes), to);
+}
+
+bool Document::setLayerProperties(int index, const Layer& properties)
+{
+    if (index < 0 || index >= layerCount())
+        return false;
+    const Layer& layer = stack[index];
+    if (layer.name == properties.name && layer.visible == properties.visible && layer.opacity == properties.opacity
+        && layer.blendMode == properties.blendMode)
+        return false;
+    std::vector<StackChange> changes;
+    changes.push_back(StackChange::properties(index, properties));
+    return changeStack(std::move(changes), active);
+}
+
+void Document::showLayerProperties(int index, const Layer& properties)
+{
+    if (index < 0 || index >= layerCount())
+        return;
+    StackChange::properties(index, properties).apply(stack);
+    emit layersChanged();
+    pixelsChanged(QRect(QPoint(0, 0), size()));
 }
 
 void Document::floatPiece(const QImage& image, const QPoint& topLeft)
@@ -308,7 +537,7 @@ void Document::moveFloatingPiece(const QPoint& topLeft)
 
 void Document::selectPiece()
 {
-    select_floating_piece(selection, piece, img.size());
+    select_floating_piece(selection, piece, size());
     maskWritten();
 }
 
@@ -316,12 +545,12 @@ bool Document::fixFloatingPiece()
 {
     if (!piece.isFloating())
         return true;
-    const QRect area = piece.rect() & img.rect();
+    const QRect area = piece.rect() & QRect(QPoint(0, 0), size());
     const bool fixed = undoSnapshot(piece.rect());
     if (fixed) {
-        paint_floating_piece(img, piece);
+        paint_floating_piece(stack[active].image, piece);
         piece.end(); // the piece's rectangle stays selected
-        emit imageChanged(area);
+        pixelsChanged(area);
     } else {
         endFloating();
     }

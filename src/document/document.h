@@ -3,10 +3,12 @@
 #include "documentedit.h"
 #include "floatingpiece.h"
 #include "history.h"
+#include "layer.h"
 #include "selection.h"
 
 #include <QBitmap>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPainter>
 #include <QRect>
@@ -18,22 +20,27 @@
 
 class QPainter;
 
-// One picture being edited, apart from any view of it: the image (always
-// Format_ARGB32_Premultiplied), the selection (1 bit per image pixel, color1 =
-// selected, empty = the whole image), the undo and redo history, the floating
-// piece, the file name and the changed flag. No widget.
+// One picture being edited, apart from any view of it: a stack of layers
+// (each of the picture's size, Format_ARGB32_Premultiplied), one of them
+// active, the selection (1 bit per image pixel, color1 = selected, empty =
+// the whole image), the undo and redo history, the floating piece, the file
+// name and the changed flag. No widget.
+//
+// Two images. image() is what the picture shows, the composite of the visible
+// layers (composite_layers()); layerImage() is the active layer, "the picture
+// the edits write": edit(), the floating piece and filters' results write it,
+// and the selection addresses it. With a single visible Normal layer at full
+// opacity the two are the same image and no composite is kept; otherwise the
+// composite is cached and recomposed only where pixels changed, before
+// imageChanged() says so.
 //
 // Writes. Every undoable write of the pixels passes through this class: in
 // place through a DocumentEdit (edit()), which declares its rectangle to the
-// history before anything is written; a new picture, of any size, through
-// replaceImage(); a floating piece through fixFloatingPiece(). The selection
-// is changed through the selection calls below. Each write ends with the
-// signal that says what changed, which views follow.
-//
-// The picture is one image today. The history, the selection and the edits
-// address "the picture the edits write", so a stack of layers can take the
-// image's place by giving edit() the active layer's pixels and image() the
-// composite, without a change to tools or filters.
+// history before anything is written; new pixels for every layer, of any
+// size, through replaceLayers(); a floating piece through fixFloatingPiece();
+// the stack through the layer commands. The selection is changed through the
+// selection calls below. Each write ends with the signal that says what
+// changed, which views follow.
 //
 // Coordinates are image pixels throughout. GUI thread only.
 class Document : public QObject
@@ -41,10 +48,14 @@ class Document : public QObject
     Q_OBJECT
 
 public:
-    // A blank 800 x 600 opaque white picture.
+    // A blank 800 x 600 opaque white picture: one layer, "Background".
     explicit Document(QObject* parent = nullptr);
-    // `source` converted to premultiplied ARGB, its resolution reset to the default.
+    // `source` converted to premultiplied ARGB, its resolution reset to the
+    // default, as the one layer "Background".
     explicit Document(const QImage& source, QObject* parent = nullptr);
+    // A picture of `layers` (bottom first, at least one, all of one size and
+    // premultiplied ARGB); the top one is active.
+    explicit Document(const QList<Layer>& layers, QObject* parent = nullptr);
     // The document's pixel memory goes back to the system, not just to the pool.
     ~Document() override;
 
@@ -53,8 +64,9 @@ public:
     // nothing). Until then the mask is null and nothing can be undone.
     void start();
 
-    const QImage& image() const { return img; }
-    QSize size() const { return img.size(); }
+    // What the picture shows: the composite of the visible layers.
+    const QImage& image() const { return composed() ? composite : stack.constFirst().image; }
+    QSize size() const { return stack.constFirst().image.size(); }
     // Tells this document apart from every other one, also from a later one
     // at the same address.
     QUuid id() const { return identity; }
@@ -110,11 +122,8 @@ public:
     DocumentEdit edit(const QRect& rect);
 
     // Makes `image` (Format_ARGB32_Premultiplied, any size) the picture as one
-    // undo step: every edit that may change the picture's size comes through
-    // here. `newMask` (of `image`'s size) becomes the selection; a null one
-    // clears it. The step keeps the old picture whole, so it needs no pixel
-    // memory. A floating piece is fixed first; false, and nothing changed,
-    // when that is refused for want of memory.
+    // undo step, as replaceLayers() does: the pixels of a picture of one
+    // layer; a stack of more layers becomes its bottom layer with `image`.
     bool replaceImage(const QImage& image, const QBitmap& newMask = QBitmap());
 
     // Undo and redo also bring back the picture's size; when it changes, the
@@ -143,9 +152,63 @@ public:
     // Forgets the piece; the picture is as it was before the paste.
     void dropFloatingPiece();
 
+    // The layers, bottom first, and the active one.
+    const QList<Layer>& layers() const { return stack; }
+    int layerCount() const { return int(stack.size()); }
+    int activeLayer() const { return active; }
+    // The active layer's pixels, which edits write.
+    const QImage& layerImage() const { return stack[active].image; }
+    // Makes layer `index` active (not an undo step); an edit still open is
+    // closed. Out of range does nothing.
+    void setActiveLayer(int index);
+
+    // The layer commands. Each is one undo step, with the active layer
+    // brought back by undo and redo; false, and nothing changed, when it
+    // cannot apply or the memory cannot be had. A floating piece is fixed
+    // first, into the layer that was active.
+    //
+    // A transparent layer named `name` above the active one, made active.
+    bool addLayer(const QString& name);
+    // `image` (any size, placed at the top-left and cropped to the picture)
+    // as a layer named `name` on top of the stack, made active.
+    bool addLayer(const QImage& image, const QString& name);
+    // A copy of the active layer above it, named `name`, made active.
+    bool duplicateLayer(const QString& name);
+    // Removes the active layer unless it is the only one; the one below (or
+    // above, for the bottom) becomes active.
+    bool deleteLayer();
+    // The active layer composited onto the one below it (keeping that one's
+    // name and properties), which becomes active.
+    bool mergeLayerDown();
+    // One layer of the picture as it shows, named as the bottom one.
+    bool flatten();
+    // Moves the active layer one place up (+1) or down (-1) the stack.
+    bool moveLayer(int by);
+    // Gives layer `index` the name, visibility, opacity and blend mode of
+    // `properties` (its pixels are not used) as one step; false when they
+    // are the ones it has.
+    bool setLayerProperties(int index, const Layer& properties);
+    // Shows layer `index` with the properties of `properties` without an undo
+    // step, for a dialog that changes them live: it ends by putting the old
+    // ones back before setLayerProperties(), or for Cancel.
+    void showLayerProperties(int index, const Layer& properties);
+
+    // Makes the layers take `images` (one per layer, bottom first, all of
+    // one size, Format_ARGB32_Premultiplied) as their pixels, as one undo
+    // step: every edit that may change the picture's size comes through here.
+    // `newMask` (of the new size) becomes the selection; a null one clears it.
+    // The step keeps the old pixels whole, so it needs no pixel memory. A
+    // floating piece is fixed first; false, and nothing changed, when that is
+    // refused for want of memory.
+    bool replaceLayers(const QList<QImage>& images, const QBitmap& newMask = QBitmap());
+
 signals:
-    // The pixels of `rect` changed (by an edit, undo or redo).
+    // The pixels of `rect` of image() changed (by an edit, undo or redo, or
+    // a change of the stack).
     void imageChanged(const QRect& rect);
+    // The layers changed, other than in their pixels: added, removed, moved,
+    // other properties, another one active.
+    void layersChanged();
     // The picture took another size (replaceImage(), undo, redo); the
     // selection was cleared just before, unless replaceImage() gave one.
     void sizeChanged(const QSize& size);
@@ -165,7 +228,7 @@ private:
     bool undoSnapshot();
     bool undoSnapshot(const QRect& rect);
     bool aboutToChange(const QRect& rect);
-    QImage& writableImage() { return img; }
+    QImage& writableImage() { return stack[active].image; }
     QBitmap& writableMask() { return selection.bits(); }
     void maskWritten();
 
@@ -182,12 +245,30 @@ private:
     void endEdit();
 
     void updateChangedFlag();
-    // After undo or redo swapped in a picture of size `before` had.
+    // After undo or redo swapped in a picture or stack; `before` is the size
+    // the picture had.
     void imageSwapped(const QSize& before);
+    // Whether image() is a composite of its own (not the one layer's pixels).
+    bool composed() const;
+    // Brings the composite up to date in `rect` (whole when its size or need
+    // changed).
+    void recompose(const QRect& rect);
+    // recompose(), then says that `rect` of image() changed.
+    void pixelsChanged(const QRect& rect);
+    // A stack step of `changes` (see History::change()), after fixing a
+    // floating piece; then the composite and the signals follow. False when
+    // the piece cannot be fixed.
+    bool changeStack(std::vector<StackChange>&& changes, int newActive);
+    // changeStack() for changes that may give the picture another size, with
+    // `newMask` as the selection (see replaceLayers()).
+    bool replaceStack(std::vector<StackChange>&& changes, int newActive, const QBitmap& newMask);
     void selectPiece();
     void endFloating();
 
-    QImage img;
+    QList<Layer> stack;
+    int active = 0;
+    // The cached image() while composed(), else null.
+    QImage composite;
     const QUuid identity = QUuid::createUuid();
     Selection selection;
     FloatingPiece piece;

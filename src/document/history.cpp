@@ -80,9 +80,12 @@ bool make_unshared(QImage& image)
 } // namespace
 
 History::Step::Step(Step&& other) noexcept
-    : size(other.size)
+    : layer(other.layer)
+    , size(other.size)
     , whole(std::move(other.whole))
     , tiles(std::move(other.tiles))
+    , changes(std::move(other.changes))
+    , active(other.active)
 {
     other.tiles.clear();
 }
@@ -92,10 +95,13 @@ History::Step& History::Step::operator=(Step&& other) noexcept
     if (this != &other) {
         for (const Tile& tile : tiles)
             MemoryPool::instance().giveTile(tile.pixels);
+        layer = other.layer;
         size = other.size;
         whole = std::move(other.whole);
         tiles = std::move(other.tiles);
         other.tiles.clear();
+        changes = std::move(other.changes);
+        active = other.active;
     }
     return *this;
 }
@@ -108,11 +114,26 @@ History::Step::~Step()
 
 qint64 History::Step::bytes() const
 {
-    return (whole.isNull() ? 0 : whole.sizeInBytes()) + qint64(tiles.size()) * MemoryPool::tileBytes;
+    qint64 total = (whole.isNull() ? 0 : whole.sizeInBytes()) + qint64(tiles.size()) * MemoryPool::tileBytes;
+    for (const StackChange& change : changes)
+        total += change.bytes();
+    return total;
 }
 
-bool History::Step::swap(QImage& image)
+bool History::Step::swap(QList<Layer>& layers, int* active, bool undoing)
 {
+    if (!changes.empty()) {
+        if (undoing) {
+            for (auto change = changes.rbegin(); change != changes.rend(); ++change)
+                change->apply(layers);
+        } else {
+            for (StackChange& change : changes)
+                change.apply(layers);
+        }
+        std::swap(*active, this->active);
+        return true;
+    }
+    QImage& image = layers[layer].image;
     if (!whole.isNull()) {
         std::swap(image, whole);
         return true;
@@ -213,8 +234,9 @@ bool History::saveTiles(Step& step, const QImage& image, const QRect& rect)
     return true;
 }
 
-bool History::snapshot(QImage& image)
+bool History::snapshot(QList<Layer>& layers, int layer)
 {
+    QImage& image = layers[layer].image;
     // While the history fills, the next whole step needs a fresh buffer too;
     // once it is full, that step gets back the buffer of the step it drops.
     const qint64 bytes = image.sizeInBytes();
@@ -224,6 +246,7 @@ bool History::snapshot(QImage& image)
         return false;
     drop(stepsToDrop(copy.sizeInBytes(), true), true, image);
     Step step;
+    step.layer = layer;
     step.size = image.size();
     if (image.isDetached()) {
         step.whole = std::move(copy);
@@ -236,13 +259,15 @@ bool History::snapshot(QImage& image)
     return true;
 }
 
-bool History::snapshot(QImage& image, const QRect& rect)
+bool History::snapshot(QList<Layer>& layers, int layer, const QRect& rect)
 {
+    QImage& image = layers[layer].image;
     if (!make_unshared(image))
         return false;
     std::vector<bool> previous(size_t(tile_count(image.size())), false);
     openSaved.swap(previous);
     Step step;
+    step.layer = layer;
     step.size = image.size();
     if (!saveTiles(step, image, rect)) {
         openSaved.swap(previous);
@@ -254,11 +279,12 @@ bool History::snapshot(QImage& image, const QRect& rect)
     return true;
 }
 
-bool History::aboutToChange(QImage& image, const QRect& rect)
+bool History::aboutToChange(QList<Layer>& layers, int layer, const QRect& rect)
 {
-    if (!open || undoList.back().size != image.size()) {
+    QImage& image = layers[layer].image;
+    if (!open || undoList.back().layer != layer || undoList.back().size != image.size()) {
         endStep();
-        return snapshot(image, rect);
+        return snapshot(layers, layer, rect);
     }
     Step& step = undoList.back();
     if (!step.whole.isNull())
@@ -284,22 +310,25 @@ bool History::canTakeWhole() const
     return open && undoList.back().whole.isNull() && undoList.back().tiles.empty();
 }
 
-void History::takeWhole(QImage& image, QImage&& next)
+void History::takeWhole(QList<Layer>& layers, QImage&& next)
 {
     Step& step = undoList.back();
+    QImage& image = layers[step.layer].image;
     step.size = image.size();
     step.whole = std::move(image);
     image = std::move(next);
     drop(stepsToDrop(0, false), false, image);
 }
 
-void History::replace(QImage& image, QImage&& next)
+void History::change(QList<Layer>& layers, int* active, std::vector<StackChange>&& changes, int newActive)
 {
-    drop(stepsToDrop(image.sizeInBytes(), true), true, image);
-    undoList.emplace_back();
-    open = true;
-    takeWhole(image, std::move(next));
-    open = false;
+    endStep();
+    Step step;
+    step.changes = std::move(changes);
+    step.active = newActive;
+    step.swap(layers, active, false);
+    drop(stepsToDrop(step.bytes(), true), true, layers.constFirst().image);
+    undoList.push_back(std::move(step));
 }
 
 void History::endStep()
@@ -336,25 +365,27 @@ bool History::isAtSaved() const
 // undo or redo is a new edit. The step moves to the other list once its
 // content has been swapped in, so a refusal (no memory to unshare the image)
 // leaves both lists as they were.
-bool History::swapNewest(std::vector<Step>& from, std::vector<Step>& to, QImage& image)
+bool History::swapNewest(std::vector<Step>& from, std::vector<Step>& to, QList<Layer>& layers, int* active,
+                         bool undoing)
 {
     endStep();
     if (from.empty())
         return false;
     Step& step = from.back();
-    if ((step.whole.isNull() && !make_unshared(image)) || !step.swap(image))
+    const bool tiled = step.changes.empty() && step.whole.isNull();
+    if ((tiled && !make_unshared(layers[step.layer].image)) || !step.swap(layers, active, undoing))
         return false;
     to.push_back(std::move(step));
     from.pop_back();
     return true;
 }
 
-bool History::undo(QImage& image)
+bool History::undo(QList<Layer>& layers, int* active)
 {
-    return swapNewest(undoList, redoList, image);
+    return swapNewest(undoList, redoList, layers, active, true);
 }
 
-bool History::redo(QImage& image)
+bool History::redo(QList<Layer>& layers, int* active)
 {
-    return swapNewest(redoList, undoList, image);
+    return swapNewest(redoList, undoList, layers, active, false);
 }

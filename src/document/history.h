@@ -1,15 +1,22 @@
 #pragma once
 
+#include "layer.h"
+#include "stackchange.h"
+
 #include <QImage>
+#include <QList>
 #include <QRect>
 
 #include <vector>
 
-// The undo and redo lists of one canvas. A step keeps only what its edit
-// changed: the 64 x 64 tiles of the picture it touched, as they were, or the
-// picture whole (for a change of size, or a result that replaces every
-// pixel). Undo and redo swap a step's content with the picture's, so the step
-// then holds the other side of the change; they allocate nothing.
+// The undo and redo lists of one picture, a stack of layers. A pixel step
+// keeps only what its edit changed in one layer: the 64 x 64 tiles of the
+// layer it touched, as they were, or the layer's pixels whole (for a result
+// that replaces every pixel). A stack step keeps StackChanges: layers added,
+// removed, moved, given other properties or other pixels (a change of size
+// changes every layer). Undo and redo swap a step's content with the stack's,
+// so the step then holds the other side of the change; they allocate nothing.
+// A step also brings back which layer was active on its other side.
 //
 // Every edit opens its step with snapshot() before it writes and declares
 // each further write with aboutToChange() (copy-before-write): a step saves a
@@ -39,35 +46,41 @@ public:
     History(const History&) = delete;
     History& operator=(const History&) = delete;
 
-    // Opens a step holding a copy of the whole of `image`; clears the redo
-    // list and drops the oldest steps beyond the limits. When `image` shares
-    // its pixels with another holder the step keeps those and `image` becomes
-    // the copy, so that painting into it has nothing left to detach.
-    bool snapshot(QImage& image);
+    // The pixel calls below write the layer `layer` of `layers`, the active
+    // one, whose index the step keeps.
+
+    // Opens a step holding a copy of the whole of the layer's image; clears
+    // the redo list and drops the oldest steps beyond the limits. When the
+    // image shares its pixels with another holder the step keeps those and
+    // the layer gets the copy, so that painting into it has nothing left to
+    // detach.
+    bool snapshot(QList<Layer>& layers, int layer);
     // Opens a step that saves the tiles of `rect` (image pixels, clipped to
     // the image; none for an empty one) now.
-    bool snapshot(QImage& image, const QRect& rect);
+    bool snapshot(QList<Layer>& layers, int layer, const QRect& rect);
     // Saves the tiles of `rect` the open step has not saved yet; opens a step
-    // first when none is open. Call before writing into `rect`; on false the
-    // write must not happen.
-    bool aboutToChange(QImage& image, const QRect& rect);
+    // first when none is open, or the open one is another layer's. Call
+    // before writing into `rect`; on false the write must not happen.
+    bool aboutToChange(QList<Layer>& layers, int layer, const QRect& rect);
     // Whether the open step has saved nothing yet, so that takeWhole() may
     // complete it.
     bool canTakeWhole() const;
-    // Completes the open step, which must pass canTakeWhole(), with `image`
-    // whole and makes `next` the image: no pixel is copied. `next` may have
-    // another size.
-    void takeWhole(QImage& image, QImage&& next);
-    // One closed step that keeps `image` whole and makes `next` (of any size)
-    // the image: no pixel is copied and no memory is needed.
-    void replace(QImage& image, QImage&& next);
+    // Completes the open step, which must pass canTakeWhole(), with the
+    // image of its layer whole and makes `next` (of the same size) that
+    // layer's image: no pixel is copied.
+    void takeWhole(QList<Layer>& layers, QImage&& next);
+    // One closed stack step: applies `changes` in order to `layers` and makes
+    // `newActive` the active layer (`*active`), keeping the other side. No
+    // pixel is copied and no memory is needed.
+    void change(QList<Layer>& layers, int* active, std::vector<StackChange>&& changes, int newActive);
     // Closes the open step: later declarations open a new one.
     void endStep();
 
-    // Swap `image` with the newest undo (redo) step; false, and nothing
+    // Swap the stack with the newest undo (redo) step; false, and nothing
     // changed, when that list is empty. Either way the open step is closed.
-    bool undo(QImage& image);
-    bool redo(QImage& image);
+    // A stack step also brings back the active layer `*active`.
+    bool undo(QList<Layer>& layers, int* active);
+    bool redo(QList<Layer>& layers, int* active);
     int undoCount() const { return int(undoList.size()); }
     int redoCount() const { return int(redoList.size()); }
     // The pixel memory the steps of both lists hold.
@@ -105,15 +118,21 @@ private:
         ~Step();
 
         qint64 bytes() const;
-        // Swaps the step's content with `image`'s; false when the picture's
-        // size is not the one the tiles were taken from.
-        bool swap(QImage& image);
+        // Swaps the step's content with the stack's, the stack changes in
+        // reverse order when `undoing`; false when the layer's size is not the
+        // one the tiles were taken from.
+        bool swap(QList<Layer>& layers, int* active, bool undoing);
 
-        // The size of the picture the tiles belong to.
+        // A pixel step: the layer and the size of the image the tiles belong to.
+        int layer = 0;
         QSize size;
-        // When not null: the picture on the other side of the step, whole.
+        // When not null: the layer's image on the other side of the step, whole.
         QImage whole;
         std::vector<Tile> tiles;
+        // A stack step: its changes, in the order they were made, and the
+        // active layer of the other side.
+        std::vector<StackChange> changes;
+        int active = -1;
     };
 
     // The image's state index; undo step i is state i.
@@ -126,7 +145,8 @@ private:
     // Copies the tiles of `rect` missing from `step` out of `image`; false,
     // and `step` as it was, when a tile buffer cannot be had.
     bool saveTiles(Step& step, const QImage& image, const QRect& rect);
-    bool swapNewest(std::vector<Step>& from, std::vector<Step>& to, QImage& image);
+    bool swapNewest(std::vector<Step>& from, std::vector<Step>& to, QList<Layer>& layers, int* active,
+                    bool undoing);
 
     std::vector<Step> undoList;
     std::vector<Step> redoList;

@@ -13,7 +13,7 @@ FilterPreview::FilterPreview(const Filter& filter, Canvas* canvas, const FilterS
     : QObject(parent)
     , filter(filter)
     , canvas(canvas)
-    , source(canvas->document()->image())
+    , source(canvas->document()->layerImage())
     , mask(canvas->document()->isMaskEmpty() ? QImage() : MaskBits(canvas->document()->mask()).image())
     , wanted(settings)
     , enabled(on)

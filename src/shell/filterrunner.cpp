@@ -142,7 +142,7 @@ void FilterRunner::write(Canvas* canvas, QPainter::CompositionMode composition,
     // The working image comes first, so that a refusal leaves no step behind.
     Document* document = canvas->document();
     QImage result;
-    if (!Filter::prepareResult(document->image(), result)) {
+    if (!Filter::prepareResult(document->layerImage(), result)) {
         showLowMemory();
         return;
     }
@@ -151,7 +151,7 @@ void FilterRunner::write(Canvas* canvas, QPainter::CompositionMode composition,
         showLowMemory();
         return;
     }
-    if (work(document->image(), result) && !edit.applyResult(std::move(result), composition))
+    if (work(document->layerImage(), result) && !edit.applyResult(std::move(result), composition))
         showLowMemory();
 }
 

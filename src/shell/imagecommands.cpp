@@ -24,15 +24,17 @@ Document* ImageCommands::document() const
 void ImageCommands::cropToSelection()
 {
     Document* document = this->document();
-    if (document && !document->isMaskEmpty())
-        replaceImage(crop_to_selection(document->image(), document->mask()), QBitmap());
+    if (document && !document->isMaskEmpty()) {
+        const QBitmap mask = document->mask();
+        changeLayers([&mask](const QImage& layer) { return crop_to_selection(layer, mask); }, QBitmap());
+    }
 }
 
 void ImageCommands::resizeImage()
 {
     if (Document* document = this->document()) {
         ResizeDialog dialog(document->size(), window);
-        resizeTo(&dialog, [&dialog](const QImage& picture) { return resize_image(picture, dialog.imageSize()); });
+        resizeTo(&dialog, [&dialog](const QImage& layer) { return resize_image(layer, dialog.imageSize()); });
     }
 }
 
@@ -40,16 +42,16 @@ void ImageCommands::resizeCanvas()
 {
     if (Document* document = this->document()) {
         CanvasSizeDialog dialog(document->size(), window);
-        resizeTo(&dialog, [&dialog](const QImage& picture) {
-            return resize_canvas(picture, dialog.imageSize(), dialog.anchor());
+        resizeTo(&dialog, [&dialog](const QImage& layer) {
+            return resize_canvas(layer, dialog.imageSize(), dialog.anchor());
         });
     }
 }
 
-void ImageCommands::resizeTo(SizeDialog* dialog, const std::function<QImage(const QImage& picture)>& resized)
+void ImageCommands::resizeTo(SizeDialog* dialog, const std::function<QImage(const QImage& layer)>& resized)
 {
     if (dialog->exec() == QDialog::Accepted && dialog->imageSize() != document()->size())
-        replaceImage(resized(document()->image()), QBitmap());
+        changeLayers(resized, QBitmap());
 }
 
 void ImageCommands::reorient(Reorientation how)
@@ -57,7 +59,6 @@ void ImageCommands::reorient(Reorientation how)
     Document* document = this->document();
     if (!document)
         return;
-    const QImage result = reorient_image(document->image(), how);
     QBitmap mask;
     if (!document->isMaskEmpty()) {
         // The selection moves with the pixels.
@@ -67,11 +68,20 @@ void ImageCommands::reorient(Reorientation how)
             return;
         }
     }
-    replaceImage(result, mask);
+    changeLayers([how](const QImage& layer) { return reorient_image(layer, how); }, mask);
 }
 
-void ImageCommands::replaceImage(const QImage& result, const QBitmap& mask)
+void ImageCommands::changeLayers(const std::function<QImage(const QImage& layer)>& changed, const QBitmap& mask)
 {
-    if (result.isNull() || !document()->replaceImage(result, mask))
+    Document* document = this->document();
+    QList<QImage> results;
+    for (const Layer& layer : document->layers()) {
+        results.append(changed(layer.image));
+        if (results.constLast().isNull()) {
+            window->showLowMemory();
+            return;
+        }
+    }
+    if (!document->replaceLayers(results, mask))
         window->showLowMemory();
 }

@@ -10,8 +10,8 @@ class QBitmap;
 class QImage;
 class SizeDialog;
 
-// The Image menu's commands on the window's document. Each makes its result
-// the picture as one undo step (Document::replaceImage()), or shows in the
+// The Image menu's commands on the window's document. Each changes every
+// layer alike as one undo step (Document::replaceLayers()), or shows in the
 // status bar that the memory for it could not be had; each does nothing
 // without a document. The window builds, enables and wires the menu entries
 // and fixes a floating piece before each command. GUI thread.
@@ -34,11 +34,11 @@ private:
     // The open document's, or null.
     Document* document() const;
     // Runs `dialog`, which asks for the document's new size, and makes
-    // `resized(picture)` the picture when the answer is another size.
-    void resizeTo(SizeDialog* dialog, const std::function<QImage(const QImage& picture)>& resized);
-    // `mask` is the new selection (null: none); `result` null means its
-    // memory could not be had.
-    void replaceImage(const QImage& result, const QBitmap& mask);
+    // `resized(layer)` every layer's pixels when the answer is another size.
+    void resizeTo(SizeDialog* dialog, const std::function<QImage(const QImage& layer)>& resized);
+    // Makes `changed(layer)` every layer's pixels; `mask` is the new
+    // selection (null: none). A null result means its memory could not be had.
+    void changeLayers(const std::function<QImage(const QImage& layer)>& changed, const QBitmap& mask);
 
     MainWindow* window;
 };

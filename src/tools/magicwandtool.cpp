@@ -19,7 +19,7 @@ MagicWandTool::~MagicWandTool() = default;
 void MagicWandTool::dragStarted(Qt::KeyboardModifiers modifiers)
 {
     Document* document = canvas->document();
-    const QImage& image = document->image();
+    const QImage& image = document->layerImage();
     QPoint seed;
     if (!pixelUnder(dragStart(), image.size(), &seed))
         return;
