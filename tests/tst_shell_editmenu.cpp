@@ -74,12 +74,16 @@ void TestEditMenu::menuTable()
         "&File: New...\tCtrl+N +", "&File: Open...\tCtrl+O +", "&File: Open &Recent", "&File: Save...\tCtrl+S",
         "&File: Close\tCtrl+W", "&File: - +", "&File: Quit\tCtrl+Q +",
         "&Edit: Undo\tCtrl+Z", "&Edit: Redo\tCtrl+R", "&Edit: - +",
-        "&Edit: Cut\tCtrl+X", "&Edit: Copy\tCtrl+C", "&Edit: Paste\tCtrl+V",
-        "&Edit: Paste as New Image\tCtrl+Shift+V", "&Edit: - +", "&Edit: Select All\tCtrl+A",
+        "&Edit: Cut\tCtrl+X", "&Edit: Copy\tCtrl+C", "&Edit: Copy Merged\tCtrl+Shift+C", "&Edit: Paste\tCtrl+V",
+        "&Edit: Paste into New Layer\tCtrl+Alt+V", "&Edit: Paste as New Image\tCtrl+Shift+V", "&Edit: - +", "&Edit: Select All\tCtrl+A",
         "&Edit: Clear Selection\tCtrl+D", "&Edit: Invert Selection\tCtrl+Shift+I",
         "&Image: Crop to Selection\tCtrl+Shift+X", "&Image: Resize Image...", "&Image: Canvas Size...",
         "&Image: - +", "&Image: Rotate 90\u00b0 Clockwise", "&Image: Rotate 90\u00b0 Counter-clockwise",
         "&Image: Rotate 180\u00b0", "&Image: - +", "&Image: Flip Horizontal", "&Image: Flip Vertical",
+        "&Layers: Add New Layer\tCtrl+Shift+N", "&Layers: Duplicate Layer\tCtrl+Shift+D",
+        "&Layers: Delete Layer\tCtrl+Shift+Del", "&Layers: Merge Layer Down\tCtrl+M",
+        "&Layers: Flatten\tCtrl+Shift+F", "&Layers: - +", "&Layers: Import from File...", "&Layers: - +",
+        "&Layers: Move Layer Up", "&Layers: Move Layer Down", "&Layers: - +", "&Layers: Layer Properties...\tF4",
         "&View: Zoom In\tCtrl+=", "&View: Zoom Out\tCtrl+-", "&View: Actual Size\tCtrl+0",
         "&View: Fit in Window\tCtrl+9",
         "Filte&rs: Last\tCtrl+F", "Filte&rs: - +", "Filte&rs: Morlert\tCtrl+I", "Filte&rs: Morlelate",
@@ -105,11 +109,20 @@ void TestEditMenu::menuTable()
     QCOMPARE(table(), expected);
 
     // With a document every command is enabled but Open Recent (while it has
-    // no entries), the paste commands (while the clipboard holds no image) and
-    // Crop (while nothing is selected).
+    // no entries), the paste commands (while the clipboard holds no image),
+    // Crop (while nothing is selected) and the layer commands that need more
+    // than one layer.
     press(Qt::Key_N);
-    const QStringList waiting = {"Open &Recent", "Paste\tCtrl+V", "Paste as New Image\tCtrl+Shift+V",
-                                 "Crop to Selection\tCtrl+Shift+X"};
+    const QStringList waiting = {"Open &Recent",
+                                 "Paste\tCtrl+V",
+                                 "Paste into New Layer\tCtrl+Alt+V",
+                                 "Paste as New Image\tCtrl+Shift+V",
+                                 "Crop to Selection\tCtrl+Shift+X",
+                                 "Delete Layer\tCtrl+Shift+Del",
+                                 "Merge Layer Down\tCtrl+M",
+                                 "Flatten\tCtrl+Shift+F",
+                                 "Move Layer Up",
+                                 "Move Layer Down"};
     QStringList enabled;
     for (const QString& row : expected) {
         const bool waits = std::any_of(waiting.begin(), waiting.end(),

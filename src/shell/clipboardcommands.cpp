@@ -20,11 +20,11 @@ ClipboardCommands::ClipboardCommands(MainWindow* window)
 {
 }
 
-bool ClipboardCommands::copySelection()
+bool ClipboardCommands::copySelection(const QImage& image)
 {
     const Document* document = window->canvas()->document();
     QRect bounds;
-    const QImage piece = crop_to_selection(document->image(), document->mask(), &bounds);
+    const QImage piece = crop_to_selection(image, document->mask(), &bounds);
     if (piece.isNull()) {
         window->showLowMemory();
         return false;
@@ -36,12 +36,18 @@ bool ClipboardCommands::copySelection()
 void ClipboardCommands::copy()
 {
     if (window->canvas())
-        copySelection();
+        copySelection(window->canvas()->document()->layerImage());
+}
+
+void ClipboardCommands::copyMerged()
+{
+    if (window->canvas())
+        copySelection(window->canvas()->document()->image());
 }
 
 void ClipboardCommands::cut()
 {
-    if (!window->canvas() || !copySelection())
+    if (!window->canvas() || !copySelection(window->canvas()->document()->layerImage()))
         return;
     Document* document = window->canvas()->document();
     const QRect area = document->editArea();
@@ -81,15 +87,22 @@ void ClipboardCommands::pasteExpandingCanvas(const QImage& piece)
 {
     Document* document = window->canvas()->document();
     const QSize size = document->size().expandedTo(piece.size());
-    QImage grown = resize_canvas(document->image(), size, Qt::AlignLeft | Qt::AlignTop);
     QBitmap mask(size);
-    if (grown.isNull() || mask.isNull()) {
+    QList<QImage> grown;
+    for (const Layer& layer : document->layers()) {
+        grown.append(resize_canvas(layer.image, size, Qt::AlignLeft | Qt::AlignTop));
+        if (grown.constLast().isNull()) {
+            window->showLowMemory();
+            return;
+        }
+    }
+    if (mask.isNull()) {
         window->showLowMemory();
         return;
     }
     {
-        // Source-over, as fixing a floating piece paints it.
-        QPainter painter(&grown);
+        // Source-over into the active layer, as fixing a floating piece paints it.
+        QPainter painter(&grown[document->activeLayer()]);
         painter.drawImage(QPoint(0, 0), piece);
     }
     mask.clear();
@@ -97,7 +110,7 @@ void ClipboardCommands::pasteExpandingCanvas(const QImage& piece)
         QPainter painter(&mask);
         painter.fillRect(QRect(QPoint(0, 0), piece.size()), Qt::color1);
     }
-    if (!document->replaceImage(grown, mask))
+    if (!document->replaceLayers(grown, mask))
         window->showLowMemory();
 }
 

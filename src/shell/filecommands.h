@@ -41,12 +41,13 @@ public:
     // The document as the user knows it: "Untitled" or the file-name part.
     QString documentName() const;
 
+    // The options of the open and save dialogs, and of every other file dialog.
+    static QFileDialog::Options fileDialogOptions();
+
 private:
     // Asks the quality for `format` ("JPEG") starting from the remembered
     // one; false when the user cancels.
     bool askQuality(const QString& format, int* quality);
-    // The options of the open and save dialogs.
-    static QFileDialog::Options fileDialogOptions();
 
     MainWindow* window;
     WindowSettings& settings;

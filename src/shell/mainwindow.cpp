@@ -9,6 +9,7 @@
 #include "filter.h"
 #include "filterregistry.h"
 #include "filterrunner.h"
+#include "layerswidget.h"
 #include "recentfileskeeper.h"
 #include "recentfilesmenu.h"
 #include "statusfields.h"
@@ -48,6 +49,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , clipboardCommands(new ClipboardCommands(this))
     , windowSettings(this)
     , imageCommands(this)
+    , layerCommands(this)
 {
     setCentralWidget(new QWidget);
     setStatusBar(new QStatusBar);
@@ -66,6 +68,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     toolSettingField->showTool(toolBox->chosenTool());
     initMenu();
     initColorDock();
+    initLayersDock();
     connect(autoSave, &AutoSaver::failed, this, [this](const QString& text) { statusBar()->showMessage(text); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
     // A piece just pasted is dragged with the Move tool.
@@ -106,12 +109,14 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         connect(currentCanvas->document(), &Document::changedFlagChanged, this, &QWidget::setWindowModified);
         connect(currentCanvas->document(), &Document::selectionChanged, this, &MainWindow::updateSelectionActions);
         connect(currentCanvas->document(), &Document::fileNameChanged, this, &MainWindow::showTitle);
+        connect(currentCanvas->document(), &Document::layersChanged, this, &MainWindow::updateLayerActions);
         setCentralWidget(currentCanvas);
         QTimer::singleShot(0, this, &MainWindow::newCanvasDone);
         toolBox->setEnabled(true);
     }
     showTitle();
     statusFields->setCanvas(currentCanvas);
+    layersWidget->setDocument(currentCanvas ? currentCanvas->document() : nullptr);
     autoSave->setDocument(currentCanvas ? currentCanvas->document() : nullptr);
     delete old;
     // The document starts with the tool the tool bar shows, taken over from
@@ -127,6 +132,19 @@ void MainWindow::updateDocumentActions()
 {
     for (QAction* action : std::as_const(documentActions))
         action->setEnabled(currentCanvas != nullptr);
+    updateLayerActions();
+}
+
+void MainWindow::updateLayerActions()
+{
+    const Document* document = currentCanvas ? currentCanvas->document() : nullptr;
+    const int count = document ? document->layerCount() : 0;
+    const int active = document ? document->activeLayer() : 0;
+    deleteLayerAction->setEnabled(count > 1);
+    mergeLayerDownAction->setEnabled(document && active > 0);
+    flattenAction->setEnabled(count > 1);
+    moveLayerUpAction->setEnabled(document && active < count - 1);
+    moveLayerDownAction->setEnabled(document && active > 0);
 }
 
 void MainWindow::updateSelectionActions()
@@ -138,6 +156,7 @@ void MainWindow::updateClipboardActions()
 {
     const bool available = ClipboardImage::holdsImage(QApplication::clipboard()->mimeData());
     pasteAction->setEnabled(currentCanvas && available);
+    pasteIntoNewLayerAction->setEnabled(currentCanvas && available);
     pasteAsNewImageAction->setEnabled(available);
 }
 
@@ -381,11 +400,22 @@ void MainWindow::initMenu()
     cut->setStatusTip(tr("Copy the selection to the clipboard, then make it transparent"));
     QAction* copy = addDocumentItem(edit, tr("Copy"), nullptr, [this](Canvas&) { clipboardCommands->copy(); });
     copy->setShortcuts(QKeySequence::Copy);
-    copy->setStatusTip(tr("Copy the selection, or the whole picture, to the clipboard"));
+    copy->setStatusTip(tr("Copy the selection of the active layer, or the whole layer, to the clipboard"));
+    QAction* copyMerged = addDocumentItem(edit, tr("Copy Merged"), "Ctrl+Shift+C",
+                                          [this](Canvas&) { clipboardCommands->copyMerged(); });
+    copyMerged->setStatusTip(tr("Copy the selection of the picture as it shows, all layers merged"));
     pasteAction = addMenuItem(edit, tr("Paste"), nullptr, &MainWindow::editPaste);
     pasteAction->setShortcuts(QKeySequence::Paste);
     pasteAction->setStatusTip(
         tr("Lay the clipboard's image over the picture; drag it with the Move tool, Enter fixes it, Escape drops it"));
+    pasteIntoNewLayerAction = addMenuItem(edit, tr("Paste into New Layer"), "Ctrl+Alt+V", [this]() {
+        if (!currentCanvas || !ClipboardImage::holdsImage(QApplication::clipboard()->mimeData()))
+            return;
+        layerCommands.addLayer();
+        clipboardCommands->paste();
+    });
+    pasteIntoNewLayerAction->setStatusTip(tr("Lay the clipboard's image over a new layer"));
+    documentActions << pasteIntoNewLayerAction;
     pasteAsNewImageAction =
         addMenuItem(edit, tr("Paste as New Image"), "Ctrl+Shift+V", &MainWindow::editPasteAsNewImage);
     pasteAsNewImageAction->setStatusTip(tr("Open the clipboard's image as a new picture"));
@@ -424,6 +454,8 @@ void MainWindow::initMenu()
     addReorientItem(tr("Flip Horizontal"), Reorientation::FlipHorizontal, tr("Mirror the picture left to right"));
     addReorientItem(tr("Flip Vertical"), Reorientation::FlipVertical, tr("Mirror the picture top to bottom"));
 
+    initLayerMenu(bar);
+
     // The canvas answers the same keys itself (with any further modifiers);
     // these entries make them visible and reachable from the menu.
     QMenu* view = bar->addMenu(tr("&View"));
@@ -448,6 +480,53 @@ void MainWindow::initMenu()
     addMenuItem(help, tr("About"), nullptr, [this]() { QMessageBox::about(this, tr("About"), tr("What morl?")); });
 
     setMenuBar(bar);
+}
+
+void MainWindow::initLayerMenu(QMenuBar* bar)
+{
+    QMenu* layers = bar->addMenu(tr("&Layers"));
+    const auto addLayerItem = [this, layers](const QString& text, const char* shortcut,
+                                             void (LayerCommands::*command)(), const QString& tip) {
+        QAction* action = addMenuItem(layers, text, shortcut, [this, command]() { (layerCommands.*command)(); });
+        action->setStatusTip(tip);
+        documentActions << action;
+        return action;
+    };
+    QAction* add = addLayerItem(tr("Add New Layer"), "Ctrl+Shift+N", &LayerCommands::addLayer,
+                                tr("Add a transparent layer above the active one"));
+    addLayerItem(tr("Duplicate Layer"), "Ctrl+Shift+D", &LayerCommands::duplicateLayer,
+                 tr("Add a copy of the active layer above it"));
+    deleteLayerAction = addLayerItem(tr("Delete Layer"), "Ctrl+Shift+Del", &LayerCommands::deleteLayer,
+                                     tr("Remove the active layer"));
+    mergeLayerDownAction = addLayerItem(tr("Merge Layer Down"), "Ctrl+M", &LayerCommands::mergeLayerDown,
+                                        tr("Merge the active layer into the one below it"));
+    flattenAction = addLayerItem(tr("Flatten"), "Ctrl+Shift+F", &LayerCommands::flatten,
+                                 tr("Merge every layer into one, as the picture shows"));
+    layers->addSeparator();
+    addLayerItem(tr("Import from File..."), nullptr, &LayerCommands::importFromFile,
+                 tr("Add a picture file as a new layer on top"));
+    layers->addSeparator();
+    moveLayerUpAction = addLayerItem(tr("Move Layer Up"), nullptr, &LayerCommands::moveLayerUp,
+                                     tr("Move the active layer one place up the stack"));
+    moveLayerDownAction = addLayerItem(tr("Move Layer Down"), nullptr, &LayerCommands::moveLayerDown,
+                                       tr("Move the active layer one place down the stack"));
+    layers->addSeparator();
+    addLayerItem(tr("Layer Properties..."), "F4", &LayerCommands::layerProperties,
+                 tr("Name, visibility, opacity and blend mode of the active layer"));
+    // The dock's buttons show the short forms.
+    add->setIconText(tr("Add"));
+    deleteLayerAction->setIconText(tr("Delete"));
+    moveLayerUpAction->setIconText(tr("Up"));
+    moveLayerDownAction->setIconText(tr("Down"));
+    layersWidget = new LayersWidget(add, deleteLayerAction, moveLayerUpAction, moveLayerDownAction);
+}
+
+void MainWindow::initLayersDock()
+{
+    QDockWidget* dock = new QDockWidget(tr("Layers"));
+    dock->setObjectName(QStringLiteral("layers"));
+    dock->setWidget(layersWidget);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
 }
 
 void MainWindow::initColorDock()

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "imagecommands.h"
+#include "layercommands.h"
 #include "tool.h"
 #include "windowsettings.h"
 
@@ -19,8 +20,10 @@ class ColorPanel;
 class FileCommands;
 class Filter;
 class FilterRunner;
+class LayersWidget;
 class QAction;
 class QMenu;
+class QMenuBar;
 class RecentFilesKeeper;
 class StatusFields;
 class ToolBox;
@@ -28,7 +31,7 @@ class ToolSettingField;
 
 // The one top-level window: at most one Canvas as central widget, the tool
 // bar (left), the colour dock (right) with the two colours and the palette,
-// the status bar and the menus.
+// and under it the layers dock, the status bar and the menus.
 class MainWindow : public QMainWindow, public ToolHost
 {
     Q_OBJECT
@@ -103,6 +106,9 @@ protected slots:
 private:
     void initMenu();
     void initColorDock();
+    // The Layers menu of `bar`; then the layers dock, whose buttons are its actions.
+    void initLayerMenu(QMenuBar* bar);
+    void initLayersDock();
     // An entry of `menu` that runs `command` (or calls `slot`); `shortcut` in
     // the portable text form ("Ctrl+N"), or null for none. The command runs
     // once a floating piece is fixed into the picture.
@@ -116,6 +122,8 @@ private:
     void updateDocumentActions();
     // Crop needs a selection, the paste commands an image on the clipboard.
     void updateSelectionActions();
+    // Each Layers command is enabled where it can apply to the stack.
+    void updateLayerActions();
     void updateClipboardActions();
     // The tool chosen on the tool bar goes on top of the canvas.
     void useTool(Tool* tool);
@@ -141,9 +149,19 @@ private:
     QAction* cropAction;
     QAction* pasteAction;
     QAction* pasteAsNewImageAction;
+    QAction* pasteIntoNewLayerAction = nullptr;
+    // The Layers commands greyed by the stack: delete, merge down, flatten,
+    // move up and move down.
+    QAction* deleteLayerAction = nullptr;
+    QAction* mergeLayerDownAction = nullptr;
+    QAction* flattenAction = nullptr;
+    QAction* moveLayerUpAction = nullptr;
+    QAction* moveLayerDownAction = nullptr;
+    LayersWidget* layersWidget = nullptr;
     AutoSaver* autoSave;
     ClipboardCommands* clipboardCommands;
     FileCommands* fileCommands = nullptr;
     WindowSettings windowSettings;
     ImageCommands imageCommands;
+    LayerCommands layerCommands;
 };
