@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 FileCommands::FileCommands(MainWindow* window, WindowSettings& settings, RecentFilesKeeper* recentFiles)
     : QObject(window)
@@ -108,6 +109,8 @@ bool FileCommands::save()
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)
         return false;
+    if (!flattenForFormat(path))
+        return false;
     int quality = -1;
     const QString qualityFormat = ImageFormats::qualityFormat(path);
     if (!qualityFormat.isEmpty() && !askQuality(qualityFormat, &quality))
@@ -122,6 +125,25 @@ bool FileCommands::save()
     canvas->document()->setChanged(false);
     settings.setSavedFile(path);
     recentFiles->add(path);
+    return true;
+}
+
+bool FileCommands::flattenForFormat(const QString& path)
+{
+    Document* document = window->canvas()->document();
+    if (document->layerCount() < 2 || QFileInfo(path).suffix().compare(QStringLiteral("ora"), Qt::CaseInsensitive) == 0)
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Save Image"),
+                    tr("Flatten the layers? The file format keeps only one layer."), QMessageBox::Cancel, window);
+    QPushButton* flatten = box.addButton(tr("Flatten"), QMessageBox::AcceptRole);
+    box.setDefaultButton(flatten);
+    box.exec();
+    if (box.clickedButton() != flatten)
+        return false;
+    if (!document->flatten()) {
+        window->showLowMemory();
+        return false;
+    }
     return true;
 }
 

@@ -48,6 +48,10 @@ private:
     // Asks the quality for `format` ("JPEG") starting from the remembered
     // one; false when the user cancels.
     bool askQuality(const QString& format, int* quality);
+    // Before a picture of several layers is saved to `path` in a format of
+    // one layer: asks whether to flatten it, and does (one undo step). False
+    // when the user cancels or the memory cannot be had.
+    bool flattenForFormat(const QString& path);
 
     MainWindow* window;
     WindowSettings& settings;

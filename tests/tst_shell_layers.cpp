@@ -1,0 +1,422 @@
+#include "canvas.h"
+#include "document.h"
+#include "handmadepictures.h"
+#include "layerpropertiesdialog.h"
+#include "layerswidget.h"
+#include "mainwindow.h"
+#include "selectrect.h"
+#include "testutil.h"
+#include "windowdriver.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+#include <optional>
+
+// The layers through the window: the Layers menu's keys and greying, the
+// layers dock, the properties dialog, and which layer the other menus, the
+// tools and Save act on.
+class TestShellLayers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void menuKeysAndGreying();
+    void dockShowsAndChangesTheStack();
+    void dockThumbnailFollowsEdits();
+    void propertiesShowLiveAndCancelRestores();
+    void imageCommandsChangeEveryLayer_data();
+    void imageCommandsChangeEveryLayer();
+    void brushAndFilterWriteTheActiveLayerInsideTheSelection();
+    void copyCopyMergedAndPasteIntoNewLayer();
+    void flatSaveAsksToFlatten();
+
+private:
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        windowdriver::press(window, key, modifiers);
+    }
+    Document* document() const { return window->canvas()->document(); }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const Layer& layer : document()->layers())
+            list << layer.name;
+        return list;
+    }
+    QAction* action(const QString& text) const { return windowdriver::menuAction(window, text); }
+    // Opens `bottom` and adds `top` over it as "Top", active.
+    bool openTwoLayers(const QImage& bottom, const QImage& top)
+    {
+        return fixture->openPicture(bottom) && document()->addLayer(top, "Top");
+    }
+
+    std::optional<WindowFixture> fixture;
+    MainWindow* window = nullptr;
+};
+
+namespace {
+
+QImage filled(const QSize& size, QRgb premultiplied)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(premultiplied);
+    return image;
+}
+
+QRgb raw(const QImage& image, int x, int y)
+{
+    return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+}
+
+// Whether every channel of `actual` is within `tolerance` of `expected`.
+bool near(QRgb actual, QRgb expected, int tolerance)
+{
+    return std::abs(qAlpha(actual) - qAlpha(expected)) <= tolerance
+        && std::abs(qRed(actual) - qRed(expected)) <= tolerance
+        && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance
+        && std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
+}
+
+QPoint row_centre(QListWidget* list, int row)
+{
+    return list->visualItemRect(list->item(row)).center();
+}
+
+} // namespace
+
+void TestShellLayers::init()
+{
+    fixture.emplace(WindowFixture::NewDocument, QSize(1000, 700));
+    window = fixture->window();
+    QVERIFY(fixture->isReady());
+}
+
+void TestShellLayers::cleanup()
+{
+    fixture.reset();
+}
+
+void TestShellLayers::menuKeysAndGreying()
+{
+    QAction* remove = action("Delete Layer");
+    QAction* merge = action("Merge Layer Down");
+    QAction* flatten = action("Flatten");
+    QAction* up = action("Move Layer Up");
+    QAction* down = action("Move Layer Down");
+    const auto enabled = [&]() {
+        return QList<bool>{remove->isEnabled(), merge->isEnabled(), flatten->isEnabled(), up->isEnabled(),
+                           down->isEnabled()};
+    };
+    QCOMPARE(names(), QStringList({"Background"}));
+    QCOMPARE(enabled(), QList<bool>({false, false, false, false, false}));
+    const int steps = document()->undoCount();
+
+    press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(names(), QStringList({"Background", "Layer 2"}));
+    QCOMPARE(document()->activeLayer(), 1);
+    COMPARE_IMAGES(document()->layerImage(), filled(QSize(800, 600), 0));
+    QCOMPARE(enabled(), QList<bool>({true, true, true, false, true}));
+
+    press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(names(), QStringList({"Background", "Layer 2", "Layer 2 copy"}));
+    down->trigger();
+    QCOMPARE(names(), QStringList({"Background", "Layer 2 copy", "Layer 2"}));
+    QCOMPARE(document()->activeLayer(), 1);
+    QCOMPARE(enabled(), QList<bool>({true, true, true, true, true}));
+    up->trigger();
+    QCOMPARE(document()->activeLayer(), 2);
+    QCOMPARE(enabled(), QList<bool>({true, true, true, false, true}));
+    press(Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(names(), QStringList({"Background", "Layer 2"}));
+    press(Qt::Key_M);
+    QCOMPARE(names(), QStringList({"Background"}));
+    QCOMPARE(enabled(), QList<bool>({false, false, false, false, false}));
+    QCOMPARE(document()->undoCount(), steps + 6);
+
+    // Undo walks every command back, redo forward again.
+    for (const QStringList& expected : {QStringList{"Background", "Layer 2"},
+                                        QStringList{"Background", "Layer 2", "Layer 2 copy"},
+                                        QStringList{"Background", "Layer 2 copy", "Layer 2"},
+                                        QStringList{"Background", "Layer 2", "Layer 2 copy"},
+                                        QStringList{"Background", "Layer 2"}, QStringList{"Background"}}) {
+        press(Qt::Key_Z);
+        QCOMPARE(names(), expected);
+    }
+    press(Qt::Key_R);
+    press(Qt::Key_R);
+    QCOMPARE(names(), QStringList({"Background", "Layer 2", "Layer 2 copy"}));
+    QCOMPARE(document()->activeLayer(), 2);
+    QCOMPARE(enabled(), QList<bool>({true, true, true, false, true}));
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(names(), QStringList({"Background"}));
+}
+
+void TestShellLayers::dockShowsAndChangesTheStack()
+{
+    press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* dock = window->findChild<LayersWidget*>();
+    QVERIFY(dock);
+    auto* list = dock->findChild<QListWidget*>();
+    auto* opacity = dock->findChild<QSpinBox*>();
+    auto* mode = dock->findChild<QComboBox*>();
+    QVERIFY(list && opacity && mode);
+    const auto rows = [list]() {
+        QStringList shown;
+        for (int row = 0; row < list->count(); ++row)
+            shown << list->item(row)->text() + (list->item(row)->checkState() == Qt::Checked ? "" : " (hidden)");
+        return shown;
+    };
+    // Top first; the current row is the active layer.
+    QCOMPARE(rows(), QStringList({"Layer 3", "Layer 2", "Background"}));
+    QCOMPARE(list->currentRow(), 0);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row_centre(list, 2));
+    QCOMPARE(document()->activeLayer(), 0);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(document()->activeLayer(), 1);
+
+    const int steps = document()->undoCount();
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(rows(), QStringList({"Layer 3", "Layer 2 (hidden)", "Background"}));
+    QVERIFY(!document()->layers()[1].visible);
+    QTest::keyClick(list, Qt::Key_F2);
+    auto* editor = list->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Sky");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor's answer is committed on the next event-loop pass.
+    QTRY_COMPARE(document()->layers()[1].name, QString("Sky"));
+    QCOMPARE(rows(), QStringList({"Layer 3", "Sky (hidden)", "Background"}));
+
+    opacity->setFocus();
+    opacity->selectAll();
+    QTest::keyClicks(opacity, "40");
+    QTest::keyClick(opacity, Qt::Key_Return);
+    QCOMPARE(document()->layers()[1].opacity, 0.4);
+    mode->setFocus();
+    QTest::keyClick(mode, Qt::Key_Down);
+    QCOMPARE(document()->layers()[1].blendMode, BlendMode::Multiply);
+    QCOMPARE(document()->undoCount(), steps + 4);
+
+    press(Qt::Key_Z);
+    QCOMPARE(mode->currentIndex(), int(BlendMode::Normal));
+    press(Qt::Key_Z);
+    QCOMPARE(opacity->value(), 100);
+    press(Qt::Key_Z);
+    QCOMPARE(rows(), QStringList({"Layer 3", "Layer 2 (hidden)", "Background"}));
+    press(Qt::Key_Z);
+    QCOMPARE(rows(), QStringList({"Layer 3", "Layer 2", "Background"}));
+    QCOMPARE(list->currentRow(), 1);
+
+    // The buttons are the menu's commands.
+    auto* add = dock->findChildren<QToolButton*>().value(0);
+    QVERIFY(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(rows(), QStringList({"Layer 3", "Layer 4", "Layer 2", "Background"}));
+    QCOMPARE(list->currentRow(), 1);
+    fixture->window()->setCanvas(nullptr);
+    QCOMPARE(list->count(), 0);
+    QVERIFY(!dock->isEnabled());
+}
+
+void TestShellLayers::dockThumbnailFollowsEdits()
+{
+    press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* list = window->findChild<LayersWidget*>()->findChild<QListWidget*>();
+    const auto centre = [list]() {
+        const int edge = LayersWidget::thumbnailEdge;
+        return list->item(0)->icon().pixmap(edge, edge).toImage().pixel(edge / 2, edge / 2);
+    };
+    const QRgb before = centre();
+    DocumentEdit edit = document()->edit(QRect(0, 0, 800, 600));
+    QVERIFY(edit.paint(QRect(0, 0, 800, 600), [](QPainter& painter) { painter.fillRect(0, 0, 800, 600, Qt::red); }));
+    edit.end();
+    QVERIFY(QTest::qWaitFor([&]() { return centre() == 0xffff0000; }));
+    QVERIFY(before != 0xffff0000);
+}
+
+void TestShellLayers::propertiesShowLiveAndCancelRestores()
+{
+    const QSize size(40, 30);
+    QVERIFY(openTwoLayers(filled(size, 0xffffffff), filled(size, 0xffff0000)));
+    const int steps = document()->undoCount();
+    bool answered = false;
+    // Cancel: half opacity shows while the dialog is open, then goes.
+    windowdriver::answerNext("LayerPropertiesDialog", [&](QWidget* modal) {
+        modal->findChild<QSpinBox*>()->setValue(50);
+        QCOMPARE(document()->layers()[1].opacity, 0.5);
+        QVERIFY(near(raw(document()->image(), 5, 5), 0xffff8080, 1));
+        static_cast<QDialog*>(modal)->reject();
+        answered = true;
+    });
+    press(Qt::Key_F4, Qt::NoModifier);
+    QVERIFY(answered);
+    QCOMPARE(document()->layers()[1].opacity, 1.0);
+    QCOMPARE(raw(document()->image(), 5, 5), 0xffff0000u);
+    QCOMPARE(document()->undoCount(), steps);
+
+    // OK: the new properties are one step.
+    answered = false;
+    windowdriver::answerNext("LayerPropertiesDialog", [&](QWidget* modal) {
+        modal->findChild<QLineEdit*>()->setText("Glow");
+        modal->findChild<QComboBox*>()->setCurrentIndex(int(BlendMode::Screen));
+        modal->findChild<QSpinBox*>()->setValue(25);
+        static_cast<QDialog*>(modal)->accept();
+        answered = true;
+    });
+    press(Qt::Key_F4, Qt::NoModifier);
+    QVERIFY(answered);
+    const Layer& top = document()->layers()[1];
+    QCOMPARE(top.name, QString("Glow"));
+    QCOMPARE(top.opacity, 0.25);
+    QCOMPARE(top.blendMode, BlendMode::Screen);
+    QCOMPARE(document()->undoCount(), steps + 1);
+    press(Qt::Key_Z);
+    QCOMPARE(document()->layers()[1].name, QString("Top"));
+    QCOMPARE(document()->layers()[1].opacity, 1.0);
+    QCOMPARE(document()->layers()[1].blendMode, BlendMode::Normal);
+}
+
+void TestShellLayers::imageCommandsChangeEveryLayer_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QTransform>("turn");
+    QTest::newRow("rotate clockwise") << "Rotate 90\u00b0 Clockwise" << QTransform().rotate(90);
+    QTest::newRow("flip horizontal") << "Flip Horizontal" << QTransform().scale(-1, 1);
+    QTest::newRow("crop") << "Crop to Selection" << QTransform();
+}
+
+void TestShellLayers::imageCommandsChangeEveryLayer()
+{
+    QFETCH(QString, entry);
+    QFETCH(QTransform, turn);
+    const QImage bottom = numbered_picture(23, 11);
+    const QImage top = numbered_picture(23, 11).mirrored();
+    QVERIFY(openTwoLayers(bottom, top));
+    const QRect kept(3, 2, 9, 6);
+    const bool crop = turn.isIdentity();
+    if (crop)
+        select_rect(window->canvas(), kept);
+    const auto expected = [&](const QImage& layer) {
+        return crop ? layer.copy(kept) : layer.transformed(turn);
+    };
+    const int steps = document()->undoCount();
+    action(entry)->trigger();
+    QCOMPARE(document()->undoCount(), steps + 1);
+    QCOMPARE(document()->layerCount(), 2);
+    COMPARE_IMAGES(document()->layers()[0].image, expected(bottom));
+    COMPARE_IMAGES(document()->layers()[1].image, expected(top));
+    press(Qt::Key_Z);
+    COMPARE_IMAGES(document()->layers()[0].image, bottom);
+    COMPARE_IMAGES(document()->layers()[1].image, top);
+}
+
+void TestShellLayers::brushAndFilterWriteTheActiveLayerInsideTheSelection()
+{
+    const QSize size(200, 150);
+    const QImage bottom = numbered_picture(size.width(), size.height());
+    QVERIFY(openTwoLayers(bottom, filled(size, 0)));
+    Canvas* canvas = window->canvas();
+    const QRect selected(20, 20, 60, 40);
+    select_rect(canvas, selected);
+    // A brush stroke across the selection writes the top layer inside it.
+    press(Qt::Key_B, Qt::NoModifier);
+    const QPoint from = canvas->imageToWidget(QPoint(0, 40)).toPoint();
+    const QPoint to = canvas->imageToWidget(QPoint(199, 40)).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(canvas, from + (to - from) * i / 10);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+    const QImage& top = document()->layers()[1].image;
+    COMPARE_IMAGES(document()->layers()[0].image, bottom);
+    int written = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (raw(top, x, y) != 0) {
+                QVERIFY2(selected.contains(x, y), qPrintable(QString("(%1, %2)").arg(x).arg(y)));
+                ++written;
+            }
+    QVERIFY(written > 0);
+
+    // The invert filter on the bottom layer, inside the selection.
+    document()->setActiveLayer(0);
+    const QImage topBefore = top.copy();
+    press(Qt::Key_I);
+    COMPARE_IMAGES(document()->layers()[1].image, topBefore);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb was = raw(bottom, x, y);
+            const QRgb expected = selected.contains(x, y) ? qRgb(255 - qRed(was), 255 - qGreen(was), 255 - qBlue(was))
+                                                          : was;
+            QCOMPARE(raw(document()->layers()[0].image, x, y), expected);
+        }
+}
+
+void TestShellLayers::copyCopyMergedAndPasteIntoNewLayer()
+{
+    const QSize size(30, 20);
+    QVERIFY(openTwoLayers(filled(size, 0xffffffff), filled(size, 0x80800000)));
+    const auto copied = []() {
+        return qvariant_cast<QImage>(QApplication::clipboard()->mimeData()->imageData())
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    press(Qt::Key_C);
+    COMPARE_IMAGES(copied(), filled(size, 0x80800000));
+    press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QImage merged = copied();
+    QVERIFY(near(raw(merged, 3, 3), 0xffff7f7f, 1));
+    COMPARE_IMAGES(merged, document()->image());
+
+    press(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(document()->layerCount(), 3);
+    QCOMPARE(document()->activeLayer(), 2);
+    QVERIFY(document()->hasFloatingPiece());
+    press(Qt::Key_Return, Qt::NoModifier);
+    QVERIFY(!document()->hasFloatingPiece());
+    COMPARE_IMAGES(document()->layers()[2].image, merged);
+    COMPARE_IMAGES(document()->layers()[1].image, filled(size, 0x80800000));
+}
+
+void TestShellLayers::flatSaveAsksToFlatten()
+{
+    const QSize size(30, 20);
+    QVERIFY(openTwoLayers(numbered_picture(size.width(), size.height()), filled(size, 0x40004000)));
+    const QImage shown = document()->image().copy();
+    const QString path = fixture->filePath("flat.png");
+    windowdriver::Seen seen;
+    windowdriver::answerFileDialog(path, nullptr,
+                                   [&]() { windowdriver::answerMessageBox(QMessageBox::Cancel, &seen); });
+    press(Qt::Key_S);
+    QCOMPARE(seen.text, QString("Flatten the layers? The file format keeps only one layer."));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(document()->layerCount(), 2);
+
+    seen = windowdriver::Seen();
+    windowdriver::answerFileDialog(path, nullptr, [&]() { windowdriver::answerMessageBox("Flatten", &seen); });
+    press(Qt::Key_S);
+    QVERIFY(seen.shown);
+    QCOMPARE(document()->layerCount(), 1);
+    QVERIFY(!document()->isChanged());
+    COMPARE_IMAGES(QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied), shown);
+    press(Qt::Key_Z);
+    QCOMPARE(document()->layerCount(), 2);
+    QVERIFY(document()->isChanged());
+}
+
+QTEST_MAIN(TestShellLayers)
+#include "tst_shell_layers.moc"
