@@ -1,6 +1,7 @@
 #include "addresslimit.h"
 #include "document.h"
 #include "memorypool.h"
+#include "rectmask.h"
 #include "testutil.h"
 
 #include <QPainter>
@@ -37,15 +38,6 @@ QImage noise(const QSize& size, quint32 seed)
             row[x] = qPremultiply(random.generate());
     }
     return image;
-}
-
-QBitmap rect_mask(const QSize& size, const QRect& selected)
-{
-    QBitmap mask(size);
-    mask.fill(Qt::color0);
-    QPainter painter(&mask);
-    painter.fillRect(selected, Qt::color1);
-    return mask;
 }
 
 } // namespace

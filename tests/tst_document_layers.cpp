@@ -1,6 +1,7 @@
 #include "compositelayers.h"
 #include "document.h"
 #include "history.h"
+#include "rectmask.h"
 #include "testutil.h"
 
 #include <QPainter>
@@ -177,15 +178,6 @@ QImage fresh_composite(const Document& document)
     QImage out(document.size(), QImage::Format_ARGB32_Premultiplied);
     composite_layers(document.layers(), out.rect(), &out);
     return out;
-}
-
-QBitmap rect_mask(const QSize& size, const QRect& selected)
-{
-    QBitmap mask(size);
-    mask.fill(Qt::color0);
-    QPainter painter(&mask);
-    painter.fillRect(selected, Qt::color1);
-    return mask;
 }
 
 // Three layers with their own names and properties; the middle one active.
