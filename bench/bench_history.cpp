@@ -15,6 +15,9 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
+
+#include <sys/resource.h>
 
 // What the undo history costs: a whole-picture snapshot while the history
 // fills, a dab step, undo and redo of both, a whole invert command in each of
@@ -44,6 +47,14 @@ std::unique_ptr<Canvas> new_canvas(const QSize& size)
     canvas->init();
     canvas->resetView();
     return canvas;
+}
+
+// The page faults the calling thread has taken, minor and major.
+long thread_page_faults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 QSize size_of(const benchmark::State& state)
@@ -216,12 +227,16 @@ BENCHMARK(BM_Memory_FilterCommands)
     ->Unit(benchmark::kMillisecond);
 
 // Whole invert commands, trigger to the end of the repaint, in a fresh
-// session: the benchmark's time is the mean of the first 25 commands; the
-// counters give commands 1 to 20 one by one (c01 ... c20, ms), the slowest of
-// them, the mean of 21 to 25 (the history full) and one repaint alone.
+// session, a pause of the first argument (ms) between commands as between a
+// user's key presses (0: back to back): the benchmark's time is the mean of the
+// first 25 commands; the counters give commands 1 to 20 one by one (c01 ...
+// c20, ms), the slowest of them, the mean of 21 to 25 (the history full) and
+// one repaint alone; `path_faults` is the most page faults the calling thread
+// took in one of the first 20 commands (memory mapped on the command's path).
 void BM_History_InvertSession(benchmark::State& state)
 {
-    const QSize size = size_of(state);
+    const QSize size(int(state.range(1)), int(state.range(2)));
+    const auto pause = std::chrono::milliseconds(state.range(0));
     QImage frame(screen, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         InvertFilter filter(nullptr);
@@ -235,7 +250,10 @@ void BM_History_InvertSession(benchmark::State& state)
         double total = 0;
         double slowest = 0;
         double full = 0;
+        long pathFaults = 0;
         for (int command = 1; command <= 25; ++command) {
+            std::this_thread::sleep_for(pause);
+            const long faultsBefore = thread_page_faults();
             timer.restart();
             runner.repeat(&filter, canvas.get());
             canvas->render(&frame);
@@ -244,18 +262,23 @@ void BM_History_InvertSession(benchmark::State& state)
             if (command <= 20) {
                 state.counters[QString("c%1").arg(command, 2, 10, QLatin1Char('0')).toStdString()] = ms;
                 slowest = std::max(slowest, ms);
+                pathFaults = std::max(pathFaults, thread_page_faults() - faultsBefore);
             } else {
                 full += ms / 5;
             }
         }
         state.counters["slowest_of_20"] = slowest;
+        state.counters["path_faults"] = double(pathFaults);
         state.counters["full_mean"] = full;
         state.counters["repaint"] = repaint;
         state.SetIterationTime(total / 25 / 1000);
     }
 }
 BENCHMARK(BM_History_InvertSession)
-    ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}); })
+    ->Apply([](benchsizes::Benchmark* b) {
+        benchsizes::at_sizes(b, {benchsizes::photo, benchsizes::large}, {{0}, {40}});
+        b->ArgNames({"pause_ms", "", ""});
+    })
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "canvas.h"
 #include "blendoverinplace.h"
 #include "canvasfixture.h"
+#include "document.h"
 #include "mainwindow.h"
 #include "memorypool.h"
 #include "selectrect.h"
@@ -299,6 +300,7 @@ private slots:
     void wholeResultIsTakenNotCopied();
     void poolRecyclesAndReturnsOnClose();
     void closeUnmapsSpareInPreparation();
+    void wholeCommandsFindTheirMemoryReady();
     void savedPointAcrossTiledSteps();
 };
 
@@ -508,6 +510,30 @@ void TestTiledHistory::closeUnmapsSpareInPreparation()
         QThread::msleep(100);
         QCOMPARE(MemoryPool::instance().mappedBytes(), 0);
     }
+}
+
+// Whole-picture commands find their result's memory mapped before they ask,
+// from the first command after the picture opens, while the history fills
+// (the step that drops the empty first one too) and once it is full: no
+// memory is mapped on a command's path.
+void TestTiledHistory::wholeCommandsFindTheirMemoryReady()
+{
+    MemoryPool& pool = MemoryPool::instance();
+    pool.release();
+    const QSize size(512, 384);
+    Document document(filled_image(size, 0xff336699));
+    document.start();
+    for (int command = 1; command <= History::maxSnapshots + 3; ++command) {
+        DocumentEdit edit = document.edit(QRect());
+        const qint64 mapped = pool.mappedBytes();
+        QImage result = pool.takeImage(size, QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!result.isNull());
+        QVERIFY2(pool.mappedBytes() == mapped, qPrintable(QString("command %1").arg(command)));
+        result.fill(0xff000000u | quint32(command));
+        QVERIFY(edit.applyResult(std::move(result)));
+        edit.end();
+    }
+    QCOMPARE(document.undoCount(), History::maxSnapshots);
 }
 
 // The title and the close prompt follow the saved picture through tiled

@@ -99,6 +99,8 @@ void Document::start()
     // The first snapshot is the picture as opened, like the image itself.
     history.markSaved(true);
     updateChangedFlag();
+    // A whole-picture command is likely soon.
+    History::prepareNextWhole(layerImage());
 }
 
 Document::~Document()

@@ -48,9 +48,9 @@ void for_each_tile(const QRect& rect, const QSize& size, Visit visit)
 }
 
 // A copy of `image` on a pool buffer; null when the memory cannot be had.
-QImage pooled_copy(const QImage& image, MemoryPool::Spare spare = MemoryPool::Spare::None)
+QImage pooled_copy(const QImage& image)
 {
-    QImage copy = MemoryPool::instance().takeImage(image.size(), image.format(), spare);
+    QImage copy = MemoryPool::instance().takeImage(image.size(), image.format());
     if (copy.isNull())
         return copy;
     const size_t rowBytes = size_t(image.bytesPerLine());
@@ -237,11 +237,7 @@ bool History::saveTiles(Step& step, const QImage& image, const QRect& rect)
 bool History::snapshot(QList<Layer>& layers, int layer)
 {
     QImage& image = layers[layer].image;
-    // While the history fills, the next whole step needs a fresh buffer too;
-    // once it is full, that step gets back the buffer of the step it drops.
-    const qint64 bytes = image.sizeInBytes();
-    const bool filling = qsizetype(undoList.size()) + 1 < maxSnapshots && stepsToDrop(2 * bytes, true) == 0;
-    QImage copy = pooled_copy(image, filling ? MemoryPool::Spare::Prepare : MemoryPool::Spare::None);
+    QImage copy = pooled_copy(image);
     if (copy.isNull())
         return false;
     drop(stepsToDrop(copy.sizeInBytes(), true), true, image);
@@ -256,6 +252,7 @@ bool History::snapshot(QList<Layer>& layers, int layer)
     }
     undoList.push_back(std::move(step));
     open = true;
+    prepareNextWhole(image);
     return true;
 }
 
@@ -305,6 +302,14 @@ bool History::aboutToChange(QList<Layer>& layers, int layer, const QRect& rect)
     return true;
 }
 
+void History::prepareNextWhole(const QImage& image)
+{
+    // The next whole step takes its buffer before it drops an older step:
+    // unless one of the picture's size is free already, it needs memory the
+    // history does not hold yet.
+    MemoryPool::instance().prepareSpare(image.size(), image.format());
+}
+
 bool History::canTakeWhole() const
 {
     return open && undoList.back().whole.isNull() && undoList.back().tiles.empty();
@@ -318,6 +323,7 @@ void History::takeWhole(QList<Layer>& layers, QImage&& next)
     step.whole = std::move(image);
     image = std::move(next);
     drop(stepsToDrop(0, false), false, image);
+    prepareNextWhole(image);
 }
 
 void History::change(QList<Layer>& layers, int* active, std::vector<StackChange>&& changes, int newActive)

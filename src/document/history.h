@@ -75,6 +75,10 @@ public:
     void change(QList<Layer>& layers, int* active, std::vector<StackChange>&& changes, int newActive);
     // Closes the open step: later declarations open a new one.
     void endStep();
+    // Has the memory pool make a buffer of `image`'s size ready, off the
+    // path of the next whole-picture command, unless one is free already.
+    // Whole steps call it themselves.
+    static void prepareNextWhole(const QImage& image);
 
     // Swap the stack with the newest undo (redo) step; false, and nothing
     // changed, when that list is empty. Either way the open step is closed.

@@ -2,24 +2,24 @@
 
 #include <QCoreApplication>
 #include <QMutexLocker>
-#include <QSemaphore>
 
 #include <algorithm>
 #include <unordered_set>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-// The unit of every mapping: one huge page.
+// The tiles' unit of mapping, and the alignment of every mapping.
 constexpr size_t slabBytes = size_t(2) << 20;
 
 // Threads that fault in a spare together.
 constexpr int preparerThreads = 4;
 
-// Picture buffers end at a page, not at a huge page: the last part of one
-// is backed by small pages rather than by memory nobody uses.
+// Picture buffers end at a page: nothing is mapped that nobody uses.
 size_t round_to_pages(size_t bytes)
 {
     static const size_t page = size_t(sysconf(_SC_PAGESIZE));
@@ -27,8 +27,11 @@ size_t round_to_pages(size_t bytes)
 }
 
 // `bytes` (a multiple of the page size) of fresh memory starting at a
-// multiple of slabBytes, so that the kernel can back it with huge pages; null
-// when it cannot be had.
+// multiple of slabBytes, so that a tile's slab is found from its address;
+// null when it cannot be had. Backed by small pages: a fresh huge page can
+// cost its fault a synchronous compaction of memory or, in a virtual machine,
+// the host's backing of a whole huge page at once, while small pages fault in
+// at a steady cost that the spare takes off the edit's path.
 uchar* map_aligned(size_t bytes)
 {
     void* mapping = mmap(nullptr, bytes + slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -41,18 +44,55 @@ uchar* map_aligned(size_t bytes)
     const size_t tail = size_t(start + bytes + slabBytes - (aligned + bytes));
     if (tail > 0)
         munmap(aligned + bytes, tail);
-    madvise(aligned, bytes, MADV_HUGEPAGE);
     return aligned;
 }
 
-// Writes one byte of every page of `block`, so that the kernel maps them all
-// now rather than at the first use.
+// Whether the kernel can map pages writable without writing to them, so that
+// a spare can be handed out while its pages are still being mapped.
+bool can_populate()
+{
+    static const bool supported = [] {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (probe == MAP_FAILED)
+            return false;
+        const bool ok = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+        munmap(probe, page);
+        return ok;
+    }();
+    return supported;
+}
+
+// Maps every page of `block` now rather than at the first use: without a
+// write where the kernel can, else by writing one byte of every page.
 void fault_in(uchar* block, size_t bytes)
 {
+    if (can_populate()) {
+        madvise(block, bytes, MADV_POPULATE_WRITE);
+        return;
+    }
     static const size_t page = size_t(sysconf(_SC_PAGESIZE));
     volatile uchar* pixels = block;
     for (size_t offset = 0; offset < bytes; offset += page)
         pixels[offset] = 0;
+}
+
+// The preparing threads take the CPU only when nothing else wants it: the
+// spare is for the next edit, never at the cost of the current one.
+void yield_to_others()
+{
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+}
+
+qsizetype bytes_per_line(const QSize& size, QImage::Format format)
+{
+    const qsizetype depth = QImage::toPixelFormat(format).bitsPerPixel();
+    return (qsizetype(size.width()) * depth + 31) / 32 * 4;
+}
+
+size_t block_bytes(const QSize& size, QImage::Format format)
+{
+    return round_to_pages(size_t(bytes_per_line(size, format)) * size_t(size.height()));
 }
 
 quintptr slab_of(const uchar* tile)
@@ -108,13 +148,12 @@ void MemoryPool::giveTile(uchar* tile)
     freeTotal += tileBytes;
 }
 
-QImage MemoryPool::takeImage(const QSize& size, QImage::Format format, Spare spare)
+QImage MemoryPool::takeImage(const QSize& size, QImage::Format format)
 {
     if (size.isEmpty())
         return QImage();
-    const qsizetype depth = QImage::toPixelFormat(format).bitsPerPixel();
-    const qsizetype bytesPerLine = (qsizetype(size.width()) * depth + 31) / 32 * 4;
-    const size_t bytes = round_to_pages(size_t(bytesPerLine) * size_t(size.height()));
+    const qsizetype bytesPerLine = bytes_per_line(size, format);
+    const size_t bytes = block_bytes(size, format);
     uchar* block = nullptr;
     {
         QMutexLocker locker(&mutex);
@@ -124,12 +163,19 @@ QImage MemoryPool::takeImage(const QSize& size, QImage::Format format, Spare spa
             freeBlocks.erase(found);
             freeTotal -= qint64(bytes);
         } else {
-            while (preparingBytes == bytes)
-                prepared.wait(&mutex);
+            // A spare still being faulted in serves at once where the kernel
+            // maps pages without writing to them; else it is waited for.
+            if (!can_populate())
+                while (spareInPreparationLocked(bytes))
+                    prepared.wait(&mutex);
+            Preparation* preparation = spareInPreparationLocked(bytes);
             if (spareBlock && spareBytes == bytes) {
                 block = spareBlock;
                 spareBlock = nullptr;
                 freeTotal -= qint64(bytes);
+            } else if (preparation) {
+                block = preparation->block;
+                preparation->taken = true;
             } else {
                 block = map_aligned(bytes);
                 if (!block)
@@ -137,14 +183,39 @@ QImage MemoryPool::takeImage(const QSize& size, QImage::Format format, Spare spa
                 blockSizes.insert(block, bytes);
                 mapped += qint64(bytes);
             }
-            if (spare == Spare::Prepare)
-                prepareSpareLocked(bytes);
         }
     }
     QImage image(block, size.width(), size.height(), bytesPerLine, format, imageCleanup, block);
     if (image.isNull())
         giveBlock(block);
     return image;
+}
+
+void MemoryPool::prepareSpare(const QSize& size, QImage::Format format)
+{
+    if (size.isEmpty())
+        return;
+    const size_t bytes = block_bytes(size, format);
+    QMutexLocker locker(&mutex);
+    if ((spareBlock && spareBytes == bytes) || freeBlocks.count(bytes) > 0 || spareInPreparationLocked(bytes))
+        return;
+    uchar* block = map_aligned(bytes);
+    if (!block)
+        return;
+    blockSizes.insert(block, bytes);
+    mapped += qint64(bytes);
+    // The kernel clears each page as it maps it, which is faster from several
+    // threads: the spare should be ready before the next taker asks.
+    const size_t slabs = (bytes + slabBytes - 1) / slabBytes;
+    const size_t chunk = (slabs + preparerThreads - 1) / preparerThreads * slabBytes;
+    const int chunks = int((bytes + chunk - 1) / chunk);
+    preparations.push_back({block, bytes, chunks, false});
+    for (size_t begin = 0; begin < bytes; begin += chunk)
+        preparer.start([this, block, begin, end = std::min(begin + chunk, bytes)] {
+            yield_to_others();
+            fault_in(block + begin, end - begin);
+            chunkPrepared(block);
+        });
 }
 
 void MemoryPool::imageCleanup(void* block)
@@ -160,45 +231,29 @@ void MemoryPool::giveBlock(uchar* block)
     freeTotal += qint64(bytes);
 }
 
-void MemoryPool::prepareSpareLocked(size_t bytes)
+MemoryPool::Preparation* MemoryPool::spareInPreparationLocked(size_t bytes)
 {
-    if (preparingBytes > 0)
-        return;
-    if (spareBlock) {
-        unmapBlockLocked(spareBlock, spareBytes);
-        spareBlock = nullptr;
-    }
-    preparingBytes = bytes;
-    preparer.start([this, bytes] { prepareSpare(bytes); });
+    for (Preparation& preparation : preparations)
+        if (preparation.bytes == bytes && !preparation.taken)
+            return &preparation;
+    return nullptr;
 }
 
-void MemoryPool::prepareSpare(size_t bytes)
+void MemoryPool::chunkPrepared(uchar* block)
 {
-    uchar* block = map_aligned(bytes);
-    if (block) {
-        // The kernel clears each page as it faults in, which is faster from
-        // several threads: the spare should be ready before the next taker asks.
-        const size_t slabs = (bytes + slabBytes - 1) / slabBytes;
-        const size_t chunk = (slabs + preparerThreads - 1) / preparerThreads * slabBytes;
-        QSemaphore done;
-        int helpers = 0;
-        for (size_t begin = chunk; begin < bytes; begin += chunk, ++helpers)
-            preparer.start([block, begin, end = std::min(begin + chunk, bytes), &done] {
-                fault_in(block + begin, end - begin);
-                done.release();
-            });
-        fault_in(block, std::min(chunk, bytes));
-        done.acquire(helpers);
-    }
     QMutexLocker locker(&mutex);
-    preparingBytes = 0;
-    if (block) {
+    const auto preparation = std::find_if(preparations.begin(), preparations.end(),
+                                          [&](const Preparation& p) { return p.block == block; });
+    if (--preparation->chunksLeft > 0)
+        return;
+    if (!preparation->taken) {
+        if (spareBlock)
+            unmapBlockLocked(spareBlock, spareBytes);
         spareBlock = block;
-        spareBytes = bytes;
-        blockSizes.insert(block, bytes);
-        mapped += qint64(bytes);
-        freeTotal += qint64(bytes);
+        spareBytes = preparation->bytes;
+        freeTotal += qint64(spareBytes);
     }
+    preparations.erase(preparation);
     prepared.wakeAll();
 }
 
@@ -214,7 +269,7 @@ void MemoryPool::release(qint64 keepBytes)
 {
     QMutexLocker locker(&mutex);
     if (keepBytes == 0)
-        while (preparingBytes > 0)
+        while (!preparations.empty())
             prepared.wait(&mutex);
     releaseLocked(keepBytes);
 }

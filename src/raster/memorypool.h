@@ -14,11 +14,11 @@
 // of the history). What a dropped step or a finished filter gives back stays
 // mapped for the next taker, so a session does not pay page faults on every
 // command; release() gives free memory back to the system (a closing document
-// calls it). Memory comes from the system in mappings advised for huge pages,
-// which fault in far faster than small pages. A taker that will soon ask again
-// can have one spare picture buffer mapped and faulted in on worker threads,
-// so that the next take of that size finds memory ready. One pool serves the
-// process; every call is thread-safe.
+// calls it). A taker that will soon ask again can have one spare picture
+// buffer mapped and faulted in on worker threads, at the lowest scheduling
+// priority, so that the next take of that size finds memory ready without
+// the pages being mapped on the taker's path. One pool serves the process;
+// every call is thread-safe.
 class MemoryPool
 {
 public:
@@ -32,16 +32,14 @@ public:
     // Gives back a buffer takeTile() returned.
     void giveTile(uchar* tile);
 
-    // Whether a take that finds no free buffer of its size should have a
-    // spare of that size prepared for the next taker (one that will ask again
-    // soon, such as a history still filling).
-    enum class Spare { None, Prepare };
-
     // A detached image of `size` in `format`, pixels undefined, on a pool
     // buffer that comes back here when the last copy of the image goes;
     // null when the memory cannot be had. A spare of the size, ready or in
     // preparation, serves when no other free buffer does.
-    QImage takeImage(const QSize& size, QImage::Format format, Spare spare = Spare::None);
+    QImage takeImage(const QSize& size, QImage::Format format);
+    // Has a spare of `size` in `format` prepared for a taker that will soon
+    // ask for one, unless a free buffer of its size is ready or on its way.
+    void prepareSpare(const QSize& size, QImage::Format format);
 
     // Returns free memory to the system until at most `keepBytes` stay free;
     // the spare goes first. release() with nothing to keep first waits for a
@@ -61,10 +59,20 @@ private:
     void giveBlock(uchar* block);
     // Frees the spare, free image blocks, then empty slabs, while more than `keepBytes` are free.
     void releaseLocked(qint64 keepBytes);
-    // Starts preparing a spare of `bytes` unless one is in preparation.
-    void prepareSpareLocked(size_t bytes);
-    // The worker's part: maps and faults in the spare, then files it.
-    void prepareSpare(size_t bytes);
+    // A spare being faulted in: its block, its parts still being faulted in,
+    // and whether a taker took it meanwhile.
+    struct Preparation
+    {
+        uchar* block;
+        size_t bytes;
+        int chunksLeft;
+        bool taken;
+    };
+    // The spare of `bytes` being faulted in and not taken yet, if any.
+    Preparation* spareInPreparationLocked(size_t bytes);
+    // A worker has faulted in its part of `block`: the last part files the
+    // block as the spare, unless a taker took it meanwhile.
+    void chunkPrepared(uchar* block);
     void unmapBlockLocked(uchar* block, size_t bytes);
 
     mutable QMutex mutex;
@@ -73,11 +81,12 @@ private:
     std::vector<uchar*> freeTiles;
     QHash<uchar*, size_t> blockSizes;          // every image block mapped
     std::multimap<size_t, uchar*> freeBlocks;  // by mapped size
-    // The spare (free, outside freeBlocks), and the size of the one in
-    // preparation (0: none); `prepared` signals the end of a preparation.
+    // The spare (free, outside freeBlocks), and the spares being faulted in
+    // (mapped, not free; a taker may have taken one already). `prepared`
+    // signals the end of a preparation.
     uchar* spareBlock = nullptr;
     size_t spareBytes = 0;
-    size_t preparingBytes = 0;
+    std::vector<Preparation> preparations;
     QWaitCondition prepared;
     QThreadPool preparer;
     qint64 mapped = 0;
