@@ -176,7 +176,7 @@ void TestRecovery::answers()
     QFETCH(QString, answer);
     QFETCH(bool, kept);
     const QImage picture = recoveryfixture::translucentPicture(QSize(64, 48));
-    QVERIFY(!recoveryfixture::leaveCopy("1-left", picture, QString()).isEmpty());
+    QVERIFY(!recoveryfixture::leaveCopy("1-00000000e1f7", picture, QString()).isEmpty());
     const QStringList left = recoveryfixture::files();
     Seen question;
     if (answer.isEmpty())
@@ -213,10 +213,10 @@ void TestRecovery::damagedCopyReportedAndRemoved_data()
 void TestRecovery::damagedCopyReportedAndRemoved()
 {
     QFETCH(QString, damage);
-    const QString path = recoveryfixture::leaveCopy("1-damaged", recoveryfixture::translucentPicture(QSize(200, 100)),
+    const QString path = recoveryfixture::leaveCopy("1-00000000da7a", recoveryfixture::translucentPicture(QSize(200, 100)),
                                                     fixture->filePath("a.png"));
     QVERIFY(!path.isEmpty());
-    const RecoveryCopy copy(recoveryfixture::folder(), "1-damaged");
+    const RecoveryCopy copy(recoveryfixture::folder(), "1-00000000da7a");
     QFile file(damage == "record" || damage == "size" ? copy.recordPath() : path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     const QByteArray contents = file.readAll();
@@ -254,9 +254,9 @@ void TestRecovery::severalCopiesOfferedInTurn()
     const QImage first = recoveryfixture::translucentPicture(QSize(30, 20));
     const QImage second = recoveryfixture::translucentPicture(QSize(40, 30));
     const QImage third = recoveryfixture::translucentPicture(QSize(50, 40));
-    QVERIFY(!recoveryfixture::leaveCopy("1-a", first, QString()).isEmpty());
-    QVERIFY(!recoveryfixture::leaveCopy("1-b", second, fixture->filePath("b.png")).isEmpty());
-    QVERIFY(!recoveryfixture::leaveCopy("1-c", third, fixture->filePath("c.png")).isEmpty());
+    QVERIFY(!recoveryfixture::leaveCopy("1-00000000000a", first, QString()).isEmpty());
+    QVERIFY(!recoveryfixture::leaveCopy("1-00000000000b", second, fixture->filePath("b.png")).isEmpty());
+    QVERIFY(!recoveryfixture::leaveCopy("1-00000000000c", third, fixture->filePath("c.png")).isEmpty());
 
     Seen askedFirst, askedSecond, askedThird, unsaved;
     windowdriver::answerMessageBox(QString("Later"), &askedFirst, [&]() {
@@ -276,11 +276,11 @@ void TestRecovery::severalCopiesOfferedInTurn()
     QCOMPARE(window->fileName(), fixture->filePath("b.png"));
     // The first was kept for later, the third because Cancel called it off;
     // the second stays until the document has its own copy.
-    QCOMPARE(recoveryfixture::records(), QStringList({"1-a.json", "1-b.json", "1-c.json"}));
+    QCOMPARE(recoveryfixture::records(), QStringList({"1-00000000000a.json", "1-00000000000b.json", "1-00000000000c.json"}));
     QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
     QVERIFY(written.wait(5000));
     QCOMPARE(recoveryfixture::records(),
-             QStringList({"1-a.json", "1-c.json", window->autoSaver()->copy().id() + ".json"}));
+             QStringList({"1-00000000000a.json", "1-00000000000c.json", window->autoSaver()->copy().id() + ".json"}));
 }
 
 // A second window in this process stands for a second instance: its copy,

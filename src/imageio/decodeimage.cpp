@@ -70,6 +70,14 @@ QImage read_keyed_png(QIODevice* device, const FileLayout& layout, QString* reas
     return image;
 }
 
+// Whether a failed decoding of a picture of `size` may have lacked memory:
+// the address space for it at 8 bytes per pixel (the decoded picture and its
+// conversion, or a 16-bit one) cannot be had now. Only reserved, never touched.
+bool short_of_memory_for(const QSize& size)
+{
+    return size.isValid() && QImage(size, QImage::Format_RGBA64).isNull();
+}
+
 // The layout of `device`'s data, read without moving the device, whose
 // position the image reader relies on.
 FileLayout layout_of(QIODevice* device, const QByteArray& format)
@@ -82,8 +90,10 @@ FileLayout layout_of(QIODevice* device, const QByteArray& format)
 
 } // namespace
 
-bool decode_image(QIODevice* device, QImage* image, QString* reason)
+bool decode_image(QIODevice* device, QImage* image, QString* reason, bool* outOfMemory)
 {
+    if (outOfMemory)
+        *outOfMemory = false;
     QImageReader::setAllocationLimit(decodeLimitMegabytes);
     QImageReader reader(device);
     reader.setAutoTransform(true);
@@ -122,20 +132,27 @@ bool decode_image(QIODevice* device, QImage* image, QString* reason)
     QImage decoded;
     if (layout.hasColourKey) {
         decoded = read_keyed_png(device, layout, reason);
-        if (decoded.isNull())
-            return false;
     } else {
         decoded = reader.read();
-        if (decoded.isNull()) {
+        if (decoded.isNull())
             *reason = read_error_reason(reader);
-            return false;
-        }
     }
+    // Qt's readers say "invalid data" when the picture's memory cannot be had.
+    if (decoded.isNull() && short_of_memory_for(size)) {
+        *reason = tr_load("there is not enough memory to open it");
+        if (outOfMemory)
+            *outOfMemory = true;
+        return false;
+    }
+    if (decoded.isNull())
+        return false;
     // Converted in place where Qt can (same or smaller depth): a picture
     // near the limit then needs no second gigabyte.
     QImage converted = std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (converted.isNull()) {
         *reason = tr_load("there is not enough memory to open it");
+        if (outOfMemory)
+            *outOfMemory = true;
         return false;
     }
     *image = converted;

@@ -16,5 +16,7 @@ class QIODevice;
 // the whole of it, so huge data is refused at once. A 16-bit RGB PNG with a
 // transparent colour gets its transparency at all 16 bits. On failure
 // returns false, leaves `image` alone and puts a short reason for the user in
-// `reason` (no file name, no full stop).
-bool decode_image(QIODevice* device, QImage* image, QString* reason);
+// `reason` (no file name, no full stop); `outOfMemory`, when given, then says
+// whether the picture's memory could not be had (the data may be whole, and
+// decode later) rather than the data being at fault.
+bool decode_image(QIODevice* device, QImage* image, QString* reason, bool* outOfMemory = nullptr);

@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QFile>
 
-bool load_image(const QString& path, QImage* image, QString* reason)
+bool load_image(const QString& path, QImage* image, QString* reason, bool* outOfMemory)
 {
+    if (outOfMemory)
+        *outOfMemory = false;
     if (!check_readable_file(path, reason))
         return false;
     QFile file(path);
@@ -15,5 +17,5 @@ bool load_image(const QString& path, QImage* image, QString* reason)
         *reason = QCoreApplication::translate("load_image", "the file cannot be read");
         return false;
     }
-    return decode_image(&file, image, reason);
+    return decode_image(&file, image, reason, outOfMemory);
 }

@@ -14,7 +14,6 @@
 #include <QImageWriter>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -612,5 +611,5 @@ bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* 
     entries.append({QStringLiteral("Thumbnails/thumbnail.png"), encoded.at(layers.size() + 1), false});
 
     return write_whole_file(
-        path, [&](QSaveFile* file, QString* why) { return write_archive(entries, file, why); }, reason);
+        path, [&](QIODevice* file, QString* why) { return write_archive(entries, file, why); }, reason);
 }

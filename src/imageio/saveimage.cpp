@@ -1,11 +1,11 @@
 #include "saveimage.h"
 
+#include "writeimage.h"
 #include "writewholefile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace {
 
@@ -16,7 +16,8 @@ QString tr_save(const char* text)
 
 } // namespace
 
-bool save_image(const QImage& image, const QString& path, QString* reason, int quality)
+bool save_image(const QImage& image, const QString& path, QString* reason, int quality,
+                QFileDevice::Permissions permissions)
 {
     const QFileInfo info(path);
     const QByteArray format = info.suffix().toLower().toLatin1();
@@ -31,17 +32,8 @@ bool save_image(const QImage& image, const QString& path, QString* reason, int q
     }
     return write_whole_file(
         path,
-        [&](QSaveFile* file, QString* why) {
-            QImageWriter writer(file, format);
-            writer.setQuality(quality);
-            if (writer.write(image))
-                return true;
-            // On a full disk the file knows the cause (which says more than
-            // the writer's message) but names it only once a flush has failed.
-            const bool deviceFailed = !file->flush() || file->error() != QFileDevice::NoError;
-            *why = tr_save("the image cannot be written (%1)")
-                       .arg(deviceFailed ? file->errorString() : writer.errorString());
-            return false;
+        [&](QIODevice* file, QString* why) {
+            return write_image(image, file, format, quality, why);
         },
-        reason);
+        reason, permissions);
 }

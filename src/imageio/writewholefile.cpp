@@ -1,5 +1,7 @@
 #include "writewholefile.h"
 
+#include "checkedwritedevice.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -12,14 +14,19 @@ QString tr_save(const char* text)
     return QCoreApplication::translate("save_image", text);
 }
 
-QString write_failure(const QSaveFile& file)
+// A write that stopped short names its cause (a full disk, say) only when
+// it is tried again (while the file is open).
+QString write_failure(QSaveFile& file)
 {
+    if (file.isOpen())
+        file.flush();
     return tr_save("the file cannot be written (%1)").arg(file.errorString());
 }
 
 } // namespace
 
-bool write_whole_file(const QString& path, const FileContentWriter& write, QString* reason)
+bool write_whole_file(const QString& path, const FileContentWriter& write, QString* reason,
+                      QFileDevice::Permissions permissions)
 {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists()) {
@@ -32,14 +39,23 @@ bool write_whole_file(const QString& path, const FileContentWriter& write, QStri
         *reason = tr_save("the file cannot be created (%1)").arg(file.errorString());
         return false;
     }
-    if (!write(&file, reason)) {
+    // Set before a byte is in the file, so that no one else can open it
+    // while it is written.
+    if (permissions && !file.setPermissions(permissions)) {
+        *reason = write_failure(file);
+        file.cancelWriting();
+        return false;
+    }
+    CheckedWriteDevice checked(&file);
+    if (!checked.open(QIODevice::WriteOnly) || !write(&checked, reason)) {
         file.cancelWriting();
         return false;
     }
     // commit() does not notice a short write in its own final flush (Qt 6.4
     // then renames a truncated file over the old one), so flush first.
-    if (!file.flush()) {
-        *reason = write_failure(file);
+    if (checked.hasFailed() || !file.flush() || file.error() != QFileDevice::NoError) {
+        *reason = checked.failure().isEmpty() ? write_failure(file)
+                                              : tr_save("the file cannot be written (%1)").arg(checked.failure());
         file.cancelWriting();
         return false;
     }

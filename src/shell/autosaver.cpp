@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QImageWriter>
 #include <QTimer>
-#include <QUuid>
 #include <QtConcurrent>
 
 namespace {
@@ -34,15 +33,6 @@ QString picture_suffix()
 bool user_is_busy()
 {
     return QGuiApplication::mouseButtons() != Qt::NoButton || QApplication::activeModalWidget();
-}
-
-// Unique to this run of this process, so that a later process given the same
-// id cannot write over a copy still waiting to be recovered.
-QString new_copy_id()
-{
-    return QStringLiteral("%1-%2")
-        .arg(QCoreApplication::applicationPid())
-        .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
 }
 
 } // namespace
@@ -72,7 +62,7 @@ AutoSaver::AutoSaver(QObject* parent)
     : QObject(parent)
     , timer(new QTimer(this))
     , intervalMs(intervalFromEnvironment())
-    , own(RecoveryCopy::folderPath(), new_copy_id())
+    , own(RecoveryCopy::folderPath(), RecoveryCopy::newId())
 {
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &AutoSaver::writeIfDue);

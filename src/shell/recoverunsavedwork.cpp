@@ -28,10 +28,14 @@ QString shown_time(const QDateTime& time)
     return QLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
 }
 
-// The copy's picture; false with a reason when it cannot be had whole.
-bool load_copy(const RecoveryCopy& copy, RecoveryRecord* record, QImage* picture, QString* reason)
+// The copy's picture; false with a reason when it cannot be had whole, and
+// `outOfMemory` set when only memory was missing.
+bool load_copy(const RecoveryCopy& copy, RecoveryRecord* record, QImage* picture, QString* reason,
+               bool* outOfMemory)
 {
-    if (!copy.readRecord(record, reason) || !load_image(copy.filePath(record->imageName), picture, reason))
+    *outOfMemory = false;
+    if (!copy.readRecord(record, reason)
+        || !load_image(copy.filePath(record->imageName), picture, reason, outOfMemory))
         return false;
     if (picture->size() != record->size) {
         *reason = tr_recover("its picture does not match its record");
@@ -40,13 +44,25 @@ bool load_copy(const RecoveryCopy& copy, RecoveryRecord* record, QImage* picture
     return true;
 }
 
+QString copy_time(const RecoveryCopy& copy, const RecoveryRecord& record)
+{
+    return shown_time(record.time.isValid() ? record.time : QFileInfo(copy.recordPath()).lastModified());
+}
+
 void report_damaged(MainWindow* window, const RecoveryCopy& copy, const RecoveryRecord& record,
                     const QString& reason)
 {
-    const QDateTime time = record.time.isValid() ? record.time : QFileInfo(copy.recordPath()).lastModified();
     QMessageBox::warning(window, tr_recover("Recover Unsaved Work"),
                          tr_recover("The unsaved work from %1 cannot be recovered: %2. Its copy has been removed.")
-                             .arg(shown_time(time), reason));
+                             .arg(copy_time(copy, record), reason));
+}
+
+void report_short_of_memory(MainWindow* window, const RecoveryCopy& copy, const RecoveryRecord& record)
+{
+    QMessageBox::warning(window, tr_recover("Recover Unsaved Work"),
+                         tr_recover("Not enough memory to recover the unsaved work from %1 now; "
+                                    "it is kept for the next start.")
+                             .arg(copy_time(copy, record)));
 }
 
 enum class Answer { Recover, Discard, Later };
@@ -78,6 +94,8 @@ Answer ask(MainWindow* window, const RecoveryRecord& record)
 void recover_unsaved_work(MainWindow* window)
 {
     const QString folder = RecoveryCopy::folderPath();
+    // A folder made before its copies were kept private is made so now.
+    RecoveryCopy::protectFolder(folder);
     for (const QString& id : RecoveryCopy::idsIn(folder)) {
         auto copy = std::make_unique<RecoveryCopy>(folder, id);
         // The lock is held from here until the copy is dealt with, so that
@@ -92,7 +110,14 @@ void recover_unsaved_work(MainWindow* window)
         RecoveryRecord record;
         QImage picture;
         QString reason;
-        if (!load_copy(*copy, &record, &picture, &reason)) {
+        bool outOfMemory = false;
+        const bool loaded = load_copy(*copy, &record, &picture, &reason, &outOfMemory);
+        if (!loaded && outOfMemory) {
+            // The lock goes with `copy`: the next start offers it again.
+            report_short_of_memory(window, *copy, record);
+            continue;
+        }
+        if (!loaded) {
             report_damaged(window, *copy, record, reason);
             copy->remove();
             continue;

@@ -1,5 +1,6 @@
 #include "writerecoverycopy.h"
 
+#include "recoverycopy.h"
 #include "saveimage.h"
 
 #include <QCoreApplication>
@@ -10,12 +11,12 @@ QString write_recovery_copy(const QImage& image, const QByteArray& record, const
                             const QString& recordPath, const QString& previousPicturePath)
 {
     QString reason;
-    if (!save_image(image, picturePath, &reason))
+    if (!save_image(image, picturePath, &reason, -1, RecoveryCopy::filePermissions))
         return reason;
     // Flushed before commit(), which misses a short write in its own flush.
     QSaveFile file(recordPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || !file.flush()
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(RecoveryCopy::filePermissions)
+        || file.write(record) != record.size() || !file.flush() || !file.commit()) {
         const QString error = file.errorString();
         file.cancelWriting();
         QFile::remove(picturePath);

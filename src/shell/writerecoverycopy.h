@@ -9,7 +9,8 @@
 // picks the format), then `record` to `recordPath`, each through a temporary
 // file renamed into place only when whole; then `previousPicturePath`, when
 // given, is deleted. A record is thus replaced only once the picture it names
-// is complete, and a failure leaves the previous copy as it was.
+// is complete, and a failure leaves the previous copy as it was. Both files
+// are the user's alone (RecoveryCopy::filePermissions) from their creation.
 // Returns the empty string on success, else a short reason for the user.
 QString write_recovery_copy(const QImage& image, const QByteArray& record, const QString& picturePath,
                             const QString& recordPath, const QString& previousPicturePath);

@@ -56,7 +56,7 @@ inline QImage translucentPicture(const QSize& size)
     return image;
 }
 
-// Leaves the copy `id` of `picture` (a document at `fileName`, empty for an
+// Leaves the copy `id` (a copy's id: "<pid>-<12 hex digits>") of `picture` (a document at `fileName`, empty for an
 // untitled one) with no lock held: what a killed process leaves. Returns the
 // picture's path, or an empty string when it could not be written.
 inline QString leaveCopy(const QString& id, const QImage& picture, const QString& fileName,
