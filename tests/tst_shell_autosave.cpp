@@ -3,16 +3,24 @@
 #include "loadimage.h"
 #include "mainwindow.h"
 #include "recoveryfixture.h"
+#include "smalldisk.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QtTest>
 
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using windowdriver::Seen;
 
@@ -39,6 +47,9 @@ private slots:
     void cancelledOpenKeepsCopy();
     void normalQuitRemovesCopy();
     void failureIsReported();
+    void copyIsPrivateWhateverTheUmask();
+    void otherAccountCannotReadCopy();
+    void fullDiskKeepsPreviousCopy();
 
 private:
     // Inverts the picture (Ctrl+I), then waits for the copy it causes.
@@ -278,6 +289,144 @@ void TestAutoSave::failureIsReported()
     QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
     QVERIFY(written.wait(5000));
     COMPARE_IMAGES(copiedPicture(), window->canvas()->image());
+}
+
+namespace {
+
+// The permission bits of `path`'s mode.
+mode_t mode_of(const QString& path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 07777;
+}
+
+// What another account (the unprivileged "nobody", 65534) gets when it tries
+// to read `path`: 0 when it can, else the error number; -1 when this process
+// cannot act as another account.
+int other_user_reads(const QString& path)
+{
+    if (::geteuid() != 0)
+        return -1;
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(255);
+        const int fd = ::open(name.constData(), O_RDONLY);
+        ::_exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+// Whatever the umask lets through, the folder is 0700 and the picture and
+// record 0600.
+void TestAutoSave::copyIsPrivateWhateverTheUmask()
+{
+    const mode_t usual = ::umask(0);
+    const bool written = editAndWaitForCopy();
+    ::umask(usual);
+    QVERIFY(written);
+    RecoveryRecord record;
+    QString reason;
+    const RecoveryCopy& copy = window->autoSaver()->copy();
+    QVERIFY2(copy.readRecord(&record, &reason), qPrintable(reason));
+    const QString picture = copy.filePath(record.imageName);
+    QCOMPARE(mode_of(recoveryfixture::folder()), mode_t(0700));
+    QCOMPARE(mode_of(picture), mode_t(0600));
+    QCOMPARE(mode_of(copy.recordPath()), mode_t(0600));
+
+    // A second copy replaces the first through new files: they are private too.
+    ::umask(0);
+    const bool again = editAndWaitForCopy();
+    ::umask(usual);
+    QVERIFY(again);
+    QVERIFY2(copy.readRecord(&record, &reason), qPrintable(reason));
+    QVERIFY(copy.filePath(record.imageName) != picture);
+    QCOMPARE(mode_of(copy.filePath(record.imageName)), mode_t(0600));
+    QCOMPARE(mode_of(copy.recordPath()), mode_t(0600));
+}
+
+// A copy made under an open umask in a folder every account can enter (the
+// test-mode folder lies in a home that may not be): another account cannot
+// read it, although it reads a file made there the usual way.
+void TestAutoSave::otherAccountCannotReadCopy()
+{
+    QTemporaryDir open;
+    QVERIFY(open.isValid());
+    QVERIFY(QFile::setPermissions(open.path(), QFileDevice::Permissions(0x7755)));
+    const mode_t usual = ::umask(0);
+    QFile plain(open.filePath("plain.txt"));
+    const bool plainWritten = plain.open(QIODevice::WriteOnly) && plain.write("anyone's") == 8;
+    plain.close();
+    RecoveryCopy copy(open.filePath("recovery"), RecoveryCopy::newId());
+    const bool locked = copy.lock();
+    RecoveryRecord record;
+    record.pid = 1;
+    record.size = QSize(32, 24);
+    record.time = QDateTime::currentDateTimeUtc();
+    record.imageName = copy.pictureName(1, "tiff");
+    const QString picture = copy.filePath(record.imageName);
+    const QString failure = write_recovery_copy(recoveryfixture::translucentPicture(record.size), record.toJson(),
+                                                picture, copy.recordPath(), QString());
+    ::umask(usual);
+    QVERIFY(plainWritten);
+    QVERIFY(locked);
+    QCOMPARE(failure, QString());
+
+    if (other_user_reads(plain.fileName()) != 0)
+        QSKIP("no second account to read files as (needs root)");
+    QCOMPARE(other_user_reads(picture), EACCES);
+    QCOMPARE(other_user_reads(copy.recordPath()), EACCES);
+    // Even inside a folder left open, the files are the user's alone.
+    QVERIFY(QFile::setPermissions(open.filePath("recovery"), QFileDevice::Permissions(0x7755)));
+    QCOMPARE(other_user_reads(picture), EACCES);
+    QCOMPARE(other_user_reads(copy.recordPath()), EACCES);
+    copy.remove();
+}
+
+// A copy that does not fit on the disk fails, and the copy before it stays
+// whole: its record and the picture that record names.
+void TestAutoSave::fullDiskKeepsPreviousCopy()
+{
+    SmallDisk disk(1024 * 1024);
+    if (!disk.isMounted())
+        QSKIP("a small file system cannot be mounted here (that needs root, outside a locked-down container)");
+    const RecoveryCopy copy(disk.path(), RecoveryCopy::newId());
+    const QString first = copy.filePath(copy.pictureName(1, "tiff"));
+    const QString second = copy.filePath(copy.pictureName(2, "tiff"));
+    RecoveryRecord record;
+    record.pid = 1;
+    record.size = QSize(16, 16);
+    record.time = QDateTime::currentDateTimeUtc();
+    record.imageName = copy.pictureName(1, "tiff");
+    const QImage small = recoveryfixture::translucentPicture(record.size);
+    QCOMPARE(write_recovery_copy(small, record.toJson(), first, copy.recordPath(), QString()), QString());
+    const QByteArray firstRecord = record.toJson();
+
+    const QImage large = recoveryfixture::translucentPicture(QSize(300, 200));
+    QBuffer encoded;
+    QVERIFY(encoded.open(QIODevice::WriteOnly));
+    QVERIFY(QImageWriter(&encoded, "tiff").write(large));
+    // Short of the last few kilobytes: the picture's last strip fails.
+    QVERIFY(disk.fillUntil(encoded.size() - 8 * 1024));
+    record.size = large.size();
+    record.imageName = copy.pictureName(2, "tiff");
+    const QString reason = write_recovery_copy(large, record.toJson(), second, copy.recordPath(), first);
+    QVERIFY2(reason.contains("No space left on device"), qPrintable(reason));
+
+    QFile kept(copy.recordPath());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), firstRecord);
+    QImage picture;
+    QString why;
+    QVERIFY2(load_image(first, &picture, &why), qPrintable(why));
+    COMPARE_IMAGES(picture, small);
+    QVERIFY(!QFileInfo::exists(second));
 }
 
 QTEST_MAIN(TestAutoSave)

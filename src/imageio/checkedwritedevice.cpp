@@ -4,6 +4,7 @@
 
 CheckedWriteDevice::CheckedWriteDevice(QIODevice* target)
     : target(target)
+    , file(qobject_cast<QFileDevice*>(target))
 {
 }
 
@@ -22,7 +23,9 @@ bool CheckedWriteDevice::isSequential() const
 
 qint64 CheckedWriteDevice::size() const
 {
-    return target->isSequential() ? target->size() : target->size() - origin;
+    const qint64 size = target->isSequential() ? target->size() : target->size() - origin;
+    const_cast<CheckedWriteDevice*>(this)->checkTarget();
+    return size;
 }
 
 bool CheckedWriteDevice::seek(qint64 pos)
@@ -33,6 +36,7 @@ bool CheckedWriteDevice::seek(qint64 pos)
         fail();
         return false;
     }
+    checkTarget();
     return true;
 }
 
@@ -43,10 +47,25 @@ qint64 CheckedWriteDevice::readData(char* data, qint64 maxSize)
 
 qint64 CheckedWriteDevice::writeData(const char* data, qint64 maxSize)
 {
-    const qint64 written = target->write(data, maxSize);
+    // The rest of a short write is tried again: a write that stopped short
+    // on a full disk says why only then.
+    qint64 written = 0;
+    while (written < maxSize) {
+        const qint64 more = target->write(data + written, maxSize - written);
+        if (more <= 0)
+            break;
+        written += more;
+    }
     if (written != maxSize)
         fail();
-    return written;
+    checkTarget();
+    return written > 0 || maxSize == 0 ? written : -1;
+}
+
+void CheckedWriteDevice::checkTarget()
+{
+    if (file && file->error() != QFileDevice::NoError)
+        fail();
 }
 
 void CheckedWriteDevice::fail()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 
@@ -31,9 +32,14 @@ protected:
     qint64 writeData(const char* data, qint64 maxSize) override;
 
 private:
+    // A file flushes its buffer inside other calls (seek(), size()), which
+    // then hide a failure but for the file's error state, and the file's
+    // next write clears that: it is looked at after every call.
+    void checkTarget();
     void fail();
 
     QIODevice* target;
+    QFileDevice* file;
     qint64 origin = 0;
     bool failed = false;
     QString failureText;

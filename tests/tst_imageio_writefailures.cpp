@@ -1,0 +1,170 @@
+#include "pictures.h"
+#include "saveimage.h"
+#include "smalldisk.h"
+#include "testutil.h"
+#include "writeimage.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageWriter>
+#include <QtTest>
+
+namespace {
+
+// Holds at most `capacity` bytes: a write reaching past that stores what
+// fits and stops short, as a write to a full disk does.
+class FullDevice : public QIODevice
+{
+public:
+    explicit FullDevice(qint64 capacity) : capacity(capacity) {}
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return bytes.size(); }
+    QByteArray data() const { return bytes; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = qBound(qint64(0), bytes.size() - pos(), maxSize);
+        std::memcpy(data, bytes.constData() + pos(), size_t(count));
+        return count;
+    }
+    qint64 writeData(const char* data, qint64 maxSize) override
+    {
+        const qint64 count = qBound(qint64(0), capacity - pos(), maxSize);
+        if (pos() + count > bytes.size())
+            bytes.resize(pos() + count);
+        std::memcpy(bytes.data() + pos(), data, size_t(count));
+        if (count < maxSize)
+            setErrorString(QStringLiteral("No space left on device"));
+        return count > 0 || maxSize == 0 ? count : -1;
+    }
+
+private:
+    qint64 capacity;
+    QByteArray bytes;
+};
+
+// A photo with a gradient of alpha: every format has pixels to store, and
+// compressing ones get no long runs.
+QImage picture()
+{
+    return pictures::photo(200, 150);
+}
+
+// `image` as Qt's writer puts it onto a device that takes everything; empty
+// when the format cannot write it at all.
+QByteArray plainly_written(const QImage& image, const QByteArray& format)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    return writer.write(image) ? buffer.data() : QByteArray();
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+// A write that does not reach the device whole fails, in every format that
+// can be written, however Qt's encoder of the format takes it; on a real full
+// disk the old file is kept.
+class TestWriteFailures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failedWriteReported_data();
+    void failedWriteReported();
+    void wholeWriteUnchanged_data();
+    void wholeWriteUnchanged();
+    void fullDiskKeepsOldFile_data();
+    void fullDiskKeepsOldFile();
+};
+
+void TestWriteFailures::failedWriteReported_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<qint64>("capacity");
+    const QImage image = picture();
+    for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+        const qint64 size = plainly_written(image, format).size();
+        if (size == 0)
+            continue;
+        QTest::addRow("%s, disk full at once", format.constData()) << format << qint64(0);
+        QTest::addRow("%s, disk full half way", format.constData()) << format << size / 2;
+        QTest::addRow("%s, last byte missing", format.constData()) << format << size - 1;
+    }
+}
+
+void TestWriteFailures::failedWriteReported()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(qint64, capacity);
+    FullDevice device(capacity);
+    QVERIFY(device.open(QIODevice::ReadWrite));
+    QString reason;
+    QVERIFY2(!write_image(picture(), &device, format, -1, &reason), "reported as written");
+    QVERIFY2(reason.contains("No space left on device"), qPrintable(reason));
+}
+
+void TestWriteFailures::wholeWriteUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    for (const QByteArray& format : QImageWriter::supportedImageFormats())
+        if (!plainly_written(picture(), format).isEmpty())
+            QTest::newRow(format.constData()) << format;
+}
+
+// The watch on the device changes nothing of what is written.
+void TestWriteFailures::wholeWriteUnchanged()
+{
+    QFETCH(QByteArray, format);
+    FullDevice device(qint64(1) << 30);
+    QVERIFY(device.open(QIODevice::ReadWrite));
+    QString reason;
+    QVERIFY2(write_image(picture(), &device, format, -1, &reason), qPrintable(reason));
+    QCOMPARE(device.data(), plainly_written(picture(), format));
+}
+
+void TestWriteFailures::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<qint64>("shortBy"); // how much more the new file needs than the disk has
+    QTest::newRow("TIFF, its last strip") << "tiff" << qint64(8 * 1024);
+    QTest::newRow("TIFF, half of it") << "tiff" << qint64(80 * 1024);
+    QTest::newRow("PNG") << "png" << qint64(8 * 1024);
+    QTest::newRow("JPEG") << "jpg" << qint64(8 * 1024);
+    QTest::newRow("BMP") << "bmp" << qint64(8 * 1024);
+}
+
+void TestWriteFailures::fullDiskKeepsOldFile()
+{
+    QFETCH(QString, suffix);
+    QFETCH(qint64, shortBy);
+    SmallDisk disk(1024 * 1024);
+    if (!disk.isMounted())
+        QSKIP("a small file system cannot be mounted here (that needs root, outside a locked-down container)");
+
+    const QString path = disk.filePath("picture." + suffix);
+    QString reason;
+    QVERIFY2(save_image(pictures::photo(16, 16), path, &reason), qPrintable(reason));
+    const QByteArray oldBytes = file_bytes(path);
+    const QImage image = pictures::photo(300, 200);
+    const qint64 needed = plainly_written(image, suffix.toLatin1()).size();
+    QVERIFY(needed > shortBy);
+    QVERIFY(disk.fillUntil(needed - shortBy));
+
+    QVERIFY2(!save_image(image, path, &reason), "reported as saved");
+    QVERIFY2(reason.contains("No space left on device"), qPrintable(reason));
+    QCOMPARE(file_bytes(path), oldBytes);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             QStringList({"filler", "picture." + suffix}));
+}
+
+QTEST_GUILESS_MAIN(TestWriteFailures)
+#include "tst_imageio_writefailures.moc"
