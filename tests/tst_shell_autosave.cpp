@@ -417,7 +417,10 @@ void TestAutoSave::fullDiskKeepsPreviousCopy()
     record.size = large.size();
     record.imageName = copy.pictureName(2, "tiff");
     const QString reason = write_recovery_copy(large, record.toJson(), second, copy.recordPath(), first);
-    QVERIFY2(reason.contains("No space left on device"), qPrintable(reason));
+    // The picture's failure, not the record's (which a truncated picture
+    // taken for whole would leave no room for).
+    QVERIFY2(reason.startsWith("the image cannot be written") && reason.contains("No space left on device"),
+             qPrintable(reason));
 
     QFile kept(copy.recordPath());
     QVERIFY(kept.open(QIODevice::ReadOnly));
