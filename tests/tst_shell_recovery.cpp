@@ -3,6 +3,7 @@
 #include "loadimage.h"
 #include "mainwindow.h"
 #include "recoverunsavedwork.h"
+#include "addresslimit.h"
 #include "recoveryfixture.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
@@ -25,6 +26,13 @@ namespace {
 
 // The argument that makes this program the helper that leaves a copy.
 const char leaveCopyOption[] = "--leave-copy";
+// The argument that makes it a start short of memory, which prints the
+// message it was shown.
+const char shortOfMemoryOption[] = "--recover-short-of-memory";
+
+// How much address space the start short of memory has beyond what it uses
+// once its window is up: far less than a 48 MP picture takes.
+constexpr qint64 shortHeadroom = 96 * 1024 * 1024;
 
 // The helper: opens `picture`, paints on it, waits for its recovery copy,
 // saves the changed picture as `expected`, says "ready" and runs until killed.
@@ -51,6 +59,21 @@ int leave_copy_and_wait(const QString& picture, const QString& expected)
     return QApplication::exec();
 }
 
+// The helper short of memory: a window, then the start-up question under an
+// address-space cap; prints what the message box said, or "none".
+int recover_short_of_memory()
+{
+    MainWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    Seen seen;
+    windowdriver::answerMessageBox(QMessageBox::Ok, &seen);
+    if (!addresslimit::run_with_headroom(shortHeadroom, [&window]() { recover_unsaved_work(&window); }))
+        return 2;
+    std::fputs(seen.shown ? qPrintable(seen.text) : "none", stdout);
+    return 0;
+}
+
 } // namespace
 
 // The question at start-up about the copies left by processes that ended:
@@ -71,6 +94,11 @@ private slots:
     void damagedCopyReportedAndRemoved();
     void severalCopiesOfferedInTurn();
     void runningWindowsCopyNotOffered();
+    void abandonedLockOffersCopy_data();
+    void abandonedLockOffersCopy();
+    void foreignFilesLeftAlone();
+    void openFolderTightenedAtStart();
+    void copyShortOfMemoryKept();
 
 private:
     // Runs the start-up question with no dialog expected; true when none came.
@@ -304,9 +332,142 @@ void TestRecovery::runningWindowsCopyNotOffered()
     QVERIFY(recoveryfixture::files().isEmpty());
 }
 
+void TestRecovery::abandonedLockOffersCopy_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("empty") << QByteArray() << 600 << true;
+    QTest::newRow("garbled") << QByteArray("\x17\xfe\x00 not a process\n", 18) << 600 << true;
+    QTest::newRow("no line but a word") << QByteArray("pintamo") << 600 << true;
+    QTest::newRow("process that ended")
+        << "999999999\npintamo\n" + QSysInfo::machineHostName().toUtf8() + "\n" << 600 << true;
+    // A lock being made this moment, by a process that has not written it yet.
+    QTest::newRow("empty, just made") << QByteArray() << 0 << false;
+}
+
+// A lock that names no living process of this program is stale: its copy is
+// offered as if there were no lock.
+void TestRecovery::abandonedLockOffersCopy()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, offered);
+    const QString id("1-0000000010cc");
+    QVERIFY(!recoveryfixture::leaveCopy(id, recoveryfixture::translucentPicture(QSize(40, 30)), QString()).isEmpty());
+    QFile file(RecoveryCopy(recoveryfixture::folder(), id).filePath(id + ".lock"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(lock), qint64(lock.size()));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    file.close();
+
+    Seen question;
+    windowdriver::answerMessageBox(QString("Later"), &question);
+    recover_unsaved_work(window);
+    if (!offered)
+        QTest::qWait(20); // the answer's watch runs on the next pass
+    QCOMPARE(question.shown, offered);
+    if (offered)
+        QVERIFY2(question.details.startsWith("Untitled (40 x 30 pixels)"), qPrintable(question.details));
+    if (!offered)
+        windowdriver::watchForModal(nullptr);
+    QCOMPARE(recoveryfixture::records(), QStringList({id + ".json"}));
+}
+
+// Files the program did not make are left alone, however they are named;
+// what its naming scheme made without a record (a writer that ended before
+// its first copy was whole) is removed.
+void TestRecovery::foreignFilesLeftAlone()
+{
+    QVERIFY(QDir().mkpath(recoveryfixture::folder()));
+    const QStringList foreign {"holiday.png", "notes.txt", "1-x.json", "12.json", "1-00000000000a.png",
+                               "1-00000000000A.json", "1-00000000000a.1.tiff.bak", ".hidden.1.tiff"};
+    for (const QString& name : foreign) {
+        QFile file(recoveryfixture::folder() + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("the user's own, " + name.toUtf8()) > 0);
+    }
+    const QString orphan("1-0000000000f0");
+    const RecoveryCopy left(recoveryfixture::folder(), orphan);
+    QVERIFY(recoveryfixture::translucentPicture(QSize(8, 8)).save(left.filePath(left.pictureName(1, "tiff"))));
+
+    QVERIFY(recoverNothing());
+    QStringList expected = foreign;
+    expected.sort();
+    QCOMPARE(recoveryfixture::files(), expected);
+    for (const QString& name : foreign) {
+        QFile file(recoveryfixture::folder() + "/" + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "the user's own, " + name.toUtf8());
+    }
+}
+
+// A folder that an older start left open to others is closed at the next
+// start, before anything is offered.
+void TestRecovery::openFolderTightenedAtStart()
+{
+    QVERIFY(!recoveryfixture::leaveCopy("1-00000000abcd", recoveryfixture::translucentPicture(QSize(8, 8)),
+                                        QString())
+                 .isEmpty());
+    QVERIFY(QFile::setPermissions(recoveryfixture::folder(), QFileDevice::Permissions(0x7755)));
+    QFileDevice::Permissions whileAsked;
+    windowdriver::answerMessageBox(QString("Later"), nullptr, [&whileAsked]() {
+        whileAsked = QFileInfo(recoveryfixture::folder()).permissions();
+    });
+    recover_unsaved_work(window);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QVERIFY(whileAsked & QFileDevice::ReadOwner);
+    QCOMPARE(whileAsked & others, QFileDevice::Permissions());
+    QVERIFY(QFileInfo(recoveryfixture::folder()).permissions() & QFileDevice::ExeOwner);
+}
+
+// A copy of a 48 MP picture, then a start whose address space is capped far
+// below what the picture needs: the copy is kept and the user told so; the
+// next start, with memory enough, recovers it.
+void TestRecovery::copyShortOfMemoryKept()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("an address-space cap cannot be set under AddressSanitizer, whose shadow memory needs terabytes of it");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("an address-space cap cannot be set under AddressSanitizer, whose shadow memory needs terabytes of it");
+#endif
+#endif
+    const QImage picture = recoveryfixture::translucentPicture(QSize(8000, 6000));
+    QVERIFY(!recoveryfixture::leaveCopy("1-00000000048a", picture, fixture->filePath("large.png")).isEmpty());
+    const QStringList left = recoveryfixture::files();
+
+    QProcess start;
+    start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start.start(QCoreApplication::applicationFilePath(), {shortOfMemoryOption});
+    QVERIFY(start.waitForFinished(120000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 0);
+    const QString said = QString::fromUtf8(start.readAllStandardOutput());
+    QVERIFY2(said.startsWith("Not enough memory to recover the unsaved work from ")
+                 && said.endsWith("now; it is kept for the next start."),
+             qPrintable(said));
+    QCOMPARE(recoveryfixture::files(), left);
+
+    Seen question;
+    windowdriver::answerMessageBox(QString("Recover"), &question);
+    recover_unsaved_work(window);
+    QVERIFY(question.shown);
+    QVERIFY2(question.details.contains("8000 x 6000"), qPrintable(question.details));
+    QVERIFY(window->canvas());
+    COMPARE_IMAGES(window->canvas()->image(), picture);
+}
+
 int main(int argc, char** argv)
 {
     QStandardPaths::setTestModeEnabled(true);
+    if (argc == 2 && std::strcmp(argv[1], shortOfMemoryOption) == 0) {
+        QApplication app(argc, argv);
+        return recover_short_of_memory();
+    }
     if (argc == 4 && std::strcmp(argv[1], leaveCopyOption) == 0) {
         QApplication app(argc, argv);
         return leave_copy_and_wait(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
