@@ -393,7 +393,20 @@ void TestRecovery::foreignFilesLeftAlone()
     const RecoveryCopy left(recoveryfixture::folder(), orphan);
     QVERIFY(recoveryfixture::translucentPicture(QSize(8, 8)).save(left.filePath(left.pictureName(1, "tiff"))));
 
-    QVERIFY(recoverNothing());
+    // Every dialog is closed as it comes: a foreign file taken for a copy
+    // could bring several.
+    QStringList dialogs;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&dialogs]() {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogs << modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start(10);
+    recover_unsaved_work(window);
+    closer.stop();
+    QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(", ")));
     QStringList expected = foreign;
     expected.sort();
     QCOMPARE(recoveryfixture::files(), expected);
