@@ -418,23 +418,17 @@ void TestRecovery::foreignFilesLeftAlone()
 }
 
 // A folder that an older start left open to others is closed at the next
-// start, before anything is offered.
+// start, also when it holds no copy to offer.
 void TestRecovery::openFolderTightenedAtStart()
 {
-    QVERIFY(!recoveryfixture::leaveCopy("1-00000000abcd", recoveryfixture::translucentPicture(QSize(8, 8)),
-                                        QString())
-                 .isEmpty());
-    QVERIFY(QFile::setPermissions(recoveryfixture::folder(), QFileDevice::Permissions(0x7755)));
-    QFileDevice::Permissions whileAsked;
-    windowdriver::answerMessageBox(QString("Later"), nullptr, [&whileAsked]() {
-        whileAsked = QFileInfo(recoveryfixture::folder()).permissions();
-    });
-    recover_unsaved_work(window);
+    QVERIFY(QDir().mkpath(recoveryfixture::folder()));
+    QVERIFY(QFile::setPermissions(recoveryfixture::folder(), QFileDevice::Permissions(0x7777)));
+    QVERIFY(recoverNothing());
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
         | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    QVERIFY(whileAsked & QFileDevice::ReadOwner);
-    QCOMPARE(whileAsked & others, QFileDevice::Permissions());
-    QVERIFY(QFileInfo(recoveryfixture::folder()).permissions() & QFileDevice::ExeOwner);
+    const QFileDevice::Permissions now = QFileInfo(recoveryfixture::folder()).permissions();
+    QCOMPARE(now & others, QFileDevice::Permissions());
+    QVERIFY(now & QFileDevice::ReadOwner && now & QFileDevice::WriteOwner && now & QFileDevice::ExeOwner);
 }
 
 // A copy of a 48 MP picture, then a start whose address space is capped far
