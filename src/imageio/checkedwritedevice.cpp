@@ -73,9 +73,15 @@ void CheckedWriteDevice::fail()
     if (failed)
         return;
     failed = true;
+    // A file whose write stopped short names the cause (a full disk, say)
+    // only when it is tried again.
+    if (file)
+        file->flush();
     failureText = target->errorString();
     // A device that was told no cause (a file whose write stopped short
     // without an error number) still has the text every device starts with.
     if (failureText == QBuffer().errorString())
         failureText.clear();
+    else
+        setErrorString(failureText);
 }

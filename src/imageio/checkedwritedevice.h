@@ -23,7 +23,8 @@ public:
     bool seek(qint64 pos) override;
 
     // Whether a write or a seek fell short since open(), and what the target
-    // said then (empty when it said nothing).
+    // said then (empty when it said nothing; also this device's errorString(),
+    // for a watch over this one).
     bool hasFailed() const { return failed; }
     QString failure() const { return failureText; }
 

@@ -3,7 +3,6 @@
 #include "checkedwritedevice.h"
 
 #include <QCoreApplication>
-#include <QFileDevice>
 #include <QImageWriter>
 
 bool write_image(const QImage& image, QIODevice* device, const QByteArray& format, int quality, QString* reason)
@@ -15,15 +14,10 @@ bool write_image(const QImage& image, QIODevice* device, const QByteArray& forma
     }
     QImageWriter writer(&checked, format);
     writer.setQuality(quality);
-    const bool encoded = writer.write(image);
-    auto* file = qobject_cast<QFileDevice*>(device);
-    if (encoded && !checked.hasFailed() && (!file || file->error() == QFileDevice::NoError))
+    if (writer.write(image) && !checked.hasFailed())
         return true;
-    // A file whose write stopped short names the cause (a full disk, say)
-    // only when it is tried again; that says more than the encoder's message.
-    if (file)
-        file->flush();
-    QString cause = file && file->error() != QFileDevice::NoError ? file->errorString() : checked.failure();
+    // The device's cause says more than the encoder's message.
+    QString cause = checked.failure();
     if (cause.isEmpty() && checked.hasFailed())
         cause = QCoreApplication::translate("write_image", "not all of it could be written; the disk may be full");
     if (cause.isEmpty())
