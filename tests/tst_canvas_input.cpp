@@ -166,10 +166,13 @@ void TestCanvasInput::mouseEventsReachTheTool()
     CanvasFixture f(QSize(200, 100), filled_image(QSize(100, 50), 0xffffffff));
     f.canvas->pushTool(&a);
     log.clear();
-    // A press without a move first: its own position, the stored one untouched.
+    // A press without a move first: its own position, the stored one untouched
+    // (where the window showed under the pointer, if it did).
+    const QPoint stored = a.storedPos();
+    QVERIFY(stored != QPoint(60, 30));
     send_mouse(f.canvas, QEvent::MouseButtonPress, QPoint(60, 30), Qt::LeftButton, Qt::LeftButton,
                Qt::ShiftModifier);
-    QCOMPARE(a.storedPos(), QPoint(0, 0));
+    QCOMPARE(a.storedPos(), stored);
     send_mouse(f.canvas, QEvent::MouseMove, QPoint(61, 32), Qt::NoButton, Qt::LeftButton);
     send_mouse(f.canvas, QEvent::MouseButtonRelease, QPoint(62, 33), Qt::LeftButton, Qt::NoButton);
     send_mouse(f.canvas, QEvent::MouseMove, QPoint(70, 10), Qt::NoButton, Qt::NoButton);

@@ -126,6 +126,8 @@ private slots:
     void repeatedRepaintsFollowEveryChange();
     void imageFramesMatchPlainPainting_data();
     void imageFramesMatchPlainPainting();
+    void checkerboardUnderTransparentPixelsOnly_data();
+    void checkerboardUnderTransparentPixelsOnly();
 };
 
 void TestCanvasView::blankCanvas()
@@ -515,20 +517,45 @@ void TestCanvasView::repeatedRepaintsFollowEveryChange()
     check("view moved");
 }
 
-// The picture as QPainter alone paints it: grey, the image's visible pixels
-// through the rounded view, a preview instead of them over its rectangle, a
-// floating piece over them, and the ants: the outline's pixels coloured with
-// the pattern, shifted right by the phase, drawn over all that.
+// White and light grey squares of 8 pixels from the frame's corner, white
+// first, over every pixel a drawing of an opaque picture of `imageSize`
+// through `window` covers.
+void paint_checkerboard(QImage& frame, const QRect& window, const QRect& source, const QSize& imageSize)
+{
+    if (source.isEmpty())
+        return;
+    QImage opaque(imageSize, QImage::Format_ARGB32_Premultiplied);
+    opaque.fill(0xff000000);
+    QImage covered(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    covered.fill(0);
+    QPainter painter(&covered);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setWindow(window);
+    painter.drawImage(QRectF(source), opaque, QRectF(source));
+    painter.end();
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qAlpha(covered.pixel(x, y)) != 0)
+                frame.setPixel(x, y, (x / 8 + y / 8) % 2 ? 0xffccccccu : 0xffffffffu);
+}
+
+// The picture as QPainter alone paints it: grey, the checkerboard wherever
+// the image shows, the image's visible pixels through the rounded view, a
+// preview instead of them over its rectangle, a floating piece over them, and
+// the ants: the outline's pixels coloured with the pattern, shifted right by
+// the phase, drawn over all that.
 QImage plain_painting(Canvas* canvas, const QImage& preview, const QRect& previewRect, const QImage& piece,
                       const QPoint& pieceAt)
 {
+    const QRectF view = canvas->viewRect();
+    const QRect window(qRound(view.x()), qRound(view.y()), qRound(view.width()), qRound(view.height()));
+    const QRect source = canvas->visibleImageRect();
     QImage frame(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(Qt::gray));
+    paint_checkerboard(frame, window, source, canvas->image().size());
     QPainter painter(&frame);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(frame.rect(), Qt::gray);
-    const QRectF view = canvas->viewRect();
-    painter.setWindow(QRect(qRound(view.x()), qRound(view.y()), qRound(view.width()), qRound(view.height())));
-    const QRect source = canvas->visibleImageRect();
+    painter.setWindow(window);
     if (!preview.isNull())
         painter.setClipRegion(QRegion(source).subtracted(previewRect));
     painter.drawImage(QRectF(source), canvas->image(), QRectF(source));
@@ -632,6 +659,72 @@ void TestCanvasView::imageFramesMatchPlainPainting()
             = testutil::imageDifference(actual, plain_painting(f.canvas, preview, previewRect, piece, pieceAt));
         QVERIFY2(difference.isEmpty(), qPrintable(QString(step) + ": " + difference));
     }
+}
+
+// Transparent pixels show the checkerboard, fixed to the widget; translucent
+// ones are composed over it; opaque pixels and the grey margin are exactly as
+// without it. At whole-pixel views, where each widget pixel's image pixel
+// follows from the view alone.
+void TestCanvasView::checkerboardUnderTransparentPixelsOnly_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPointF>("move");
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("1:1") << 1.0 << QPointF() << false;
+    QTest::newRow("1:1 scrolled") << 1.0 << QPointF(-3, 5) << false;
+    QTest::newRow("magnified") << 2.0 << QPointF() << false;
+    QTest::newRow("magnified, scrolled") << 2.0 << QPointF(1, -4) << false;
+    QTest::newRow("under a preview") << 1.0 << QPointF(-3, 5) << true;
+    QTest::newRow("under a preview, magnified") << 2.0 << QPointF(1, -4) << true;
+}
+
+void TestCanvasView::checkerboardUnderTransparentPixelsOnly()
+{
+    QFETCH(double, zoom);
+    QFETCH(QPointF, move);
+    QFETCH(bool, preview);
+    QImage picture = filled_image(QSize(40, 30), 0xff2040c0);
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(10, 10, 10, 8), Qt::transparent);
+    painter.fillRect(QRect(30, 0, 5, 30), QColor(0, 0, 0, 128));
+    painter.end();
+    CanvasFixture f(QSize(100, 80), picture);
+    f.canvas->zoom(zoom);
+    f.canvas->translate(move);
+    if (preview)
+        f.canvas->setPreview(picture, picture.rect());
+    const QRectF view = f.canvas->viewRect();
+    QCOMPARE(view.topLeft(), QPointF(std::round(view.x()), std::round(view.y())));
+
+    QImage frame(f.canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    f.canvas->render(&frame);
+    int holes = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QPoint at(int(std::floor(x / zoom + view.x())), int(std::floor(y / zoom + view.y())));
+            const quint32 shown = frame.pixel(x, y);
+            const quint32 under = (x / 8 + y / 8) % 2 ? 0xffccccccu : 0xffffffffu;
+            const QString where = QString("widget (%1, %2): %3").arg(x).arg(y).arg(shown, 8, 16);
+            if (!picture.rect().contains(at)) {
+                QVERIFY2(shown == QColor(Qt::gray).rgb(), qPrintable(where));
+                continue;
+            }
+            const quint32 pixel = picture.pixel(at);
+            if (qAlpha(pixel) == 255) {
+                QVERIFY2(shown == pixel, qPrintable(where));
+            } else if (qAlpha(pixel) == 0) {
+                QVERIFY2(shown == under, qPrintable(where));
+                ++holes;
+            } else {
+                // Black at alpha 128 over the square.
+                const double expected = qRed(under) * (255 - 128) / 255.0;
+                QVERIFY2(std::abs(qRed(shown) - expected) <= 1 && qRed(shown) == qGreen(shown)
+                             && qRed(shown) == qBlue(shown),
+                         qPrintable(where));
+            }
+        }
+    QVERIFY(holes >= 80);
 }
 
 QTEST_MAIN(TestCanvasView)

@@ -64,6 +64,8 @@ private slots:
     void resizeDialogRefuses_data();
     void resizeDialogRefuses();
     void editsAfterwardsUseNewSize();
+    void undoBringsBackSelectionAndView_data();
+    void undoBringsBackSelectionAndView();
     void commandsWithoutDocument();
 
 private:
@@ -290,6 +292,85 @@ void TestImageMenu::resizeDialogRefuses()
     dialog.heightPixelsBox()->setValue(16384);
     QVERIFY(dialog.canAccept());
     QCOMPARE(dialog.shownProblem(), QString());
+}
+
+void TestImageMenu::undoBringsBackSelectionAndView_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QSize>("size"); // the picture's after the command
+    QTest::addColumn<bool>("fit");   // fitted to the window, else at 225 %
+    for (const bool fit : {true, false}) {
+        const QString view = fit ? " (fitted)" : " (225 %)";
+        QTest::newRow(qPrintable("crop" + view)) << QString("Crop to Selection") << QSize(20, 10) << fit;
+        QTest::newRow(qPrintable("resize" + view)) << QString("Resize Image...") << QSize(30, 50) << fit;
+        QTest::newRow(qPrintable("canvas size" + view)) << QString("Canvas Size...") << QSize(90, 25) << fit;
+    }
+}
+
+// Undo and redo of a change of size bring back the selection each picture
+// had; a fitted view is fitted to each picture, any other keeps its zoom and
+// shows the picture in the middle.
+void TestImageMenu::undoBringsBackSelectionAndView()
+{
+    QFETCH(QString, command);
+    QFETCH(QSize, size);
+    QFETCH(bool, fit);
+    const QImage picture = filled_image(QSize(60, 40), 0xff3060c0u);
+    Canvas* canvas = open(picture);
+    QVERIFY(canvas);
+    const QRect before(5, 6, 20, 10);
+    select_rect(canvas, before);
+    if (fit) {
+        windowdriver::press(window, Qt::Key_9, Qt::ControlModifier);
+    } else {
+        windowdriver::press(window, Qt::Key_Equal, Qt::ControlModifier);
+        windowdriver::press(window, Qt::Key_Equal, Qt::ControlModifier);
+    }
+    const auto checkView = [&](const QSize& shown) {
+        const double scale = fit ? std::min(double(canvas->width()) / shown.width(),
+                                            double(canvas->height()) / shown.height())
+                                 : 2.25;
+        QVERIFY2(std::abs(canvas->zoomFactor() - scale) < 1e-9, qPrintable(QString::number(canvas->zoomFactor())));
+        const QPointF centre = canvas->center();
+        QVERIFY(std::abs(centre.x() - shown.width() / 2.0) * scale <= 1);
+        QVERIFY(std::abs(centre.y() - shown.height() / 2.0) * scale <= 1);
+    };
+    const auto checkSelection = [&](const QRect& selected) {
+        QCOMPARE(canvas->maskRegion().boundingRect(), selected);
+        QCOMPARE(count_set(canvas->mask()), selected.width() * selected.height());
+    };
+
+    if (command == "Crop to Selection") {
+        trigger(command);
+    } else if (command == "Resize Image...") {
+        runDialog<ResizeDialog>(command, [&](ResizeDialog* dialog) {
+            dialog->keepAspectBox()->setChecked(false);
+            dialog->widthPixelsBox()->setValue(size.width());
+            dialog->heightPixelsBox()->setValue(size.height());
+        });
+    } else {
+        runDialog<CanvasSizeDialog>(command, [&](CanvasSizeDialog* dialog) {
+            dialog->widthPixelsBox()->setValue(size.width());
+            dialog->heightPixelsBox()->setValue(size.height());
+        });
+    }
+    QCOMPARE(canvas->image().size(), size);
+    QVERIFY(canvas->isMaskEmpty());
+    checkView(size);
+    const QRect after(1, 2, 5, 4);
+    select_rect(canvas, after);
+
+    windowdriver::press(window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(canvas->image().size(), picture.size());
+    checkSelection(before);
+    checkView(picture.size());
+    windowdriver::press(window, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(canvas->image().size(), size);
+    checkSelection(after);
+    checkView(size);
+    windowdriver::press(window, Qt::Key_Z, Qt::ControlModifier);
+    checkSelection(before);
+    QCOMPARE(windowdriver::menuAction(window, "Crop to Selection")->isEnabled(), true);
 }
 
 // A filter and a selection after a change of size work on the new size.

@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "canvasfixture.h"
 #include "mainwindow.h"
 #include "statusfields.h"
 #include "texttool.h"
@@ -57,8 +58,8 @@ private slots:
     void ctrlWheelKeepsPointUnderPointer_data();
     void ctrlWheelKeepsPointUnderPointer();
     void halfNotchesAddUp();
-    void wheelScrollsByArrowStep_data();
-    void wheelScrollsByArrowStep();
+    void wheelScrollsByWheelSetting_data();
+    void wheelScrollsByWheelSetting();
     void fractionalStepsAccumulate();
     void touchpadMovesWithFingers();
 
@@ -145,55 +146,77 @@ void TestDesktopView::halfNotchesAddUp()
     QCOMPARE(fields()->zoomText(), QString("100%"));
 }
 
-void TestDesktopView::wheelScrollsByArrowStep_data()
+void TestDesktopView::wheelScrollsByWheelSetting_data()
 {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("lines"); // the toolkit's wheel setting, lines per notch
     QTest::addColumn<QPoint>("angle");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<QPointF>("steps"); // arrow steps the view moves by
-    QTest::addColumn<int>("arrow");     // the arrow key that moves it by one step
+    QTest::addColumn<QPointF>("notches"); // the view's move, in notches
 
-    QTest::newRow("wheel back scrolls down")
-        << QPoint(0, -120) << int(Qt::NoModifier) << QPointF(0, 1) << int(Qt::Key_Down);
-    QTest::newRow("wheel forward scrolls up")
-        << QPoint(0, 120) << int(Qt::NoModifier) << QPointF(0, -1) << int(Qt::Key_Up);
-    QTest::newRow("shift, wheel back scrolls right")
-        << QPoint(0, -120) << int(Qt::ShiftModifier) << QPointF(1, 0) << int(Qt::Key_Right);
-    QTest::newRow("shift, wheel forward scrolls left")
-        << QPoint(0, 120) << int(Qt::ShiftModifier) << QPointF(-1, 0) << int(Qt::Key_Left);
-    QTest::newRow("tilt wheel scrolls sideways")
-        << QPoint(-120, 0) << int(Qt::NoModifier) << QPointF(1, 0) << int(Qt::Key_Right);
-    QTest::newRow("two notches at once") << QPoint(0, -240) << int(Qt::NoModifier) << QPointF(0, 2) << 0;
+    const QSize small(320, 240);
+    const QSize photo(4000, 3000);
+    const int none = int(Qt::NoModifier);
+    QTest::newRow("small picture, 1:1, back scrolls down")
+        << small << 1.0 << 3 << QPoint(0, -120) << none << QPointF(0, 1);
+    QTest::newRow("photo, 1:1, back scrolls down") << photo << 1.0 << 3 << QPoint(0, -120) << none << QPointF(0, 1);
+    QTest::newRow("small picture, 400 %, forward scrolls up")
+        << small << 4.0 << 3 << QPoint(0, 120) << none << QPointF(0, -1);
+    QTest::newRow("photo, 25 %, forward scrolls up")
+        << photo << 0.25 << 3 << QPoint(0, 120) << none << QPointF(0, -1);
+    QTest::newRow("photo, 400 %, shift, back scrolls right")
+        << photo << 4.0 << 3 << QPoint(0, -120) << int(Qt::ShiftModifier) << QPointF(1, 0);
+    QTest::newRow("small picture, 1:1, shift, forward scrolls left")
+        << small << 1.0 << 3 << QPoint(0, 120) << int(Qt::ShiftModifier) << QPointF(-1, 0);
+    QTest::newRow("photo, tilt wheel scrolls sideways")
+        << photo << 1.0 << 3 << QPoint(-120, 0) << none << QPointF(1, 0);
+    QTest::newRow("photo, two notches at once") << photo << 4.0 << 3 << QPoint(0, -240) << none << QPointF(0, 2);
+    QTest::newRow("photo, five lines a notch") << photo << 1.0 << 5 << QPoint(0, -120) << none << QPointF(0, 1);
+    QTest::newRow("small picture, one line a notch, 25 %")
+        << small << 0.25 << 1 << QPoint(0, -120) << none << QPointF(0, 1);
 }
 
-void TestDesktopView::wheelScrollsByArrowStep()
+// A notch moves the view by the toolkit's wheel setting in screen pixels,
+// three lines of 20 pixels by default, whatever the picture's size and the
+// zoom; the arrow keys keep their own step (16 pixels at the zoom at which the
+// view spans the picture's width).
+void TestDesktopView::wheelScrollsByWheelSetting()
 {
+    QFETCH(QSize, picture);
+    QFETCH(double, zoom);
+    QFETCH(int, lines);
     QFETCH(QPoint, angle);
     QFETCH(int, modifiers);
-    QFETCH(QPointF, steps);
-    QFETCH(int, arrow);
+    QFETCH(QPointF, notches);
 
-    const double step = canvas->screenToImage(16);
-    QVERIFY(step > 1);
+    window->setCanvas(new Canvas(filled_image(picture, 0xff808080)));
+    canvas = window->canvas();
+    QTRY_VERIFY(!canvas->viewRect().isEmpty());
+    canvas->zoom(zoom);
+    QVERIFY(qFuzzyCompare(canvas->zoomFactor(), zoom));
+    const int setting = QApplication::wheelScrollLines();
+    QApplication::setWheelScrollLines(lines);
     const QRectF before = canvas->viewRect();
     send_wheel(canvas, QPoint(200, 200), angle, Qt::KeyboardModifiers(modifiers));
+    QApplication::setWheelScrollLines(setting);
     const QRectF after = canvas->viewRect();
     QCOMPARE(after.size(), before.size());
-    const QPointF moved = after.topLeft() - before.topLeft();
-    QCOMPARE(moved, QPointF(std::trunc(steps.x() * step), std::trunc(steps.y() * step)));
+    // In screen pixels, as the picture moves on the screen.
+    const QPointF screen = (after.topLeft() - before.topLeft()) * zoom;
+    QCOMPARE(screen, notches * (lines * 20));
 
-    if (arrow) {
-        windowdriver::press(window, Qt::Key(arrow));
-        QCOMPARE(canvas->viewRect().topLeft() - after.topLeft(), moved);
-    }
+    windowdriver::press(window, Qt::Key_Down);
+    const double arrow = std::trunc(16 * after.width() / picture.width());
+    QCOMPARE(canvas->viewRect().topLeft() - after.topLeft(), QPointF(0, arrow));
 }
 
-// The view moves by whole image pixels; the rest of a step is kept for the
-// next notch, also across quarter notches. Here the step is 10.75 pixels.
+// The view moves by whole image pixels; the rest of a notch is kept for the
+// next one, also across quarter notches. Here a notch is 10.75 image pixels.
 void TestDesktopView::fractionalStepsAccumulate()
 {
-    canvas->zoom(canvas->width() / 537.5);
-    const double step = canvas->screenToImage(16);
-    QVERIFY(std::abs(step - 10.75) < 1e-6);
+    canvas->zoom(60 / 10.75);
+    QVERIFY(std::abs(60 * canvas->viewRect().width() / canvas->width() - 10.75) < 1e-6);
 
     const QPoint pos(10, 10);
     const QPointF start = canvas->viewRect().topLeft();

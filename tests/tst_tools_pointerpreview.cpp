@@ -15,6 +15,8 @@ class TestPointerPreview : public QObject
 private slots:
     void previewOnlyWhilePointerOver_data();
     void previewOnlyWhilePointerOver();
+    void previewAtPointerOnEntry_data();
+    void previewAtPointerOnEntry();
 };
 
 void TestPointerPreview::previewOnlyWhilePointerOver_data()
@@ -55,6 +57,64 @@ void TestPointerPreview::previewOnlyWhilePointerOver()
     QApplication::sendEvent(canvas, &enter);
     QVERIFY(canvas->isPointerOver());
     QVERIFY(testutil::imageDifference(canvas->grab().toImage(), plain) != QString());
+}
+
+void TestPointerPreview::previewAtPointerOnEntry_data()
+{
+    QTest::addColumn<Qt::Key>("tool");
+    QTest::addColumn<QString>("how");
+    // Where the preview may reach from the pointer: the brush is 30 pixels
+    // across around it, the text's word of 72 points starts at it, on its
+    // baseline.
+    QTest::addColumn<QRect>("reach");
+    const QRect brush(-17, -17, 35, 35);
+    const QRect text(-10, -110, 320, 150);
+    QTest::newRow("brush, New") << Qt::Key_B << QString("new") << brush;
+    QTest::newRow("text, New") << Qt::Key_T << QString("new") << text;
+    QTest::newRow("brush, Open") << Qt::Key_B << QString("open") << brush;
+    QTest::newRow("text, Open") << Qt::Key_T << QString("open") << text;
+}
+
+// A canvas shown under a resting pointer (at start, after New or Open) is
+// told of it only by its entry: the preview is drawn there, not at the
+// canvas's corner, and nowhere before the pointer is known.
+void TestPointerPreview::previewAtPointerOnEntry()
+{
+    QFETCH(Qt::Key, tool);
+    QFETCH(QString, how);
+    QFETCH(QRect, reach);
+    WindowFixture fixture(WindowFixture::NewDocument);
+    QVERIFY(fixture.isReady());
+    MainWindow* window = fixture.window();
+    windowdriver::press(window, tool);
+    if (how == "new")
+        windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    else
+        QVERIFY(fixture.openPicture(filled_image(QSize(800, 600), 0xffffffff)));
+    Canvas* canvas = window->canvas();
+    QTRY_VERIFY(!canvas->viewRect().isEmpty());
+    // The same picture with the Move tool, which draws nothing.
+    Canvas plainCanvas(canvas->image());
+    plainCanvas.resize(canvas->size());
+    plainCanvas.init();
+    plainCanvas.resetView();
+    const QImage plain = plainCanvas.grab().toImage();
+
+    const QPoint at(canvas->width() / 2 - 137, canvas->height() / 2 + 23);
+    const QPointF local(at);
+    QEnterEvent enter(local, local, QPointF(canvas->mapToGlobal(at)));
+    QApplication::sendEvent(canvas, &enter);
+    QCOMPARE(canvas->lastMousePos(), at);
+    const QImage shown = canvas->grab().toImage();
+    const QRect near = reach.translated(at);
+    int changed = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != plain.pixel(x, y)) {
+                QVERIFY2(near.contains(x, y), qPrintable(QString("changed at (%1, %2)").arg(x).arg(y)));
+                ++changed;
+            }
+    QVERIFY(changed > 0);
 }
 
 QTEST_MAIN(TestPointerPreview)

@@ -1,10 +1,12 @@
 #include "canvas.h"
 
+#include "checkerboard.h"
 #include "drawfloatingpiece.h"
 #include "rastertarget.h"
 #include "tool.h"
 #include "widgetoutline.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -32,7 +34,7 @@ Canvas::Canvas(Document* document, QWidget* parent, Qt::WindowFlags flags)
     doc->setParent(this);
     connect(doc, &Document::imageChanged, this, [this] { update(); });
     connect(doc, &Document::selectionChanged, this, &Canvas::selectionChanged);
-    connect(doc, &Document::sizeChanged, this, &Canvas::resetView);
+    connect(doc, &Document::sizeChanged, this, &Canvas::pictureResized);
     connect(doc, &Document::changedFlagChanged, this, &Canvas::changedFlagChanged);
     setAttribute(Qt::WA_MouseTracking);
     // paintEvent() covers every pixel, so nothing is drawn underneath first.
@@ -128,6 +130,7 @@ void Canvas::clearPreview()
 void Canvas::zoom(double f)
 {
     view.zoom(f, size());
+    fitted = false;
     viewChanged();
 }
 
@@ -144,6 +147,7 @@ void Canvas::zoomOut()
 void Canvas::translate(const QPointF& d)
 {
     view.setRect(view.rect().translated(d));
+    fitted = false;
     viewChanged();
 }
 
@@ -157,18 +161,46 @@ void Canvas::setCenter(const QPointF& c)
     QRectF moved = view.rect();
     moved.moveTo(c.x() - moved.width() / 2, c.y() - moved.height() / 2);
     view.setRect(moved);
+    fitted = false;
     viewChanged();
 }
 
 void Canvas::resetView()
 {
     view.reset(doc->size(), size());
+    fitted = false;
     viewChanged();
 }
 
 void Canvas::fitToWindow()
 {
     view.fit(doc->size(), size());
+    fitted = true;
+    viewChanged();
+}
+
+ViewTransform::ScrollRange Canvas::scrollRange(Qt::Orientation axis) const
+{
+    if (width() <= 0 || height() <= 0)
+        return {};
+    return view.scrollRange(axis, doc->size(), size());
+}
+
+void Canvas::scrollTo(Qt::Orientation axis, int value)
+{
+    if (width() <= 0 || height() <= 0 || value == scrollRange(axis).value)
+        return;
+    view.scrollTo(axis, value, size());
+    fitted = false;
+    viewChanged();
+}
+
+void Canvas::pictureResized()
+{
+    if (fitted)
+        view.fit(doc->size(), size());
+    else
+        view.centre(doc->size(), size());
     viewChanged();
 }
 
@@ -281,10 +313,15 @@ void Canvas::mouseMoveEvent(QMouseEvent* e)
     emit pointerMoved(widgetToImage(mousePos));
 }
 
-void Canvas::enterEvent(QEnterEvent*)
+void Canvas::enterEvent(QEnterEvent* e)
 {
+    // A canvas shown under a resting pointer (at start, after New and Open)
+    // learns where it is only from this event.
+    mousePos = e->position().toPoint();
     pointerOver = true;
+    updateMousePos();
     update();
+    emit pointerMoved(widgetToImage(mousePos));
 }
 
 void Canvas::leaveEvent(QEvent*)
@@ -301,20 +338,20 @@ void Canvas::wheelEvent(QWheelEvent* e)
         if (angle.y() == 0 || width() <= 0 || height() <= 0 || view.rect().width() <= 0)
             return;
         view.zoomAbout(e->position(), std::pow(zoomStep, angle.y()), size());
+        fitted = false;
         viewChanged();
         return;
     }
-    const bool horizontal = e->modifiers() & Qt::ShiftModifier;
-    // A touchpad's pixel delta moves the picture with the fingers; a wheel
-    // moves the view by the arrow step per notch, backwards for a forward turn.
-    QPointF move;
-    if (!e->pixelDelta().isNull() && width() > 0 && height() > 0) {
-        const QPointF pixels = e->pixelDelta();
-        move = QPointF(-pixels.x() * view.rect().width() / width(), -pixels.y() * view.rect().height() / height());
-    } else {
-        move = -angle * screenToImage(arrowStep);
-    }
-    if (horizontal)
+    if (width() <= 0 || height() <= 0)
+        return;
+    // In widget pixels, the same at every picture size and zoom: a touchpad's
+    // pixel delta moves the picture with the fingers; a wheel notch moves the
+    // view by the toolkit's wheel setting, backwards for a forward turn.
+    const QPointF screen = !e->pixelDelta().isNull()
+        ? -QPointF(e->pixelDelta())
+        : -angle * double(QApplication::wheelScrollLines() * wheelLine);
+    QPointF move(screen.x() * view.rect().width() / width(), screen.y() * view.rect().height() / height());
+    if (e->modifiers() & Qt::ShiftModifier)
         move = QPointF(move.y(), move.x());
     wheelRemainder += move;
     const QPointF whole(std::trunc(wheelRemainder.x()), std::trunc(wheelRemainder.y()));
@@ -448,8 +485,15 @@ void Canvas::paintPicture(QPainter& painter, const QRect& window)
     const QImage& img = doc->image();
     const bool sampled = target.image && !area.isEmpty() && !preview.isShown()
         && sampler.draw(*target.image, target.offset, area, size(), img, window, source);
-    if (!sampled)
+    if (!sampled) {
         painter.fillRect(QRect(QPoint(0, 0), size()), Qt::gray);
+        // Where the image shows, as the sampler would write it when it can tell.
+        QRect shown = sampler.shownArea(size(), img.size(), window, source);
+        if (shown.isNull() && !source.isEmpty())
+            shown = view.imageArea(img.size(), size()) & rect();
+        if (!shown.isEmpty())
+            painter.fillRect(shown, Checkerboard::brush());
+    }
     painter.setWindow(window);
     if (!sampled)
         preview.drawOver(painter, img, source);
@@ -458,6 +502,9 @@ void Canvas::paintPicture(QPainter& painter, const QRect& window)
 
 void Canvas::resizeEvent(QResizeEvent* e)
 {
-    view.resize(e->oldSize(), e->size());
+    if (fitted)
+        view.fit(doc->size(), e->size());
+    else
+        view.resize(e->oldSize(), e->size());
     viewChanged();
 }

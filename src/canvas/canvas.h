@@ -79,6 +79,7 @@ public:
     double zoomFactor() const;
 
     // View changes; each ends with updateMousePos(), a dirty outline and update().
+    // Every one but fitToWindow() and updateAll() ends a fitted view.
     void zoom(double f);
     // zoom() by zoomStep and by its inverse: the steps of the keys and the View menu.
     void zoomIn();
@@ -87,9 +88,17 @@ public:
     void translate(double dx, double dy); // fractions dropped toward zero
     void setCenter(const QPointF& c);
     void resetView();
-    // The whole image, centred, as large as the widget allows.
+    // The whole image, centred, as large as the widget allows; the view then
+    // stays fitted, through resizes of the widget and of the picture, until
+    // the next zoom or pan.
     void fitToWindow();
+    bool isFitted() const { return fitted; }
     void updateAll();
+    // The scroll bar of `axis` (see ViewTransform::ScrollRange); all zero
+    // while the widget has no area.
+    ViewTransform::ScrollRange scrollRange(Qt::Orientation axis) const;
+    // Pans along `axis` until scrollRange(axis).value is `value`.
+    void scrollTo(Qt::Orientation axis, int value);
 
     // The selection. After painting into mask() call updateAll() or
     // updateMaskStuff(): they also refresh the cached emptiness and region.
@@ -175,7 +184,8 @@ public slots:
 signals:
     // End of every view change (zoom, pan, reset, resize, updateAll).
     void viewRectChanged();
-    // Every pointer move over the canvas, with or without a tool; image coordinates.
+    // Every pointer move over the canvas and every entry into it, with or
+    // without a tool; image coordinates.
     void pointerMoved(const QPointF& imagePos);
     // The document's changed flag took `value`.
     void changedFlagChanged(bool value);
@@ -187,14 +197,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     // Ctrl: zoom about the pointer, zoomStep per notch; plain: vertical
-    // scroll, Shift: horizontal, by the arrow step per notch.
+    // scroll, Shift: horizontal, per notch QApplication::wheelScrollLines()
+    // lines of wheelLine widget pixels.
     void wheelEvent(QWheelEvent* e) override;
+    // The pointer's position becomes known, as by a move.
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
 
 private:
-    // Widget pixels the view moves per arrow key press or wheel notch.
+    // Widget pixels the view moves per arrow key press, counted at the zoom
+    // at which the view spans the image's width (see screenToImage()).
     static constexpr int arrowStep = 16;
+    // Widget pixels of one line of wheel scrolling.
+    static constexpr int wheelLine = 20;
     // Zoom factor of Ctrl+= and of a Ctrl+wheel notch forwards; Ctrl+- and a
     // notch backwards divide by it.
     static constexpr double zoomStep = 1.5;
@@ -202,14 +217,17 @@ private:
     // The image pixels inside `window`: the only part of the image drawn.
     QRect visibleSource(const QRect& window) const;
     void viewChanged();
+    // The picture took another size: fitted again, or centred at the same zoom.
+    void pictureResized();
     // The document's selection changed: the outline is rebuilt on the next repaint.
     void selectionChanged();
     void rebuildEdges();
     // The picture part of a repaint on `painter` (no window set, the whole
-    // widget): grey, the image through `window`, a preview instead of it over
-    // its rectangle, the floating piece. Leaves `window` set. Without a
-    // preview, the grey and the image are written straight into the pixels
-    // of a raster image the painter paints on (see ViewSampler).
+    // widget): grey, the checkerboard where the image shows, the image
+    // through `window`, a preview instead of it over its rectangle, the
+    // floating piece. Leaves `window` set. Without a preview, the grey and the
+    // image are written straight into the pixels of a raster image the
+    // painter paints on (see ViewSampler).
     void paintPicture(QPainter& painter, const QRect& window);
 
     // A child of the canvas, deleted in its destructor once the tools let go.
@@ -227,6 +245,8 @@ private:
     ScrollTool scrollTool;
     QList<QCursor> cursorStack;
     bool edgesDirty = true;
+    // Set by fitToWindow(), cleared by every other view change.
+    bool fitted = false;
     // Wheel scrolling not yet applied: the view moves by whole image pixels.
     QPointF wheelRemainder;
 };

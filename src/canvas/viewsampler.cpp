@@ -1,5 +1,6 @@
 #include "viewsampler.h"
 
+#include "checkerboard.h"
 #include "runinbands.h"
 #include "sourceover.h"
 
@@ -71,11 +72,14 @@ bool ViewSampler::map(const QSize& widget, const QSize& imageSize, const QRect& 
     rows = shown_lines(Qt::Vertical, widget, imageSize, window, source);
     if (columns.isEmpty() || rows.isEmpty())
         return false;
-    // The shown columns must be one run, each inside the image.
+    // The shown columns and rows must be one run each, inside the image.
     const auto shown = [](int line) { return line >= 0; };
     firstColumn = int(std::find_if(columns.cbegin(), columns.cend(), shown) - columns.cbegin());
     endColumn = int(std::find_if_not(columns.cbegin() + firstColumn, columns.cend(), shown) - columns.cbegin());
+    firstRow = int(std::find_if(rows.cbegin(), rows.cend(), shown) - rows.cbegin());
+    endRow = int(std::find_if_not(rows.cbegin() + firstRow, rows.cend(), shown) - rows.cbegin());
     if (std::any_of(columns.cbegin() + endColumn, columns.cend(), shown)
+        || std::any_of(rows.cbegin() + endRow, rows.cend(), shown)
         || std::any_of(columns.cbegin(), columns.cend(), [&](int c) { return c >= imageSize.width(); })
         || std::any_of(rows.cbegin(), rows.cend(), [&](int r) { return r >= imageSize.height(); }))
         return false;
@@ -85,6 +89,13 @@ bool ViewSampler::map(const QSize& widget, const QSize& imageSize, const QRect& 
     mappedSource = source;
     mapped = true;
     return true;
+}
+
+QRect ViewSampler::shownArea(const QSize& widget, const QSize& imageSize, const QRect& window, const QRect& source)
+{
+    if (source.width() * qint64(source.height()) < 2 || !map(widget, imageSize, window, source))
+        return QRect();
+    return QRect(QPoint(firstColumn, firstRow), QPoint(endColumn - 1, endRow - 1));
 }
 
 bool ViewSampler::draw(QImage& target, const QPoint& offset, const QRect& area, const QSize& widget,
@@ -111,6 +122,8 @@ bool ViewSampler::draw(QImage& target, const QPoint& offset, const QRect& area, 
     const auto band = [&](int begin, int stop) {
         const quint32* previous = nullptr;
         int previousRow = -1;
+        // Whether the previous row composed a pixel over the checkerboard.
+        bool previousBlended = false;
         for (int y = top + begin; y < top + stop; ++y) {
             auto* out = reinterpret_cast<quint32*>(bits + (y + offset.y()) * stride) + offset.x();
             const int row = rowOf[y];
@@ -119,8 +132,10 @@ bool ViewSampler::draw(QImage& target, const QPoint& offset, const QRect& area, 
                 previous = nullptr;
                 continue;
             }
-            // Magnified rows repeat the one above.
-            if (previous && row == previousRow) {
+            // Magnified rows repeat the one above, unless the checkerboard
+            // under its translucent pixels changes between the two.
+            if (previous && row == previousRow
+                && (!previousBlended || ((y ^ (y - 1)) & Checkerboard::square) == 0)) {
                 std::memcpy(out + left, previous + left, size_t(right - left) * sizeof(quint32));
                 previous = out;
                 continue;
@@ -131,15 +146,22 @@ bool ViewSampler::draw(QImage& target, const QPoint& offset, const QRect& area, 
             const int nextRow = y < bottom && rowOf[y + 1] > row ? rowOf[y + 1] : row;
             const auto* next = reinterpret_cast<const quint32*>(image.constScanLine(nextRow));
             std::fill(out + left, out + first, grey);
+            bool blended = false;
             for (int x = first; x < end; ++x) {
                 __builtin_prefetch(next + columnOf[x]);
                 // Most pictures are opaque: those pixels need no blending.
                 const quint32 pixel = in[columnOf[x]];
-                out[x] = pixel >= 0xff000000u ? pixel : source_over_pixel(pixel, grey);
+                if (pixel >= 0xff000000u) {
+                    out[x] = pixel;
+                } else {
+                    out[x] = source_over_pixel(pixel, Checkerboard::pixel(x, y));
+                    blended = true;
+                }
             }
             std::fill(out + end, out + right, grey);
             previous = out;
             previousRow = row;
+            previousBlended = blended;
         }
     };
     run_in_bands(area.height(), band_rows(area.height(), right - left), band, {});

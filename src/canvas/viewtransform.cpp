@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+
 namespace {
 
 int bounded_round(double d)
@@ -50,6 +52,19 @@ void ViewTransform::reset(const QSize& image, const QSize& widget)
                   widget.width(), widget.height());
 }
 
+void ViewTransform::centre(const QSize& image, const QSize& widget)
+{
+    // Widget pixels per image pixel; the centre is found in widget pixels.
+    const auto origin = [](double viewExtent, int imageExtent, int widgetExtent) {
+        if (viewExtent == 0 || widgetExtent <= 0)
+            return imageExtent / 2 - viewExtent / 2;
+        const double scale = widgetExtent / viewExtent;
+        return (std::floor(imageExtent * scale / 2) - widgetExtent / 2) / scale;
+    };
+    view.moveTo(origin(view.width(), image.width(), widget.width()),
+                origin(view.height(), image.height(), widget.height()));
+}
+
 void ViewTransform::fit(const QSize& image, const QSize& widget)
 {
     if (image.isEmpty() || widget.isEmpty()) {
@@ -94,4 +109,34 @@ void ViewTransform::resize(const QSize& before, const QSize& after)
     if (before.height() > 0 && after.height() > 0)
         vh *= double(after.height()) / before.height();
     view.setSize(QSizeF(vw, vh));
+}
+
+ViewTransform::ScrollRange ViewTransform::scrollRange(Qt::Orientation axis, const QSize& image,
+                                                      const QSize& widget) const
+{
+    const bool across = axis == Qt::Horizontal;
+    const double extent = across ? widget.width() : widget.height();
+    const double viewExtent = across ? view.width() : view.height();
+    const double scale = viewExtent > 0 ? extent / viewExtent : 0.0;
+    ScrollRange range;
+    range.page = int(extent);
+    range.value = bounded_round((across ? view.x() : view.y()) * scale);
+    const int imageEnd = bounded_round((across ? image.width() : image.height()) * scale);
+    range.minimum = qMin(0, range.value);
+    range.maximum = qMax(imageEnd - range.page, range.value);
+    return range;
+}
+
+void ViewTransform::scrollTo(Qt::Orientation axis, int value, const QSize& widget)
+{
+    const bool across = axis == Qt::Horizontal;
+    const double extent = across ? widget.width() : widget.height();
+    const double viewExtent = across ? view.width() : view.height();
+    if (extent <= 0 || viewExtent <= 0)
+        return;
+    const double origin = value * viewExtent / extent;
+    if (across)
+        view.moveLeft(origin);
+    else
+        view.moveTop(origin);
 }

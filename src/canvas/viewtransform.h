@@ -15,6 +15,20 @@
 class ViewTransform
 {
 public:
+    // A scroll bar along one axis, in widget pixels counted from the image's
+    // origin: the range covers the image and the view both (the view may lie
+    // anywhere), so the bar can scroll wherever the picture reaches past the
+    // view and wherever the view has wandered off it; `value` is the view's
+    // first pixel, `page` the widget's extent. minimum == maximum when the
+    // whole picture is in view. Bounded like window().
+    struct ScrollRange
+    {
+        int minimum = 0;
+        int maximum = 0;
+        int value = 0;
+        int page = 0;
+    };
+
     QRectF rect() const { return view; }
     void setRect(const QRectF& r) { view = r; }
 
@@ -29,6 +43,9 @@ public:
 
     // 1:1, the image centred in the widget.
     void reset(const QSize& image, const QSize& widget);
+    // The image centred in the widget at the view's own scale (along each
+    // axis), its origin at a whole widget pixel: reset() at 1:1.
+    void centre(const QSize& image, const QSize& widget);
     // The whole image centred at the largest uniform scale at which it fits
     // the widget (magnifying a small image); reset() when either has no area.
     void fit(const QSize& image, const QSize& widget);
@@ -41,6 +58,12 @@ public:
     // The widget went from `before` to `after`: the scale is kept along every
     // axis that has an extent on both sides (the first resize has none before).
     void resize(const QSize& before, const QSize& after);
+
+    // The scroll bar of `axis` for an image of `image` pixels in a widget of
+    // `widget` pixels, which must have an area.
+    ScrollRange scrollRange(Qt::Orientation axis, const QSize& image, const QSize& widget) const;
+    // Moves the view along `axis` so that its scroll bar's value becomes `value`.
+    void scrollTo(Qt::Orientation axis, int value, const QSize& widget);
 
 private:
     QRectF view;

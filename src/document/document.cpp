@@ -285,33 +285,37 @@ void Document::undo()
         return;
     }
     const QSize before = size();
-    if (!history.undo(stack, &active))
+    const qint64 mask = selection.bits().cacheKey();
+    if (!history.undo(stack, &active, &selection.bits()))
         return;
     updateChangedFlag();
-    imageSwapped(before);
+    imageSwapped(before, mask);
 }
 
 void Document::redo()
 {
     const QSize before = size();
-    if (!history.redo(stack, &active))
+    const qint64 mask = selection.bits().cacheKey();
+    if (!history.redo(stack, &active, &selection.bits()))
         return;
     updateChangedFlag();
-    imageSwapped(before);
+    imageSwapped(before, mask);
 }
 
-void Document::imageSwapped(const QSize& before)
+void Document::imageSwapped(const QSize& before, qint64 maskBefore)
 {
     recompose(QRect(QPoint(0, 0), size()));
     emit layersChanged();
-    if (size() == before) {
+    // A step of replaceLayers() brings back the selection of its picture;
+    // that of any other step stays, unless it no longer fits the picture.
+    if (selection.bits().size() != size())
+        selection.reset(size());
+    if (selection.bits().cacheKey() != maskBefore)
+        maskWritten();
+    if (size() == before)
         emit imageChanged(QRect(QPoint(0, 0), size()));
-        return;
-    }
-    // The selection cannot follow the picture to another size.
-    selection.reset(size());
-    maskWritten();
-    emit sizeChanged(size());
+    else
+        emit sizeChanged(size());
 }
 
 bool Document::composed() const
@@ -354,8 +358,9 @@ bool Document::replaceStack(std::vector<StackChange>&& changes, int newActive, c
         return false;
     const QSize before = size();
     const int layersBefore = layerCount();
-    // The step keeps the old pixels whole: nothing is copied.
-    history.change(stack, &active, std::move(changes), newActive);
+    // The step keeps the old pixels whole, and the selection that went with
+    // them: nothing is copied.
+    history.change(stack, &active, std::move(changes), newActive, &selection.bits());
     updateChangedFlag();
     if (newMask.isNull() || newMask.size() != size())
         selection.reset(size());

@@ -126,8 +126,10 @@ public:
     // layer; a stack of more layers becomes its bottom layer with `image`.
     bool replaceImage(const QImage& image, const QBitmap& newMask = QBitmap());
 
-    // Undo and redo also bring back the picture's size; when it changes, the
-    // selection is cleared. Undo while a piece floats only drops the piece.
+    // Undo and redo also bring back the picture's size; a step of
+    // replaceLayers() (or replaceImage()) also brings back the selection that
+    // went with its picture, any other step keeps the selection. Undo while a
+    // piece floats only drops the piece.
     void undo();
     void redo();
     int undoCount() const { return history.undoCount(); }
@@ -210,7 +212,8 @@ signals:
     // other properties, another one active.
     void layersChanged();
     // The picture took another size (replaceImage(), undo, redo); the
-    // selection was cleared just before, unless replaceImage() gave one.
+    // selection was set just before: the one replaceImage() was given (or
+    // none), or the one undo or redo brought back.
     void sizeChanged(const QSize& size);
     // The selection changed, or the floating piece that shows in it.
     void selectionChanged();
@@ -246,8 +249,8 @@ private:
 
     void updateChangedFlag();
     // After undo or redo swapped in a picture or stack; `before` is the size
-    // the picture had.
-    void imageSwapped(const QSize& before);
+    // the picture had, `maskBefore` the mask's cache key.
+    void imageSwapped(const QSize& before, qint64 maskBefore);
     // Whether image() is a composite of its own (not the one layer's pixels).
     bool composed() const;
     // Brings the composite up to date in `rect` (whole when its size or need

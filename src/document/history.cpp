@@ -86,6 +86,8 @@ History::Step::Step(Step&& other) noexcept
     , tiles(std::move(other.tiles))
     , changes(std::move(other.changes))
     , active(other.active)
+    , selection(std::move(other.selection))
+    , keepsSelection(other.keepsSelection)
 {
     other.tiles.clear();
 }
@@ -102,6 +104,8 @@ History::Step& History::Step::operator=(Step&& other) noexcept
         other.tiles.clear();
         changes = std::move(other.changes);
         active = other.active;
+        selection = std::move(other.selection);
+        keepsSelection = other.keepsSelection;
     }
     return *this;
 }
@@ -120,8 +124,10 @@ qint64 History::Step::bytes() const
     return total;
 }
 
-bool History::Step::swap(QList<Layer>& layers, int* active, bool undoing)
+bool History::Step::swap(QList<Layer>& layers, int* active, QBitmap* otherSelection, bool undoing)
 {
+    if (keepsSelection && otherSelection)
+        std::swap(*otherSelection, selection);
     if (!changes.empty()) {
         if (undoing) {
             for (auto change = changes.rbegin(); change != changes.rend(); ++change)
@@ -326,13 +332,18 @@ void History::takeWhole(QList<Layer>& layers, QImage&& next)
     prepareNextWhole(image);
 }
 
-void History::change(QList<Layer>& layers, int* active, std::vector<StackChange>&& changes, int newActive)
+void History::change(QList<Layer>& layers, int* active, std::vector<StackChange>&& changes, int newActive,
+                     const QBitmap* selection)
 {
     endStep();
     Step step;
     step.changes = std::move(changes);
     step.active = newActive;
-    step.swap(layers, active, false);
+    step.swap(layers, active, nullptr, false);
+    if (selection) {
+        step.selection = *selection;
+        step.keepsSelection = true;
+    }
     drop(stepsToDrop(step.bytes(), true), true, layers.constFirst().image);
     undoList.push_back(std::move(step));
 }
@@ -372,26 +383,26 @@ bool History::isAtSaved() const
 // content has been swapped in, so a refusal (no memory to unshare the image)
 // leaves both lists as they were.
 bool History::swapNewest(std::vector<Step>& from, std::vector<Step>& to, QList<Layer>& layers, int* active,
-                         bool undoing)
+                         QBitmap* selection, bool undoing)
 {
     endStep();
     if (from.empty())
         return false;
     Step& step = from.back();
     const bool tiled = step.changes.empty() && step.whole.isNull();
-    if ((tiled && !make_unshared(layers[step.layer].image)) || !step.swap(layers, active, undoing))
+    if ((tiled && !make_unshared(layers[step.layer].image)) || !step.swap(layers, active, selection, undoing))
         return false;
     to.push_back(std::move(step));
     from.pop_back();
     return true;
 }
 
-bool History::undo(QList<Layer>& layers, int* active)
+bool History::undo(QList<Layer>& layers, int* active, QBitmap* selection)
 {
-    return swapNewest(undoList, redoList, layers, active, true);
+    return swapNewest(undoList, redoList, layers, active, selection, true);
 }
 
-bool History::redo(QList<Layer>& layers, int* active)
+bool History::redo(QList<Layer>& layers, int* active, QBitmap* selection)
 {
-    return swapNewest(redoList, undoList, layers, active, false);
+    return swapNewest(redoList, undoList, layers, active, selection, false);
 }

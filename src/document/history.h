@@ -3,6 +3,7 @@
 #include "layer.h"
 #include "stackchange.h"
 
+#include <QBitmap>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -16,7 +17,8 @@
 // removed, moved, given other properties or other pixels (a change of size
 // changes every layer). Undo and redo swap a step's content with the stack's,
 // so the step then holds the other side of the change; they allocate nothing.
-// A step also brings back which layer was active on its other side.
+// A step also brings back which layer was active on its other side, and a
+// stack step that changes the picture's size the selection of its other side.
 //
 // Every edit opens its step with snapshot() before it writes and declares
 // each further write with aboutToChange() (copy-before-write): a step saves a
@@ -70,9 +72,12 @@ public:
     // layer's image: no pixel is copied.
     void takeWhole(QList<Layer>& layers, QImage&& next);
     // One closed stack step: applies `changes` in order to `layers` and makes
-    // `newActive` the active layer (`*active`), keeping the other side. No
-    // pixel is copied and no memory is needed.
-    void change(QList<Layer>& layers, int* active, std::vector<StackChange>&& changes, int newActive);
+    // `newActive` the active layer (`*active`), keeping the other side. With
+    // `selection`, the selection of the stack as it was, the step keeps that
+    // too, for undo and redo to bring back. No pixel is copied and no memory
+    // is needed.
+    void change(QList<Layer>& layers, int* active, std::vector<StackChange>&& changes, int newActive,
+                const QBitmap* selection = nullptr);
     // Closes the open step: later declarations open a new one.
     void endStep();
     // Has the memory pool make a buffer of `image`'s size ready, off the
@@ -82,9 +87,10 @@ public:
 
     // Swap the stack with the newest undo (redo) step; false, and nothing
     // changed, when that list is empty. Either way the open step is closed.
-    // A stack step also brings back the active layer `*active`.
-    bool undo(QList<Layer>& layers, int* active);
-    bool redo(QList<Layer>& layers, int* active);
+    // A stack step also brings back the active layer `*active`, and the
+    // selection `*selection` when it keeps one.
+    bool undo(QList<Layer>& layers, int* active, QBitmap* selection);
+    bool redo(QList<Layer>& layers, int* active, QBitmap* selection);
     int undoCount() const { return int(undoList.size()); }
     int redoCount() const { return int(redoList.size()); }
     // The pixel memory the steps of both lists hold.
@@ -123,9 +129,10 @@ private:
 
         qint64 bytes() const;
         // Swaps the step's content with the stack's, the stack changes in
-        // reverse order when `undoing`; false when the layer's size is not the
-        // one the tiles were taken from.
-        bool swap(QList<Layer>& layers, int* active, bool undoing);
+        // reverse order when `undoing`, and the kept selection with
+        // `*selection` (when both are there); false when the layer's size is
+        // not the one the tiles were taken from.
+        bool swap(QList<Layer>& layers, int* active, QBitmap* selection, bool undoing);
 
         // A pixel step: the layer and the size of the image the tiles belong to.
         int layer = 0;
@@ -137,6 +144,9 @@ private:
         // active layer of the other side.
         std::vector<StackChange> changes;
         int active = -1;
+        // A stack step given a selection: the selection of the other side.
+        QBitmap selection;
+        bool keepsSelection = false;
     };
 
     // The image's state index; undo step i is state i.
@@ -150,7 +160,7 @@ private:
     // and `step` as it was, when a tile buffer cannot be had.
     bool saveTiles(Step& step, const QImage& image, const QRect& rect);
     bool swapNewest(std::vector<Step>& from, std::vector<Step>& to, QList<Layer>& layers, int* active,
-                    bool undoing);
+                    QBitmap* selection, bool undoing);
 
     std::vector<Step> undoList;
     std::vector<Step> redoList;
