@@ -143,7 +143,7 @@ void TestMainWindow::newThenClose()
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
     Canvas* canvas = window->canvas();
     QVERIFY(canvas);
-    QCOMPARE(window->centralWidget(), canvas);
+    QCOMPARE(canvas->parentWidget(), window->centralWidget());
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
     QVERIFY(!window->fileName().isNull());
     QVERIFY(window->fileName().isEmpty());
@@ -251,7 +251,7 @@ void TestMainWindow::openFailureLeavesDocument()
     QVERIFY2(warning.text.contains(QDir::toNativeSeparators(path)), qPrintable(warning.text));
     QVERIFY2(warning.text.contains(reason), qPrintable(warning.text));
     QCOMPARE(window->canvas(), canvas);
-    QCOMPARE(window->centralWidget(), canvas);
+    QCOMPARE(canvas->parentWidget(), window->centralWidget());
     QCOMPARE(canvas->image().pixel(0, 0), 0xff336699u);
     QCOMPARE(windowdriver::shownTitle(window), QString("Untitled"));
     QVERIFY(window->fileName().isEmpty());

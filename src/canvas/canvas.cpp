@@ -179,11 +179,11 @@ void Canvas::fitToWindow()
     viewChanged();
 }
 
-ViewTransform::ScrollRange Canvas::scrollRange(Qt::Orientation axis) const
+ViewTransform::ScrollRange Canvas::scrollRange(Qt::Orientation axis, int covered) const
 {
-    if (width() <= 0 || height() <= 0)
+    if (width() <= 0 || height() <= 0 || view.rect().isEmpty())
         return {};
-    return view.scrollRange(axis, doc->size(), size());
+    return view.scrollRange(axis, doc->size(), size(), covered);
 }
 
 void Canvas::scrollTo(Qt::Orientation axis, int value)

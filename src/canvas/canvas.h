@@ -94,9 +94,10 @@ public:
     void fitToWindow();
     bool isFitted() const { return fitted; }
     void updateAll();
-    // The scroll bar of `axis` (see ViewTransform::ScrollRange); all zero
-    // while the widget has no area.
-    ViewTransform::ScrollRange scrollRange(Qt::Orientation axis) const;
+    // The scroll bar of `axis` (see ViewTransform::ScrollRange) when the last
+    // `covered` widget pixels along it are hidden; all zero while the widget
+    // has no area or the view is empty (before the first reset).
+    ViewTransform::ScrollRange scrollRange(Qt::Orientation axis, int covered = 0) const;
     // Pans along `axis` until scrollRange(axis).value is `value`.
     void scrollTo(Qt::Orientation axis, int value);
 

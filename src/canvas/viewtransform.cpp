@@ -112,14 +112,14 @@ void ViewTransform::resize(const QSize& before, const QSize& after)
 }
 
 ViewTransform::ScrollRange ViewTransform::scrollRange(Qt::Orientation axis, const QSize& image,
-                                                      const QSize& widget) const
+                                                      const QSize& widget, int covered) const
 {
     const bool across = axis == Qt::Horizontal;
     const double extent = across ? widget.width() : widget.height();
     const double viewExtent = across ? view.width() : view.height();
     const double scale = viewExtent > 0 ? extent / viewExtent : 0.0;
     ScrollRange range;
-    range.page = int(extent);
+    range.page = qMax(0, int(extent) - covered);
     range.value = bounded_round((across ? view.x() : view.y()) * scale);
     const int imageEnd = bounded_round((across ? image.width() : image.height()) * scale);
     range.minimum = qMin(0, range.value);

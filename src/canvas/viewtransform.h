@@ -16,11 +16,11 @@ class ViewTransform
 {
 public:
     // A scroll bar along one axis, in widget pixels counted from the image's
-    // origin: the range covers the image and the view both (the view may lie
-    // anywhere), so the bar can scroll wherever the picture reaches past the
-    // view and wherever the view has wandered off it; `value` is the view's
-    // first pixel, `page` the widget's extent. minimum == maximum when the
-    // whole picture is in view. Bounded like window().
+    // origin: the range covers the image and the seen part of the view both
+    // (the view may lie anywhere), so the bar can scroll wherever the picture
+    // reaches past what is seen and wherever the view has wandered off it;
+    // `value` is the view's first pixel, `page` the extent seen.
+    // minimum == maximum when the whole picture is seen. Bounded like window().
     struct ScrollRange
     {
         int minimum = 0;
@@ -60,8 +60,9 @@ public:
     void resize(const QSize& before, const QSize& after);
 
     // The scroll bar of `axis` for an image of `image` pixels in a widget of
-    // `widget` pixels, which must have an area.
-    ScrollRange scrollRange(Qt::Orientation axis, const QSize& image, const QSize& widget) const;
+    // `widget` pixels, which must have an area, of which the last `covered`
+    // along the axis are not seen (they lie under another bar).
+    ScrollRange scrollRange(Qt::Orientation axis, const QSize& image, const QSize& widget, int covered = 0) const;
     // Moves the view along `axis` so that its scroll bar's value becomes `value`.
     void scrollTo(Qt::Orientation axis, int value, const QSize& widget);
 

@@ -12,6 +12,7 @@
 #include "layerswidget.h"
 #include "recentfileskeeper.h"
 #include "recentfilesmenu.h"
+#include "scrolledcanvas.h"
 #include "statusfields.h"
 #include "toolbox.h"
 #include "toolsettingfield.h"
@@ -103,6 +104,8 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         toolBox->setEnabled(false);
         setWindowModified(false);
     } else {
+        auto* scrolled = new ScrolledCanvas(currentCanvas);
+        scrolled->resize(old->size());
         currentCanvas->resize(old->size());
         currentCanvas->init();
         setWindowModified(currentCanvas->document()->isChanged());
@@ -110,7 +113,7 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         connect(currentCanvas->document(), &Document::selectionChanged, this, &MainWindow::updateSelectionActions);
         connect(currentCanvas->document(), &Document::fileNameChanged, this, &MainWindow::showTitle);
         connect(currentCanvas->document(), &Document::layersChanged, this, &MainWindow::updateLayerActions);
-        setCentralWidget(currentCanvas);
+        setCentralWidget(scrolled);
         QTimer::singleShot(0, this, &MainWindow::newCanvasDone);
         toolBox->setEnabled(true);
     }

@@ -29,9 +29,10 @@ class StatusFields;
 class ToolBox;
 class ToolSettingField;
 
-// The one top-level window: at most one Canvas as central widget, the tool
-// bar (left), the colour dock (right) with the two colours and the palette,
-// and under it the layers dock, the status bar and the menus.
+// The one top-level window: at most one Canvas, with its scroll bars, as
+// central widget, the tool bar (left), the colour dock (right) with the two
+// colours and the palette, and under it the layers dock, the status bar and
+// the menus.
 class MainWindow : public QMainWindow, public ToolHost
 {
     Q_OBJECT
