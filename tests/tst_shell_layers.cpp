@@ -1,5 +1,6 @@
 #include "canvas.h"
 #include "document.h"
+#include "handmadeora.h"
 #include "handmadepictures.h"
 #include "layerpropertiesdialog.h"
 #include "layerswidget.h"
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -41,6 +43,8 @@ private slots:
     void brushAndFilterWriteTheActiveLayerInsideTheSelection();
     void copyCopyMergedAndPasteIntoNewLayer();
     void flatSaveAsksToFlatten();
+    void openRasterSaveAndOpenKeepTheStack();
+    void openRasterWarningsAndRefusals();
 
 private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
@@ -416,6 +420,78 @@ void TestShellLayers::flatSaveAsksToFlatten()
     press(Qt::Key_Z);
     QCOMPARE(document()->layerCount(), 2);
     QVERIFY(document()->isChanged());
+}
+
+void TestShellLayers::openRasterSaveAndOpenKeepTheStack()
+{
+    // Opaque and clear pixels only, which straight RGBA keeps exactly.
+    const QSize size(37, 21);
+    QImage middle = filled(size, 0);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = (y % 3); x < size.width(); x += 3)
+            reinterpret_cast<QRgb*>(middle.scanLine(y))[x] = 0xff2080c0;
+    QVERIFY(fixture->openPicture(numbered_picture(size.width(), size.height())));
+    QVERIFY(document()->addLayer(middle, "Dots"));
+    QVERIFY(document()->addLayer(numbered_picture(size.width(), size.height()).mirrored(true, true), "Top"));
+    Layer properties = document()->layers()[1];
+    properties.opacity = 0.5;
+    properties.blendMode = BlendMode::Multiply;
+    QVERIFY(document()->setLayerProperties(1, properties));
+    properties = document()->layers()[2];
+    properties.visible = false;
+    QVERIFY(document()->setLayerProperties(2, properties));
+    const QList<Layer> saved = document()->layers();
+
+    // No question: the format keeps the layers.
+    const QString path = fixture->filePath("layers.ora");
+    windowdriver::Seen question;
+    windowdriver::answerFileDialog(path, nullptr, [&]() { windowdriver::watchForModal(&question); });
+    press(Qt::Key_S);
+    QVERIFY2(!question.shown, qPrintable(question.text));
+    QVERIFY(!document()->isChanged());
+    QCOMPARE(document()->fileName(), path);
+
+    press(Qt::Key_W);
+    QVERIFY(!window->canvas());
+    QVERIFY(window->openFile(path));
+    QCOMPARE(document()->layerCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Layer& layer = document()->layers()[i];
+        QCOMPARE(layer.name, saved[i].name);
+        QCOMPARE(layer.visible, saved[i].visible);
+        QVERIFY(qAbs(layer.opacity - saved[i].opacity) < 0.001);
+        QCOMPARE(layer.blendMode, saved[i].blendMode);
+        COMPARE_IMAGES(layer.image, saved[i].image);
+    }
+    QCOMPARE(document()->undoCount(), 1);
+    QVERIFY(!document()->isChanged());
+}
+
+void TestShellLayers::openRasterWarningsAndRefusals()
+{
+    const QSize size(8, 6);
+    const QString odd = fixture->filePath("odd.ora");
+    QVERIFY(handmadeora::write_ora(odd, size.width(), size.height(),
+                                   handmadeora::layer_element("data/a.png", "composite-op=\"svg:sparkle\"")
+                                       + handmadeora::layer_element("data/b.png"),
+                                   {{"data/a.png", handmadeora::png(filled(size, 0xff00ff00))},
+                                    {"data/b.png", handmadeora::png(filled(size, 0xffff0000))}}));
+    QVERIFY(window->openFile(odd));
+    QCOMPARE(document()->layerCount(), 2);
+    QCOMPARE(document()->layers()[1].blendMode, BlendMode::Normal);
+    QVERIFY2(window->statusBar()->currentMessage().contains("sparkle"),
+             qPrintable(window->statusBar()->currentMessage()));
+
+    // A damaged file is refused with the reason, and the open picture stays.
+    const QString broken = fixture->filePath("broken.ora");
+    QVERIFY(handmadeora::write_ora(broken, size.width(), size.height(), handmadeora::layer_element("data/gone.png"),
+                                   {}));
+    windowdriver::Seen refusal;
+    windowdriver::answerMessageBox(QMessageBox::Ok, &refusal);
+    QVERIFY(!window->openFile(broken));
+    QVERIFY(refusal.text.startsWith("Cannot open"));
+    QCOMPARE(document()->fileName(), odd);
+    QCOMPARE(document()->layerCount(), 2);
 }
 
 QTEST_MAIN(TestShellLayers)

@@ -4,6 +4,7 @@
 #include "imageformats.h"
 #include "loadimage.h"
 #include "mainwindow.h"
+#include "openraster.h"
 #include "parameterdialog.h"
 #include "recentfileskeeper.h"
 #include "saveimage.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 
 FileCommands::FileCommands(MainWindow* window, WindowSettings& settings, RecentFilesKeeper* recentFiles)
     : QObject(window)
@@ -70,16 +72,28 @@ void FileCommands::openRecent(const QString& path)
 
 bool FileCommands::openFile(const QString& path)
 {
-    QImage image;
+    Document* document = nullptr;
+    QStringList warnings;
     QString reason;
-    if (!load_image(path, &image, &reason)) {
+    if (ImageFormats::isOpenRaster(path)) {
+        QList<Layer> layers;
+        if (load_open_raster(path, &layers, &warnings, &reason))
+            document = new Document(layers);
+    } else {
+        QImage image;
+        if (load_image(path, &image, &reason))
+            document = new Document(image);
+    }
+    if (!document) {
         QMessageBox::warning(window, tr("Open Image"),
                              tr("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
-    window->setCanvas(new Canvas(image));
+    window->setCanvas(new Canvas(document));
     window->setFilename(path);
     recentFiles->add(path);
+    if (!warnings.isEmpty())
+        window->statusBar()->showMessage(warnings.join(QLatin1Char(' ')));
     return true;
 }
 
@@ -116,7 +130,10 @@ bool FileCommands::save()
     if (!qualityFormat.isEmpty() && !askQuality(qualityFormat, &quality))
         return false;
     QString reason;
-    if (!save_image(canvas->document()->image(), path, &reason, quality)) {
+    const bool saved = ImageFormats::isOpenRaster(path)
+        ? save_open_raster(canvas->document()->layers(), path, &reason)
+        : save_image(canvas->document()->image(), path, &reason, quality);
+    if (!saved) {
         QMessageBox::warning(window, tr("Save Image"),
                              tr("Cannot save \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
         return false;
@@ -131,7 +148,7 @@ bool FileCommands::save()
 bool FileCommands::flattenForFormat(const QString& path)
 {
     Document* document = window->canvas()->document();
-    if (document->layerCount() < 2 || QFileInfo(path).suffix().compare(QStringLiteral("ora"), Qt::CaseInsensitive) == 0)
+    if (document->layerCount() < 2 || ImageFormats::isOpenRaster(path))
         return true;
     QMessageBox box(QMessageBox::Question, tr("Save Image"),
                     tr("Flatten the layers? The file format keeps only one layer."), QMessageBox::Cancel, window);

@@ -11,8 +11,10 @@ class WindowSettings;
 // The File menu's commands on the window's document: New, Open, Open Recent,
 // Save, Close, and the question about unsaved changes that every command
 // which discards the document asks first. Files are read with load_image()
-// and written with save_image(); a failure is shown in a message box and
-// leaves the document as it was. A child of the window, on the GUI thread.
+// and written with save_image(), OpenRaster files (chosen by the suffix) with
+// load_open_raster() and save_open_raster(), which keep the layers; a failure
+// is shown in a message box and leaves the document as it was; what an
+// OpenRaster file's reading warns of is shown in the status bar. A child of the window, on the GUI thread.
 class FileCommands : public QObject
 {
     Q_OBJECT
