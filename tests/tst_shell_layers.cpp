@@ -1,3 +1,4 @@
+#include "autosaver.h"
 #include "canvas.h"
 #include "document.h"
 #include "handmadeora.h"
@@ -5,6 +6,8 @@
 #include "layerpropertiesdialog.h"
 #include "layerswidget.h"
 #include "mainwindow.h"
+#include "recoverunsavedwork.h"
+#include "recoveryfixture.h"
 #include "selectrect.h"
 #include "testutil.h"
 #include "windowdriver.h"
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolButton>
@@ -45,6 +49,7 @@ private slots:
     void flatSaveAsksToFlatten();
     void openRasterSaveAndOpenKeepTheStack();
     void openRasterWarningsAndRefusals();
+    void recoveryKeepsTheLayers();
 
 private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
@@ -492,6 +497,59 @@ void TestShellLayers::openRasterWarningsAndRefusals()
     QVERIFY(refusal.text.startsWith("Cannot open"));
     QCOMPARE(document()->fileName(), odd);
     QCOMPARE(document()->layerCount(), 2);
+}
+
+void TestShellLayers::recoveryKeepsTheLayers()
+{
+    QVERIFY(recoveryfixture::clearFolder());
+    const QSize size(33, 17);
+    QVERIFY(fixture->openPicture(numbered_picture(size.width(), size.height())));
+    QVERIFY(document()->addLayer(filled(size, 0xff103050), "Shade"));
+    Layer properties = document()->layers()[1];
+    properties.opacity = 0.5;
+    properties.blendMode = BlendMode::Difference;
+    properties.visible = false;
+    QVERIFY(document()->setLayerProperties(1, properties));
+    const QList<Layer> kept = document()->layers();
+    QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
+    window->autoSaver()->setInterval(10);
+    QVERIFY(written.wait(5000));
+
+    // The copy as a process that ended would leave it: the autosaver's own
+    // picture under another id, with no lock.
+    RecoveryRecord record;
+    QString reason;
+    QVERIFY2(window->autoSaver()->copy().readRecord(&record, &reason), qPrintable(reason));
+    QVERIFY2(record.imageName.endsWith(".ora"), qPrintable(record.imageName));
+    const RecoveryCopy left(recoveryfixture::folder(), "1-left");
+    const QString leftPicture = left.pictureName(1, "ora");
+    QVERIFY(QFile::copy(window->autoSaver()->copy().filePath(record.imageName), left.filePath(leftPicture)));
+    record.imageName = leftPicture;
+    QFile recordFile(left.recordPath());
+    QVERIFY(recordFile.open(QIODevice::WriteOnly));
+    recordFile.write(record.toJson());
+    recordFile.close();
+    windowdriver::answerMessageBox(QMessageBox::Discard);
+    press(Qt::Key_W);
+    QVERIFY(!window->canvas());
+
+    windowdriver::Seen question;
+    windowdriver::answerMessageBox(QString("Recover"), &question);
+    recover_unsaved_work(window);
+    QVERIFY(question.shown);
+    QVERIFY(window->canvas());
+    QCOMPARE(document()->layerCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const Layer& layer = document()->layers()[i];
+        QCOMPARE(layer.name, kept[i].name);
+        QCOMPARE(layer.visible, kept[i].visible);
+        QVERIFY(qAbs(layer.opacity - kept[i].opacity) < 0.001);
+        QCOMPARE(layer.blendMode, kept[i].blendMode);
+        COMPARE_IMAGES(layer.image, kept[i].image);
+    }
+    QVERIFY(document()->isChanged());
+    window->canvas()->setChanged(false);
+    QVERIFY(recoveryfixture::clearFolder());
 }
 
 QTEST_MAIN(TestShellLayers)

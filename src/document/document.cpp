@@ -318,14 +318,14 @@ void Document::imageSwapped(const QSize& before, qint64 maskBefore)
         emit sizeChanged(size());
 }
 
-bool Document::composed() const
+bool Document::isComposed() const
 {
     return stack.size() > 1 || !shows_as_itself(stack.constFirst());
 }
 
 void Document::recompose(const QRect& rect)
 {
-    if (!composed()) {
+    if (!isComposed()) {
         composite = QImage();
     } else if (composite.size() != size()) {
         composite = QImage(size(), QImage::Format_ARGB32_Premultiplied);
@@ -479,7 +479,7 @@ bool Document::mergeLayerDown()
 
 bool Document::flatten()
 {
-    if (!composed() || !fixFloatingPiece())
+    if (!isComposed() || !fixFloatingPiece())
         return false;
     QImage flat = composite.copy();
     if (flat.isNull())

@@ -65,7 +65,7 @@ public:
     void start();
 
     // What the picture shows: the composite of the visible layers.
-    const QImage& image() const { return composed() ? composite : stack.constFirst().image; }
+    const QImage& image() const { return isComposed() ? composite : stack.constFirst().image; }
     QSize size() const { return stack.constFirst().image.size(); }
     // Tells this document apart from every other one, also from a later one
     // at the same address.
@@ -154,6 +154,9 @@ public:
     // Forgets the piece; the picture is as it was before the paste.
     void dropFloatingPiece();
 
+    // Whether image() is a composite of its own: more layers than one, or
+    // one that is hidden, faded or not Normal. Otherwise it is that layer's pixels.
+    bool isComposed() const;
     // The layers, bottom first, and the active one.
     const QList<Layer>& layers() const { return stack; }
     int layerCount() const { return int(stack.size()); }
@@ -251,8 +254,6 @@ private:
     // After undo or redo swapped in a picture or stack; `before` is the size
     // the picture had, `maskBefore` the mask's cache key.
     void imageSwapped(const QSize& before, qint64 maskBefore);
-    // Whether image() is a composite of its own (not the one layer's pixels).
-    bool composed() const;
     // Brings the composite up to date in `rect` (whole when its size or need
     // changed).
     void recompose(const QRect& rect);
@@ -270,7 +271,7 @@ private:
 
     QList<Layer> stack;
     int active = 0;
-    // The cached image() while composed(), else null.
+    // The cached image() while isComposed(), else null.
     QImage composite;
     const QUuid identity = QUuid::createUuid();
     Selection selection;

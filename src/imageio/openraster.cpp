@@ -565,7 +565,8 @@ bool load_open_raster(const QString& path, QList<Layer>* layers, QStringList* wa
     return true;
 }
 
-bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* reason)
+bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* reason,
+                      QFileDevice::Permissions permissions)
 {
     if (layers.isEmpty()) {
         *reason = tr_save("the picture has no layer to write");
@@ -611,5 +612,5 @@ bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* 
     entries.append({QStringLiteral("Thumbnails/thumbnail.png"), encoded.at(layers.size() + 1), false});
 
     return write_whole_file(
-        path, [&](QIODevice* file, QString* why) { return write_archive(entries, file, why); }, reason);
+        path, [&](QIODevice* file, QString* why) { return write_archive(entries, file, why); }, reason, permissions);
 }

@@ -2,6 +2,7 @@
 
 #include "layer.h"
 
+#include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,8 @@ bool load_open_raster(const QString& path, QList<Layer>* layers, QStringList* wa
 // PNGs are encoded on thread_count() threads. The file is written to a
 // temporary file beside the target and renamed over it only when it was
 // written whole, so a failure leaves an existing file untouched and no
-// temporary file behind. On failure returns false and puts a short reason
+// temporary file behind. The new file has `permissions` when they are given
+// (see write_whole_file()). On failure returns false and puts a short reason
 // for the user in `reason` (no file name, no full stop).
-bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* reason);
+bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* reason,
+                      QFileDevice::Permissions permissions = {});

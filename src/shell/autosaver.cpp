@@ -150,14 +150,20 @@ void AutoSaver::startWrite()
     record.size = picture.size();
     record.time = QDateTime::currentDateTimeUtc();
     record.version = QCoreApplication::applicationVersion();
-    record.imageName = own.pictureName(++generation, picture_suffix());
+    // A picture of layers is kept as an OpenRaster file, with all of them.
+    const bool layered = document->isComposed();
+    record.imageName = own.pictureName(++generation, layered ? QStringLiteral("ora") : picture_suffix());
     writingName = record.imageName;
     writtenKey = picture.cacheKey();
     writing = true;
     const QString previous = pictureName.isEmpty() ? QString() : own.filePath(pictureName);
-    // `picture` is copied into the task as a shared QImage: no pixels move.
-    watcher.setFuture(QtConcurrent::run(&pool, write_recovery_copy, picture, record.toJson(),
-                                        own.filePath(writingName), own.recordPath(), previous));
+    // The layers are copied into the task as shared QImages: no pixels move.
+    watcher.setFuture(QtConcurrent::run(
+        &pool,
+        [layers = document->layers(), json = record.toJson(), path = own.filePath(writingName),
+         recordPath = own.recordPath(), previous]() {
+            return write_recovery_copy(layers, json, path, recordPath, previous);
+        }));
 }
 
 void AutoSaver::writeFinished()

@@ -15,7 +15,8 @@ class Document;
 class QTimer;
 
 // Keeps a recovery copy of the document while it has unsaved changes: the
-// picture and a RecoveryRecord, written in the recovery folder by a worker
+// picture (an OpenRaster file of its layers when it has more than one plain
+// layer) and a RecoveryRecord, written in the recovery folder by a worker
 // thread at most interval() after the first unsaved change and then at most
 // every interval() while changes go on. The worker gets the picture as an
 // implicitly shared QImage, which costs the GUI thread nothing: the next edit

@@ -2,8 +2,10 @@
 
 #include "autosaver.h"
 #include "canvas.h"
+#include "imageformats.h"
 #include "loadimage.h"
 #include "mainwindow.h"
+#include "openraster.h"
 #include "recoverycopy.h"
 #include "recoveryrecord.h"
 
@@ -28,16 +30,29 @@ QString shown_time(const QDateTime& time)
     return QLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
 }
 
-// The copy's picture; false with a reason when it cannot be had whole, and
-// `outOfMemory` set when only memory was missing.
-bool load_copy(const RecoveryCopy& copy, RecoveryRecord* record, QImage* picture, QString* reason,
+// The copy's picture as a document (with its layers, from an OpenRaster
+// file); false with a reason when it cannot be had whole, and `outOfMemory`
+// set when only memory was missing.
+bool load_copy(const RecoveryCopy& copy, RecoveryRecord* record, std::unique_ptr<Document>* picture, QString* reason,
                bool* outOfMemory)
 {
     *outOfMemory = false;
-    if (!copy.readRecord(record, reason)
-        || !load_image(copy.filePath(record->imageName), picture, reason, outOfMemory))
+    if (!copy.readRecord(record, reason))
         return false;
-    if (picture->size() != record->size) {
+    const QString path = copy.filePath(record->imageName);
+    if (ImageFormats::isOpenRaster(path)) {
+        QList<Layer> layers;
+        QStringList warnings;
+        if (!load_open_raster(path, &layers, &warnings, reason))
+            return false;
+        picture->reset(new Document(layers));
+    } else {
+        QImage image;
+        if (!load_image(path, &image, reason, outOfMemory))
+            return false;
+        picture->reset(new Document(image));
+    }
+    if ((*picture)->size() != record->size) {
         *reason = tr_recover("its picture does not match its record");
         return false;
     }
@@ -108,7 +123,7 @@ void recover_unsaved_work(MainWindow* window)
             continue;
         }
         RecoveryRecord record;
-        QImage picture;
+        std::unique_ptr<Document> picture;
         QString reason;
         bool outOfMemory = false;
         const bool loaded = load_copy(*copy, &record, &picture, &reason, &outOfMemory);
@@ -129,7 +144,7 @@ void recover_unsaved_work(MainWindow* window)
         if (answer != Answer::Recover || !window->maybeSave())
             continue;
         // Empty, not null: the document is open, under the name "Untitled".
-        window->setCanvas(new Canvas(picture));
+        window->setCanvas(new Canvas(picture.release()));
         window->setFilename(record.fileName.isEmpty() ? QStringLiteral("") : record.fileName);
         window->canvas()->setChanged(true);
         window->autoSaver()->adopt(std::move(copy));

@@ -1,5 +1,7 @@
 #include "writerecoverycopy.h"
 
+#include "imageformats.h"
+#include "openraster.h"
 #include "recoverycopy.h"
 #include "saveimage.h"
 
@@ -10,8 +12,19 @@
 QString write_recovery_copy(const QImage& image, const QByteArray& record, const QString& picturePath,
                             const QString& recordPath, const QString& previousPicturePath)
 {
+    Layer layer;
+    layer.image = image;
+    return write_recovery_copy(QList<Layer>{layer}, record, picturePath, recordPath, previousPicturePath);
+}
+
+QString write_recovery_copy(const QList<Layer>& layers, const QByteArray& record, const QString& picturePath,
+                            const QString& recordPath, const QString& previousPicturePath)
+{
     QString reason;
-    if (!save_image(image, picturePath, &reason, -1, RecoveryCopy::filePermissions))
+    const bool saved = ImageFormats::isOpenRaster(picturePath)
+        ? save_open_raster(layers, picturePath, &reason, RecoveryCopy::filePermissions)
+        : save_image(layers.constFirst().image, picturePath, &reason, -1, RecoveryCopy::filePermissions);
+    if (!saved)
         return reason;
     // Flushed before commit(), which misses a short write in its own flush.
     QSaveFile file(recordPath);
