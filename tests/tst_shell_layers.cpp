@@ -521,7 +521,7 @@ void TestShellLayers::recoveryKeepsTheLayers()
     QString reason;
     QVERIFY2(window->autoSaver()->copy().readRecord(&record, &reason), qPrintable(reason));
     QVERIFY2(record.imageName.endsWith(".ora"), qPrintable(record.imageName));
-    const RecoveryCopy left(recoveryfixture::folder(), "1-left");
+    const RecoveryCopy left(recoveryfixture::folder(), "1-0000000001a7");
     const QString leftPicture = left.pictureName(1, "ora");
     QVERIFY(QFile::copy(window->autoSaver()->copy().filePath(record.imageName), left.filePath(leftPicture)));
     record.imageName = leftPicture;
