@@ -98,6 +98,25 @@ bool near(QRgb actual, QRgb expected, int tolerance)
         && std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
 }
 
+// Empty when `actual` has the layers of `expected`: names, visibility, blend
+// modes and pixels alike, opacities within what a file's three decimals keep.
+QString stack_difference(const QList<Layer>& actual, const QList<Layer>& expected)
+{
+    if (actual.size() != expected.size())
+        return QString("%1 layers, expected %2").arg(actual.size()).arg(expected.size());
+    for (int i = 0; i < actual.size(); ++i) {
+        const Layer& a = actual[i];
+        const Layer& e = expected[i];
+        if (a.name != e.name || a.visible != e.visible || qAbs(a.opacity - e.opacity) >= 0.001
+            || a.blendMode != e.blendMode)
+            return QString("layer %1 is \"%2\" %3 %4 %5").arg(i).arg(a.name).arg(a.visible).arg(a.opacity).arg(int(a.blendMode));
+        const QString pixels = testutil::imageDifference(a.image, e.image);
+        if (!pixels.isEmpty())
+            return QString("layer %1: %2").arg(i).arg(pixels);
+    }
+    return QString();
+}
+
 QPoint row_centre(QListWidget* list, int row)
 {
     return list->visualItemRect(list->item(row)).center();
@@ -459,15 +478,8 @@ void TestShellLayers::openRasterSaveAndOpenKeepTheStack()
     press(Qt::Key_W);
     QVERIFY(!window->canvas());
     QVERIFY(window->openFile(path));
-    QCOMPARE(document()->layerCount(), 3);
-    for (int i = 0; i < 3; ++i) {
-        const Layer& layer = document()->layers()[i];
-        QCOMPARE(layer.name, saved[i].name);
-        QCOMPARE(layer.visible, saved[i].visible);
-        QVERIFY(qAbs(layer.opacity - saved[i].opacity) < 0.001);
-        QCOMPARE(layer.blendMode, saved[i].blendMode);
-        COMPARE_IMAGES(layer.image, saved[i].image);
-    }
+    const QString difference = stack_difference(document()->layers(), saved);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(document()->undoCount(), 1);
     QVERIFY(!document()->isChanged());
 }
@@ -538,15 +550,8 @@ void TestShellLayers::recoveryKeepsTheLayers()
     recover_unsaved_work(window);
     QVERIFY(question.shown);
     QVERIFY(window->canvas());
-    QCOMPARE(document()->layerCount(), 2);
-    for (int i = 0; i < 2; ++i) {
-        const Layer& layer = document()->layers()[i];
-        QCOMPARE(layer.name, kept[i].name);
-        QCOMPARE(layer.visible, kept[i].visible);
-        QVERIFY(qAbs(layer.opacity - kept[i].opacity) < 0.001);
-        QCOMPARE(layer.blendMode, kept[i].blendMode);
-        COMPARE_IMAGES(layer.image, kept[i].image);
-    }
+    const QString difference = stack_difference(document()->layers(), kept);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QVERIFY(document()->isChanged());
     window->canvas()->setChanged(false);
     QVERIFY(recoveryfixture::clearFolder());
