@@ -8,6 +8,7 @@
 #include "morlelatefilter.h"
 #include "morlifyfilter.h"
 #include "morlonimatefilter.h"
+#include "progressdialog.h"
 #include "selectrect.h"
 #include "testutil.h"
 
@@ -122,7 +123,7 @@ void TestFilterProtocol::init()
 
 void TestFilterProtocol::cleanup()
 {
-    FilterRunner::setProgressMinimumDuration(-1);
+    ProgressDialog::setMinimumDurationOfAll(-1);
     canvas.reset();
     window.reset();
 }
@@ -205,7 +206,7 @@ void TestFilterProtocol::cancelledProgressKeepsImageAndOneUndoStep()
     QFETCH(QString, label);
     QFETCH(int, maximum);
     FilterCase c = filterCase(name, window.get());
-    FilterRunner::setProgressMinimumDuration(0);
+    ProgressDialog::setMinimumDurationOfAll(0);
     bool sawProgress = false;
     QWidget* parent = window.get();
     testutil::answerNextModal([&](QWidget* modal) {

@@ -2,6 +2,7 @@
 #include "loadimage.h"
 #include "mainwindow.h"
 #include "pngchunk.h"
+#include "progressdialog.h"
 #include "saveimage.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProgressDialog>
 #include <QtEndian>
 #include <QtTest>
 
@@ -77,6 +79,7 @@ private slots:
     void saveWritesAndRenames();
     void saveAlwaysShowsDialog();
     void cancelledSaveKeepsTitleAndFlag();
+    void cancelledProgressKeepsOldFile();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void tooLargeImageIsRefused();
@@ -97,6 +100,7 @@ void TestMainWindowIo::init()
 
 void TestMainWindowIo::cleanup()
 {
+    ProgressDialog::setMinimumDurationOfAll(-1);
     fixture.reset();
 }
 
@@ -150,6 +154,40 @@ void TestMainWindowIo::cancelledSaveKeepsTitleAndFlag()
     QVERIFY(window->fileName().isEmpty());
     QVERIFY(canvas->isChanged());
     QVERIFY(QDir(fixture->folderPath()).entryList(QDir::Files).isEmpty());
+}
+
+// With no delay the save's progress shows from its second row on; its Cancel
+// stops the save without a word, the old file and the document as they were.
+void TestMainWindowIo::cancelledProgressKeepsOldFile()
+{
+    const QString path = fixture->filePath("old.png");
+    const QByteArray oldBytes("the old file, which must survive byte for byte");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(oldBytes);
+    }
+    Canvas* canvas = window->canvas();
+    canvas->setChanged(true);
+    ProgressDialog::setMinimumDurationOfAll(0);
+    Seen progress;
+    int rows = 0;
+    windowdriver::answerFileDialog(path, nullptr, [&]() {
+        windowdriver::answerNext("QProgressDialog", [&](QWidget* modal) {
+            windowdriver::record(modal, &progress);
+            rows = static_cast<QProgressDialog*>(modal)->maximum();
+            static_cast<QProgressDialog*>(modal)->cancel();
+        });
+    });
+    windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
+
+    QVERIFY(progress.shown);
+    QCOMPARE(rows, canvas->image().height());
+    QCOMPARE(file_bytes(path), oldBytes);
+    QCOMPARE(QDir(fixture->folderPath()).entryList(QDir::Files | QDir::Hidden), QStringList {"old.png"});
+    QCOMPARE(windowdriver::shownTitle(window), QString("Untitled*"));
+    QVERIFY(canvas->isChanged());
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestMainWindowIo::failedSaveKeepsOldFile_data()

@@ -17,7 +17,7 @@ QString tr_save(const char* text)
 } // namespace
 
 bool save_image(const QImage& image, const QString& path, QString* reason, int quality,
-                QFileDevice::Permissions permissions)
+                QFileDevice::Permissions permissions, const ProgressCallback& progress)
 {
     const QFileInfo info(path);
     const QByteArray format = info.suffix().toLower().toLatin1();
@@ -33,7 +33,7 @@ bool save_image(const QImage& image, const QString& path, QString* reason, int q
     return write_whole_file(
         path,
         [&](QIODevice* file, QString* why) {
-            return write_image(image, file, format, quality, why);
+            return write_image(image, file, format, quality, why, progress);
         },
         reason, permissions);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "progresscallback.h"
+
 #include <QFileDevice>
 #include <QImage>
 #include <QString>
@@ -13,6 +15,8 @@
 // `permissions` whatever the umask when they are given, else those of the
 // file it replaces or, for a new file, the umask's. On failure
 // returns false and puts a short reason for the user in `reason` (no file
-// name, no full stop).
+// name, no full stop). A PNG is written on all threads and reports its rows
+// to `progress` (may be empty), on the calling thread; when that refuses,
+// returns false with `reason` empty, the existing file untouched.
 bool save_image(const QImage& image, const QString& path, QString* reason, int quality = -1,
-                QFileDevice::Permissions permissions = {});
+                QFileDevice::Permissions permissions = {}, const ProgressCallback& progress = ProgressCallback());

@@ -1,27 +1,61 @@
 #include "writeimage.h"
 
 #include "checkedwritedevice.h"
+#include "writepng.h"
 
 #include <QCoreApplication>
 #include <QImageWriter>
 
-bool write_image(const QImage& image, QIODevice* device, const QByteArray& format, int quality, QString* reason)
+namespace {
+
+// Whether the program's own PNG writer takes `image`: the formats of a picture.
+bool own_png(const QImage& image, const QByteArray& format)
+{
+    return format == "png"
+        && (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+            || image.format() == QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+bool write_image(const QImage& image, QIODevice* device, const QByteArray& format, int quality, QString* reason,
+                 const ProgressCallback& progress)
 {
     CheckedWriteDevice checked(device);
     if (!checked.open(QIODevice::WriteOnly)) {
         *reason = QCoreApplication::translate("write_image", "the file cannot be written");
         return false;
     }
-    QImageWriter writer(&checked, format);
-    writer.setQuality(quality);
-    if (writer.write(image) && !checked.hasFailed())
+    bool encoded = false;
+    QString encoderFailure;
+    if (own_png(image, format)) {
+        switch (write_png(image, &checked, png_compression_level(quality), progress)) {
+        case PngWrite::Written:
+            encoded = true;
+            break;
+        case PngWrite::Cancelled:
+            reason->clear();
+            return false;
+        case PngWrite::OutOfMemory:
+            *reason = QCoreApplication::translate("write_image", "there is not enough memory to write it");
+            return false;
+        case PngWrite::DeviceFailed:
+            break;
+        }
+    } else {
+        QImageWriter writer(&checked, format);
+        writer.setQuality(quality);
+        encoded = writer.write(image);
+        encoderFailure = writer.errorString();
+    }
+    if (encoded && !checked.hasFailed())
         return true;
     // The device's cause says more than the encoder's message.
     QString cause = checked.failure();
     if (cause.isEmpty() && checked.hasFailed())
         cause = QCoreApplication::translate("write_image", "not all of it could be written; the disk may be full");
     if (cause.isEmpty())
-        cause = writer.errorString();
+        cause = encoderFailure;
     *reason = QCoreApplication::translate("write_image", "the image cannot be written (%1)").arg(cause);
     return false;
 }

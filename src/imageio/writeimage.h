@@ -1,5 +1,7 @@
 #pragma once
 
+#include "progresscallback.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -14,4 +16,8 @@ class QIODevice;
 // encoder goes on as if it had succeeded, and so does an error the device
 // (a file) has recorded meanwhile. On failure returns false and puts a short
 // reason for the user in `reason`; what reached the device is then garbage.
-bool write_image(const QImage& image, QIODevice* device, const QByteArray& format, int quality, QString* reason);
+// A picture (32-bit) as "png" goes to write_png() at the level of `quality`,
+// reporting its rows to `progress` (may be empty); when that refuses, returns
+// false with `reason` empty.
+bool write_image(const QImage& image, QIODevice* device, const QByteArray& format, int quality, QString* reason,
+                 const ProgressCallback& progress = ProgressCallback());

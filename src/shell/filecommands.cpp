@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "openraster.h"
 #include "parameterdialog.h"
+#include "progressdialog.h"
 #include "recentfileskeeper.h"
 #include "saveimage.h"
 #include "windowsettings.h"
@@ -15,6 +16,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+
+namespace {
+
+// A save that looks to take longer than this (ms) shows its progress.
+constexpr int saveProgressDelay = 500;
+
+} // namespace
 
 FileCommands::FileCommands(MainWindow* window, WindowSettings& settings, RecentFilesKeeper* recentFiles)
     : QObject(window)
@@ -130,12 +138,16 @@ bool FileCommands::save()
     if (!qualityFormat.isEmpty() && !askQuality(qualityFormat, &quality))
         return false;
     QString reason;
+    const QImage& image = canvas->document()->image();
+    ProgressDialog progress(tr("Saving..."), image.height(), window, saveProgressDelay);
     const bool saved = ImageFormats::isOpenRaster(path)
         ? save_open_raster(canvas->document()->layers(), path, &reason)
-        : save_image(canvas->document()->image(), path, &reason, quality);
+        : save_image(image, path, &reason, quality, {}, progress.callback());
     if (!saved) {
-        QMessageBox::warning(window, tr("Save Image"),
-                             tr("Cannot save \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
+        // Cancelled when there is no reason: the old file stays, unsaid.
+        if (!reason.isEmpty())
+            QMessageBox::warning(window, tr("Save Image"),
+                                 tr("Cannot save \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
     window->setFilename(path);

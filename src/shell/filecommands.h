@@ -30,7 +30,8 @@ public:
     void open();
     void openRecent(const QString& path);
     // Asks for the name (starting with the document's own; JPEG and WebP
-    // also for the quality) and saves; false when cancelled or failed.
+    // also for the quality) and saves, showing the progress with Cancel
+    // when it takes a while; false when cancelled or failed.
     bool save();
     void close();
     // Loads `path` and makes it the document, or warns and keeps the current

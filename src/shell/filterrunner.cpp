@@ -4,10 +4,10 @@
 #include "filter.h"
 #include "filterpreview.h"
 #include "parameterdialog.h"
+#include "progressdialog.h"
 #include "tool.h"
 
 #include <QImage>
-#include <QProgressDialog>
 #include <QSettings>
 #include <QWidget>
 
@@ -17,8 +17,6 @@
 #include <utility>
 
 namespace {
-
-int progressMinimumDuration = -1;
 
 // Whether the parameter dialogs preview their filter: one choice for all.
 const char* const previewKey = "filters/preview";
@@ -38,11 +36,6 @@ FilterRunner::FilterRunner(QWidget* window, ToolHost* host)
 }
 
 FilterRunner::~FilterRunner() = default;
-
-void FilterRunner::setProgressMinimumDuration(int ms)
-{
-    progressMinimumDuration = ms;
-}
 
 FilterSettings FilterRunner::settingsOf(const Filter* filter) const
 {
@@ -110,18 +103,12 @@ bool FilterRunner::ask(const Filter& filter, Canvas* canvas, FilterSettings& set
 void FilterRunner::execute(const Filter& filter, Canvas* canvas, const FilterSettings& settings)
 {
     write(canvas, filter.description().composition, [&](const QImage& source, QImage& result) {
-        std::unique_ptr<QProgressDialog> dialog;
+        std::unique_ptr<ProgressDialog> dialog;
         ProgressCallback progress = every_step;
         if (const char* label = filter.description().progressLabel) {
-            dialog = std::make_unique<QProgressDialog>(Filter::tr(label), tr("Cancel"), 0,
-                                                       filter.stepCount(source.size(), settings), window);
-            dialog->setWindowModality(Qt::WindowModal);
-            if (progressMinimumDuration >= 0)
-                dialog->setMinimumDuration(progressMinimumDuration);
-            progress = [shown = dialog.get()](int step) {
-                shown->setValue(step);
-                return !shown->wasCanceled();
-            };
+            dialog = std::make_unique<ProgressDialog>(Filter::tr(label), filter.stepCount(source.size(), settings),
+                                                      window);
+            progress = dialog->callback();
         }
         try {
             return filter.apply(source, result, settings, progress);

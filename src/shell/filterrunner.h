@@ -50,12 +50,6 @@ public:
     // for it was accepted.
     FilterSettings settingsOf(const Filter* filter) const;
 
-    // How long (ms) a progress dialog waits before it appears; negative
-    // restores the toolkit's default. For tests: with 0 the dialog shows from
-    // its second step on and then processes events at every step, so a
-    // zero-delay timer can press its Cancel button.
-    static void setProgressMinimumDuration(int ms);
-
 private:
     // Asks in a dialog starting at `settings`, previewing on `canvas` while
     // the dialog's "Preview" box (remembered in the settings) is checked,
