@@ -112,6 +112,24 @@ void BM_Filter_Boost_Work(benchmark::State& state)
     bench_work(state, MorlifyFilter(nullptr), 25);
 }
 
+// The boost for a value whose tables are not kept: each iteration a value
+// the last few did not use, so its tables are built first.
+void BM_Filter_Boost_NewValue(benchmark::State& state)
+{
+    const MorlifyFilter filter(nullptr);
+    const QImage& source = photo_for(state, 0);
+    QImage result;
+    filter.apply(source, result, {1}, every_step);
+    int value = 1;
+    for (auto _ : state) {
+        value = value % 100 + 1;
+        filter.apply(source, result, {value}, every_step);
+        benchmark::DoNotOptimize(result.constBits());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, source);
+}
+
 void BM_Filter_Relief_Work(benchmark::State& state)
 {
     bench_work(state, BumpFilter(nullptr), 50);
@@ -206,6 +224,7 @@ BENCHMARK(BM_Filter_Invert_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Tile_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Relief_Work)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Boost_Work)->Apply(image_sizes);
+BENCHMARK(BM_Filter_Boost_NewValue)->Apply(image_sizes);
 BENCHMARK(BM_Filter_Mosaic_Work)->Apply(image_sizes);
 BENCHMARK(BM_Memory_OpenAndStrokes)->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}); })->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter_Command<InvertFilter>)->Name("BM_Filter_Invert_Command")->Apply(command_sizes);

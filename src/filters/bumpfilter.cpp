@@ -263,22 +263,22 @@ bool BumpFilter::apply(const QImage& source, QImage& result, const FilterSetting
                                bumpHeight,  width,      height,     innerTop,            innerBottom, innerLeft,
                                innerRight,  streamed};
 
-    // On one thread a band is done row by row; the source rows its
-    // displacements reach stay in the last-level cache. Threads share that
-    // cache and the memory bandwidth, so there a band is done in strips of
-    // columns, each top to bottom, narrow enough that the source rows a
-    // strip reads (the band's rows and the greatest displacements around
-    // them) stay in the thread's own cache. Tall bands let a strip reuse what
-    // it has fetched, and read less twice: each band reads `reach` rows
-    // beyond its own again.
+    // A band is done in strips of columns, each top to bottom. Threads share
+    // the last-level cache and the memory bandwidth, so there the strips are
+    // narrow enough that the source rows a strip reads (the band's rows and
+    // the greatest displacements around them) stay in the thread's own
+    // cache. One thread has the last-level cache to itself and takes strips
+    // of a fixed width that its nearer caches follow best. Tall bands let a
+    // strip reuse what it has fetched, and read less twice: each band reads
+    // `reach` rows beyond its own again.
     const int reach = std::max(0, *dyMax) - std::min(0, *dyMin) + 1;
     const int bandRows = std::max(band_rows(height, width), std::min(256, height / (4 * thread_count())));
     constexpr qint64 windowBytes = 512 * 1024;
+    constexpr qint64 oneThreadStrip = 512;
     const int spread = std::max(0, *dxMax) - std::min(0, *dxMin);
-    const int strip = thread_count() == 1 ? std::max(width, 1)
-                                          : int(std::clamp<qint64>(windowBytes / (4 * qint64(bandRows + reach))
-                                                                       - spread,
-                                                                   bumpWidth, std::max(width, 1)));
+    const qint64 fitting = thread_count() == 1 ? oneThreadStrip
+                                               : windowBytes / (4 * qint64(bandRows + reach)) - spread;
+    const int strip = int(std::clamp<qint64>(fitting, bumpWidth, std::max(width, 1)));
     return run_in_bands(height, bandRows, [&](int begin, int end) {
         std::vector<Offset> edgeOffsets(static_cast<size_t>(bumpWidth));
         for (int from = 0; from < width; from += strip) {

@@ -112,19 +112,26 @@ struct BoostTables
         , levels(size_t(Triangle::size))
     {
         const double e = (value / -100.0 + 1.0) * 0.5;
-        for (int max = 0; max < 256; ++max) {
-            const int value16 = round_to_int(std::pow(max / 255.0, e) * 65535);
-            const double v = value16 / 65535.0;
-            // A grey's entry converts it to itself, for code that does not
-            // single greys out.
-            levels[size_t(triangle.index(max, 0))] = {0.0f, quint32(max * 257) << 8 | quint32(max)};
-            for (int d = 1; d <= max; ++d) {
-                const int saturation16 = round_to_int(double(d) / max * 65535);
-                const double s = round_to_int(std::pow(saturation16 / 65535.0, e) * 65535) / 65535.0;
-                levels[size_t(triangle.index(max, d))] = {
-                    float(v * s * 65535), quint32(value16) << 8 | quint32(round_to_int(v * (1.0 - s) * 65535)) >> 8};
+        // Rows of the triangle in bands on all threads, the longest first,
+        // so that a value not seen before costs little more than a run on a
+        // small picture.
+        run_in_bands(256, 8, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const int max = 255 - row;
+                const int value16 = round_to_int(std::pow(max / 255.0, e) * 65535);
+                const double v = value16 / 65535.0;
+                // A grey's entry converts it to itself, for code that does not
+                // single greys out.
+                levels[size_t(triangle.index(max, 0))] = {0.0f, quint32(max * 257) << 8 | quint32(max)};
+                for (int d = 1; d <= max; ++d) {
+                    const int saturation16 = round_to_int(double(d) / max * 65535);
+                    const double s = round_to_int(std::pow(saturation16 / 65535.0, e) * 65535) / 65535.0;
+                    levels[size_t(triangle.index(max, d))] = {
+                        float(v * s * 65535),
+                        quint32(value16) << 8 | quint32(round_to_int(v * (1.0 - s) * 65535)) >> 8};
+                }
             }
-        }
+        }, ProgressCallback());
     }
 
     int turn;
@@ -132,7 +139,7 @@ struct BoostTables
 };
 
 // The tables of `value`, built on first use. Building them takes some 33 k
-// calls of pow (milliseconds), so the tables of the last few values are kept:
+// calls of pow, so the tables of the last few values are kept:
 // a repeated run, or a preview that steps to and fro, finds them ready.
 std::shared_ptr<const BoostTables> boost_tables(int value)
 {
