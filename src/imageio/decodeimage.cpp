@@ -1,8 +1,12 @@
 #include "decodeimage.h"
 
+#include "copyimagemetadata.h"
 #include "inspectfile.h"
 #include "loadimage.h"
+#include "memorypool.h"
 #include "omittedrangedevice.h"
+#include "runinbands.h"
+#include "writablerows.h"
 
 #include <QCoreApplication>
 #include <QImageReader>
@@ -78,6 +82,42 @@ bool short_of_memory_for(const QSize& size)
     return size.isValid() && QImage(size, QImage::Format_RGBA64).isNull();
 }
 
+// An 8-bit RGB or RGBA picture of `size` read straight into a recycled
+// picture buffer of the memory pool, which is already mapped: the reader
+// fills a view of the buffer as Format_RGB32, whose pixels are premultiplied
+// as they are (opaque), or as Format_ARGB32, premultiplied then in bands on
+// all threads. Null, the reader untouched, for other formats and when the
+// pool has no buffer; null with `failed` set when the reading fails. An
+// image the reader made of its own (one it turned by the orientation tag)
+// comes back as it is, for the caller to convert.
+QImage read_into_pool(QImageReader& reader, const QSize& size, bool* failed)
+{
+    const QImage::Format format = reader.imageFormat();
+    if (!size.isValid() || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32))
+        return QImage();
+    QImage picture = MemoryPool::instance().takeImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return QImage();
+    QImage view(picture.bits(), size.width(), size.height(), picture.bytesPerLine(), format);
+    if (!reader.read(&view)) {
+        *failed = true;
+        return QImage();
+    }
+    if (view.constBits() != picture.constBits())
+        return view;
+    if (format == QImage::Format_ARGB32) {
+        const WritableRows rows(picture);
+        const int width = size.width();
+        run_in_bands(size.height(), band_rows(size.height(), width), [&](int begin, int end) {
+            for (int y = begin; y < end; ++y)
+                for (quint32* pixel = rows[y]; pixel < rows[y] + width; ++pixel)
+                    *pixel = qPremultiply(*pixel);
+        }, ProgressCallback());
+    }
+    copy_image_metadata(view, picture);
+    return picture;
+}
+
 // The layout of `device`'s data, read without moving the device, whose
 // position the image reader relies on.
 FileLayout layout_of(QIODevice* device, const QByteArray& format)
@@ -133,7 +173,10 @@ bool decode_image(QIODevice* device, QImage* image, QString* reason, bool* outOf
     if (layout.hasColourKey) {
         decoded = read_keyed_png(device, layout, reason);
     } else {
-        decoded = reader.read();
+        bool failed = false;
+        decoded = read_into_pool(reader, size, &failed);
+        if (decoded.isNull() && !failed)
+            decoded = reader.read();
         if (decoded.isNull())
             *reason = read_error_reason(reader);
     }

@@ -14,7 +14,9 @@ class QIODevice;
 // picture can hold, and JPEGs of more than 200 scans (each scan costs a pass
 // over the whole picture). The checks read only the data's structure, never
 // the whole of it, so huge data is refused at once. A 16-bit RGB PNG with a
-// transparent colour gets its transparency at all 16 bits. On failure
+// transparent colour gets its transparency at all 16 bits. An 8-bit RGB or
+// RGBA picture is decoded straight into a recycled picture buffer of the
+// memory pool, its colours premultiplied there on all threads. On failure
 // returns false, leaves `image` alone and puts a short reason for the user in
 // `reason` (no file name, no full stop); `outOfMemory`, when given, then says
 // whether the picture's memory could not be had (the data may be whole, and
