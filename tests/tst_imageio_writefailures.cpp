@@ -3,6 +3,7 @@
 #include "smalldisk.h"
 #include "testutil.h"
 #include "writeimage.h"
+#include "writepng.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -52,12 +53,17 @@ QImage picture()
     return pictures::photo(200, 150);
 }
 
-// `image` as Qt's writer puts it onto a device that takes everything; empty
+// `image` as the program's encoder of the format puts it onto a device that
+// takes everything (its own for a PNG of a picture, else Qt's writer); empty
 // when the format cannot write it at all.
 QByteArray plainly_written(const QImage& image, const QByteArray& format)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
+    if (format == "png" && image.format() == QImage::Format_ARGB32_Premultiplied)
+        return write_png(image, &buffer, png_compression_level(-1), ProgressCallback()) == PngWrite::Written
+            ? buffer.data()
+            : QByteArray();
     QImageWriter writer(&buffer, format);
     return writer.write(image) ? buffer.data() : QByteArray();
 }
