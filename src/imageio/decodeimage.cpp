@@ -134,7 +134,10 @@ bool decode_image(QIODevice* device, QImage* image, QString* reason, bool* outOf
 {
     if (outOfMemory)
         *outOfMemory = false;
-    QImageReader::setAllocationLimit(decodeLimitMegabytes);
+    // Written only when it differs: images may be decoded on several threads
+    // at a time.
+    if (QImageReader::allocationLimit() != decodeLimitMegabytes)
+        QImageReader::setAllocationLimit(decodeLimitMegabytes);
     QImageReader reader(device);
     reader.setAutoTransform(true);
     if (!reader.canRead()) {

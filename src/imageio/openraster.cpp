@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace {
@@ -314,7 +315,10 @@ QImage transparent_image(const QSize& size)
     return image;
 }
 
-// Builds the layers of a parsed stack from the archive's images.
+// Builds the layers of a parsed stack. The layers' images are read from the
+// archive one after the other (libzip reads an archive on one thread), then
+// decoded and placed on the picture on thread_count() threads, then the
+// nested stacks are composited.
 class LayerBuilder
 {
 public:
@@ -326,9 +330,111 @@ public:
         imageLimit = qint64(size.width()) * size.height() * 8 * 9 / 8 + size.height() + (qint64(4) << 20);
     }
 
-    // `items` (top first) into `layers` (bottom first), their offsets
-    // relative to `origin`.
-    bool build(const QList<StackItem>& items, const QPoint& origin, QList<Layer>* layers, QString* reason)
+    // `items` (top first) into `layers` (bottom first).
+    bool build(const QList<StackItem>& items, QList<Layer>* layers, QString* reason)
+    {
+        if (!readSources(items, QPoint(), reason) || !decodeSources(reason))
+            return false;
+        next = 0;
+        return assemble(items, layers, reason);
+    }
+
+private:
+    // One layer's image: its PNG, then the decoded image placed on the picture.
+    struct Source
+    {
+        QString name;
+        QPoint offset;
+        QByteArray bytes;
+        QImage image;
+        QString reason;
+    };
+
+    // The images of `items` and of the stacks inside them, in the order
+    // assemble() takes them, their offsets relative to `origin`.
+    bool readSources(const QList<StackItem>& items, const QPoint& origin, QString* reason)
+    {
+        for (auto item = items.crbegin(); item != items.crend(); ++item) {
+            const QPoint offset = origin + QPoint(item->x, item->y);
+            if (item->isStack) {
+                if (!readSources(item->children, offset, reason))
+                    return false;
+                continue;
+            }
+            Source source {item->source, offset, QByteArray(), QImage(), QString()};
+            if (!archive->read(item->source, imageLimit, &source.bytes, reason))
+                return false;
+            QBuffer header(&source.bytes);
+            header.open(QIODevice::ReadOnly);
+            const QSize imageSize = QImageReader(&header).size();
+            if (imageSize.width() > size.width() || imageSize.height() > size.height()) {
+                *reason = tr_ora("the layer \"%1\" is larger than the picture: %2 x %3 pixels")
+                              .arg(item->source)
+                              .arg(imageSize.width())
+                              .arg(imageSize.height());
+                return false;
+            }
+            sources.append(std::move(source));
+        }
+        return true;
+    }
+
+    bool decodeSources(QString* reason)
+    {
+        run_in_bands(int(sources.size()), 1, [this](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                try {
+                    decode(&sources[i]);
+                } catch (const std::bad_alloc&) {
+                    sources[i].image = QImage();
+                    sources[i].reason = no_memory();
+                }
+            }
+        }, ProgressCallback());
+        for (const Source& source : sources) {
+            if (source.image.isNull()) {
+                *reason = source.reason;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Decodes `source` and places it on the picture; a null image and a
+    // reason on failure.
+    void decode(Source* source) const
+    {
+        QBuffer device(&source->bytes);
+        device.open(QIODevice::ReadOnly);
+        QImage decoded;
+        QString why;
+        const bool ok = decode_image(&device, &decoded, &why);
+        device.close();
+        source->bytes = QByteArray();
+        if (!ok) {
+            source->reason = tr_ora("the layer \"%1\" cannot be read: %2").arg(source->name, why);
+            return;
+        }
+        if (decoded.size() == size && source->offset.isNull()) {
+            source->image = decoded;
+            return;
+        }
+        source->image = transparent_image(size);
+        if (source->image.isNull()) {
+            source->reason = no_memory();
+            return;
+        }
+        const QPoint offset = source->offset;
+        const QRect placed = QRect(offset, decoded.size()) & source->image.rect();
+        for (int y = placed.top(); y <= placed.bottom(); ++y)
+            std::memcpy(source->image.scanLine(y) + placed.left() * 4,
+                        decoded.constScanLine(y - offset.y()) + (placed.left() - offset.x()) * 4,
+                        size_t(placed.width()) * 4);
+    }
+
+    // `items` (top first) into `layers` (bottom first), taking the decoded
+    // images in the order readSources() read them.
+    bool assemble(const QList<StackItem>& items, QList<Layer>* layers, QString* reason)
     {
         for (auto item = items.crbegin(); item != items.crend(); ++item) {
             Layer layer;
@@ -336,10 +442,9 @@ public:
             layer.visible = item->visible;
             layer.opacity = item->opacity;
             layer.blendMode = item->blendMode;
-            const QPoint offset = origin + QPoint(item->x, item->y);
             if (item->isStack) {
                 QList<Layer> children;
-                if (!build(item->children, offset, &children, reason))
+                if (!assemble(item->children, &children, reason))
                     return false;
                 layer.image = transparent_image(size);
                 if (layer.image.isNull()) {
@@ -347,58 +452,19 @@ public:
                     return false;
                 }
                 composite_in_bands(children, layer.image.rect(), &layer.image);
-            } else if (!readImage(item->source, offset, &layer.image, reason)) {
-                return false;
+            } else {
+                layer.image = std::move(sources[next++].image);
             }
             layers->append(std::move(layer));
         }
         return true;
     }
 
-private:
-    bool readImage(const QString& source, const QPoint& offset, QImage* image, QString* reason)
-    {
-        QByteArray bytes;
-        if (!archive->read(source, imageLimit, &bytes, reason))
-            return false;
-        QBuffer header(&bytes);
-        header.open(QIODevice::ReadOnly);
-        const QSize imageSize = QImageReader(&header).size();
-        if (imageSize.width() > size.width() || imageSize.height() > size.height()) {
-            *reason = tr_ora("the layer \"%1\" is larger than the picture: %2 x %3 pixels")
-                          .arg(source)
-                          .arg(imageSize.width())
-                          .arg(imageSize.height());
-            return false;
-        }
-        QBuffer device(&bytes);
-        device.open(QIODevice::ReadOnly);
-        QImage decoded;
-        QString why;
-        if (!decode_image(&device, &decoded, &why)) {
-            *reason = tr_ora("the layer \"%1\" cannot be read: %2").arg(source, why);
-            return false;
-        }
-        if (decoded.size() == size && offset.isNull()) {
-            *image = decoded;
-            return true;
-        }
-        *image = transparent_image(size);
-        if (image->isNull()) {
-            *reason = no_memory();
-            return false;
-        }
-        const QRect placed = QRect(offset, decoded.size()) & image->rect();
-        for (int y = placed.top(); y <= placed.bottom(); ++y)
-            std::memcpy(image->scanLine(y) + placed.left() * 4,
-                        decoded.constScanLine(y - offset.y()) + (placed.left() - offset.x()) * 4,
-                        size_t(placed.width()) * 4);
-        return true;
-    }
-
     ArchiveReader* archive;
     QSize size;
     qint64 imageLimit = 0;
+    QList<Source> sources;
+    qsizetype next = 0;
 };
 
 // --- Writing -------------------------------------------------------------------
@@ -550,7 +616,7 @@ bool load_open_raster(const QString& path, QList<Layer>* layers, QStringList* wa
     QList<Layer> built;
     try {
         LayerBuilder builder(&archive, QSize(document.width, document.height));
-        if (!builder.build(document.items, QPoint(), &built, reason))
+        if (!builder.build(document.items, &built, reason))
             return false;
     } catch (const std::bad_alloc&) {
         *reason = no_memory();
@@ -583,20 +649,27 @@ bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* 
         return false;
     }
     composite_in_bands(layers, merged.rect(), &merged);
-    const QImage thumbnail = merged.width() > thumbnailSize || merged.height() > thumbnailSize
-        ? merged.scaled(thumbnailSize, thumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-        : merged;
 
-    // The layers, then the composite and the thumbnail, each encoded on a
-    // thread of its own.
-    QList<const QImage*> images;
+    // Each PNG is encoded on a thread of its own, the composite's first (it
+    // is the largest); the thumbnail is scaled on its thread.
+    QList<std::function<QByteArray()>> jobs;
+    jobs << [&merged] { return encode_png(merged); } << [&merged] {
+        return encode_png(merged.width() > thumbnailSize || merged.height() > thumbnailSize
+                              ? merged.scaled(thumbnailSize, thumbnailSize, Qt::KeepAspectRatio,
+                                              Qt::SmoothTransformation)
+                              : merged);
+    };
     for (const Layer& layer : layers)
-        images.append(&layer.image);
-    images << &merged << &thumbnail;
-    QList<QByteArray> encoded(images.size());
-    run_in_bands(int(images.size()), 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i)
-            encoded[i] = encode_png(*images.at(i));
+        jobs << [&layer] { return encode_png(layer.image); };
+    QList<QByteArray> encoded(jobs.size());
+    run_in_bands(int(jobs.size()), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            try {
+                encoded[i] = jobs.at(i)();
+            } catch (const std::bad_alloc&) {
+                encoded[i] = QByteArray();
+            }
+        }
     }, ProgressCallback());
     if (std::any_of(encoded.cbegin(), encoded.cend(), [](const QByteArray& png) { return png.isEmpty(); })) {
         *reason = tr_save("there is not enough memory to write it");
@@ -607,9 +680,9 @@ bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* 
     entries.append({QStringLiteral("mimetype"), QByteArray(mimeType), false});
     entries.append({QString::fromLatin1(stackName), stack_xml(layers), true});
     for (qsizetype i = 0; i < layers.size(); ++i)
-        entries.append({layer_source(i), encoded.at(i), false});
-    entries.append({QStringLiteral("mergedimage.png"), encoded.at(layers.size()), false});
-    entries.append({QStringLiteral("Thumbnails/thumbnail.png"), encoded.at(layers.size() + 1), false});
+        entries.append({layer_source(i), encoded.at(2 + i), false});
+    entries.append({QStringLiteral("mergedimage.png"), encoded.at(0), false});
+    entries.append({QStringLiteral("Thumbnails/thumbnail.png"), encoded.at(1), false});
 
     return write_whole_file(
         path, [&](QIODevice* file, QString* why) { return write_archive(entries, file, why); }, reason, permissions);

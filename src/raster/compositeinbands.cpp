@@ -21,6 +21,7 @@ void composite_in_bands(const QList<Layer>& layers, const QRect& rect, QImage* t
         composite_layers(layers, area, target);
         return;
     }
+    target->bits(); // detached here, once, not by the bands
     const qint64 rowCost = qint64(area.width()) * std::max<qsizetype>(1, layers.size());
     run_in_bands(
         area.height(), band_rows(area.height(), rowCost),

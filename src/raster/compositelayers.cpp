@@ -7,101 +7,115 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
+
+// The blend modes work on four pixels at once, one in each lane of a vector
+// of floats (the compiler's vector extension: SSE on x86-64, NEON on ARM).
+// Float precision is far more than the 8-bit result needs: the rounding of
+// the stored result is the only error that shows.
 
 namespace {
 
-struct Rgb
+using Floats = float __attribute__((vector_size(16)));
+using Ints = qint32 __attribute__((vector_size(16)));
+using Words = quint32 __attribute__((vector_size(16)));
+
+inline Floats splat(float v)
 {
-    double r, g, b;
+    return Floats {v, v, v, v};
+}
+
+inline Floats min(Floats a, Floats b)
+{
+    return a < b ? a : b;
+}
+
+inline Floats max(Floats a, Floats b)
+{
+    return a > b ? a : b;
+}
+
+inline Floats clamp01(Floats v)
+{
+    return min(max(v, splat(0)), splat(1));
+}
+
+inline Floats square_root(Floats v)
+{
+#ifdef __SSE__
+    return _mm_sqrt_ps(v);
+#else
+    return Floats {std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// One channel of four stored pixels, 0 to 255.
+inline Floats channel(Ints pixels, int shift)
+{
+    return __builtin_convertvector((pixels >> shift) & 0xff, Floats);
+}
+
+// Straight colours of four pixels, each channel 0 to 1.
+struct Colours
+{
+    Floats r, g, b;
 };
 
-double lum(const Rgb& c)
+// The straight colours of premultiplied levels. A channel equal to its
+// alpha comes out exactly 1, where the dodge and burn formulas jump (the
+// product with the inverse may fall just short of it); a transparent pixel's
+// colour is never used.
+inline Colours straight(Floats r, Floats g, Floats b, Floats alpha)
 {
-    return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+    const Floats inverse = 1 / max(alpha, splat(1));
+    return {r == alpha ? splat(1) : r * inverse, g == alpha ? splat(1) : g * inverse,
+            b == alpha ? splat(1) : b * inverse};
 }
 
-Rgb clip_color(Rgb c)
+inline Floats screen(Floats b, Floats s)
 {
-    const double l = lum(c);
-    const double n = std::min({c.r, c.g, c.b});
-    const double x = std::max({c.r, c.g, c.b});
-    if (n < 0) {
-        c = {l + (c.r - l) * l / (l - n), l + (c.g - l) * l / (l - n), l + (c.b - l) * l / (l - n)};
-    }
-    if (x > 1) {
-        c = {l + (c.r - l) * (1 - l) / (x - l), l + (c.g - l) * (1 - l) / (x - l),
-             l + (c.b - l) * (1 - l) / (x - l)};
-    }
-    return c;
+    return b + s - b * s;
 }
 
-Rgb set_lum(const Rgb& c, double l)
+inline Floats hard_light(Floats b, Floats s)
 {
-    const double d = l - lum(c);
-    return clip_color({c.r + d, c.g + d, c.b + d});
+    return s <= 0.5f ? b * (s + s) : screen(b, s + s - 1);
 }
 
-double sat(const Rgb& c)
-{
-    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
-}
-
-Rgb set_sat(const Rgb& c, double s)
-{
-    const double n = std::min({c.r, c.g, c.b});
-    const double x = std::max({c.r, c.g, c.b});
-    if (x == n)
-        return {0, 0, 0};
-    const auto channel = [&](double v) {
-        if (v == x)
-            return s;
-        if (v == n)
-            return 0.0;
-        return (v - n) * s / (x - n);
-    };
-    // The largest channel takes s even when two share it; the smallest 0.
-    Rgb out{channel(c.r), channel(c.g), channel(c.b)};
-    return out;
-}
-
-double hard_light(double b, double s)
-{
-    return s <= 0.5 ? b * 2 * s : b + (2 * s - 1) - b * (2 * s - 1);
-}
-
-double separable(BlendMode mode, double b, double s)
+template<BlendMode mode>
+inline Floats separable(Floats b, Floats s)
 {
     switch (mode) {
-    case BlendMode::Normal:
-        return s;
     case BlendMode::Multiply:
         return b * s;
     case BlendMode::Screen:
-        return b + s - b * s;
+        return screen(b, s);
     case BlendMode::Overlay:
         return hard_light(s, b);
     case BlendMode::Darken:
-        return std::min(b, s);
+        return min(b, s);
     case BlendMode::Lighten:
-        return std::max(b, s);
-    case BlendMode::ColorDodge:
-        if (b == 0)
-            return 0;
-        return s >= 1 ? 1 : std::min(1.0, b / (1 - s));
-    case BlendMode::ColorBurn:
-        if (b >= 1)
-            return 1;
-        return s <= 0 ? 0 : 1 - std::min(1.0, (1 - b) / s);
+        return max(b, s);
+    case BlendMode::ColorDodge: {
+        const Floats dodged = min(splat(1), b / max(1 - s, splat(1e-6f)));
+        return b <= 0 ? splat(0) : s >= 1 ? splat(1) : dodged;
+    }
+    case BlendMode::ColorBurn: {
+        const Floats burnt = 1 - min(splat(1), (1 - b) / max(s, splat(1e-6f)));
+        return b >= 1 ? splat(1) : s <= 0 ? splat(0) : burnt;
+    }
     case BlendMode::HardLight:
         return hard_light(b, s);
     case BlendMode::SoftLight: {
-        if (s <= 0.5)
-            return b - (1 - 2 * s) * b * (1 - b);
-        const double d = b <= 0.25 ? ((16 * b - 12) * b + 4) * b : std::sqrt(b);
-        return b + (2 * s - 1) * (d - b);
+        const Floats d = b <= 0.25f ? ((16 * b - 12) * b + 4) * b : square_root(b);
+        return s <= 0.5f ? b - (1 - 2 * s) * b * (1 - b) : b + (2 * s - 1) * (d - b);
     }
     case BlendMode::Difference:
-        return std::abs(b - s);
+        return max(b - s, s - b);
     case BlendMode::Exclusion:
         return b + s - 2 * b * s;
     default:
@@ -109,7 +123,64 @@ double separable(BlendMode mode, double b, double s)
     }
 }
 
-Rgb blend(BlendMode mode, const Rgb& b, const Rgb& s)
+inline Floats lum(const Colours& c)
+{
+    return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
+
+inline Floats smallest(const Colours& c)
+{
+    return min(min(c.r, c.g), c.b);
+}
+
+inline Floats largest(const Colours& c)
+{
+    return max(max(c.r, c.g), c.b);
+}
+
+// Brings the channels into 0..1 keeping the luminosity.
+inline Colours clip_color(Colours c)
+{
+    const Floats l = lum(c);
+    const Floats n = smallest(c);
+    const Floats x = largest(c);
+    // Lanes where a condition does not hold may divide by zero: their result
+    // is not taken.
+    const auto low = n < 0;
+    const Floats lowScale = l / (l - n);
+    c.r = low ? l + (c.r - l) * lowScale : c.r;
+    c.g = low ? l + (c.g - l) * lowScale : c.g;
+    c.b = low ? l + (c.b - l) * lowScale : c.b;
+    const auto high = x > 1;
+    const Floats highScale = (1 - l) / (x - l);
+    c.r = high ? l + (c.r - l) * highScale : c.r;
+    c.g = high ? l + (c.g - l) * highScale : c.g;
+    c.b = high ? l + (c.b - l) * highScale : c.b;
+    return c;
+}
+
+inline Colours set_lum(const Colours& c, Floats l)
+{
+    const Floats d = l - lum(c);
+    return clip_color({c.r + d, c.g + d, c.b + d});
+}
+
+inline Floats sat(const Colours& c)
+{
+    return largest(c) - smallest(c);
+}
+
+// The largest channel becomes s, the smallest 0, the middle one in between.
+inline Colours set_sat(const Colours& c, Floats s)
+{
+    const Floats n = smallest(c);
+    const Floats range = largest(c) - n;
+    const Floats scale = range > 0 ? s / range : splat(0);
+    return {(c.r - n) * scale, (c.g - n) * scale, (c.b - n) * scale};
+}
+
+template<BlendMode mode>
+inline Colours blend(const Colours& b, const Colours& s)
 {
     switch (mode) {
     case BlendMode::Hue:
@@ -121,59 +192,100 @@ Rgb blend(BlendMode mode, const Rgb& b, const Rgb& s)
     case BlendMode::Luminosity:
         return set_lum(b, lum(s));
     default:
-        return {separable(mode, b.r, s.r), separable(mode, b.g, s.g), separable(mode, b.b, s.b)};
+        return {separable<mode>(b.r, s.r), separable<mode>(b.g, s.g), separable<mode>(b.b, s.b)};
     }
 }
 
-quint32 to_byte(double v)
+inline Words stored(Floats level)
 {
-    return quint32(std::clamp(std::lround(v * 255), 0L, 255L));
+    // Levels are never negative: truncating after adding a half rounds them.
+    return Words(__builtin_convertvector(level + 0.5f, Ints));
 }
 
-// A premultiplied pixel with its alpha scaled by `opacity` (0 to 255), rounded.
-quint32 faded(quint32 pixel, quint32 opacity)
+// Four source pixels composited onto four target pixels with `mode`, the
+// source's alpha multiplied by `opacity` (0 to 1). In levels (0 to 255), with
+// P the stored premultiplied colours and a the alphas (0 to 1):
+//   co = Ps (1 - ab) + Pb (1 - as) + as ab 255 B(Cb, Cs),   ao = as + ab - as ab
+// which is the source-over of the mix of source and blend result, expanded.
+template<BlendMode mode>
+inline void blend_4(const quint32* source, quint32* target, float opacity)
 {
-    const auto scale = [&](quint32 v) { return (v * opacity + 127) / 255; };
-    return scale(pixel >> 24) << 24 | scale((pixel >> 16) & 0xff) << 16 | scale((pixel >> 8) & 0xff) << 8
-        | scale(pixel & 0xff);
-}
-
-// `source` (premultiplied, its alpha already faded by the layer's opacity)
-// composited onto `backdrop` with `mode`.
-quint32 blend_pixel(BlendMode mode, quint32 source, quint32 backdrop)
-{
-    const double as = (source >> 24) / 255.0;
-    if (as == 0)
-        return backdrop;
-    const double ab = (backdrop >> 24) / 255.0;
-    const auto colour = [](quint32 p, double a) {
-        return Rgb{((p >> 16) & 0xff) / 255.0 / a, ((p >> 8) & 0xff) / 255.0 / a, (p & 0xff) / 255.0 / a};
-    };
-    const Rgb cs = colour(source, as);
-    const Rgb cb = ab > 0 ? colour(backdrop, ab) : Rgb{0, 0, 0};
-    const Rgb mixed = blend(mode, cb, cs);
-    const auto channel = [&](double s, double b, double m) {
-        const double s2 = (1 - ab) * s + ab * m;
-        return as * s2 + (1 - as) * ab * b;
-    };
-    const double ao = as + ab * (1 - as);
-    return to_byte(ao) << 24 | to_byte(channel(cs.r, cb.r, mixed.r)) << 16
-        | to_byte(channel(cs.g, cb.g, mixed.g)) << 8 | to_byte(channel(cs.b, cb.b, mixed.b));
-}
-
-void composite_row(const Layer& layer, const quint32* source, quint32* target, int count)
-{
-    const quint32 opacity = to_byte(std::clamp(layer.opacity, 0.0, 1.0));
-    if (layer.blendMode == BlendMode::Normal && opacity == 255) {
-        source_over(source, target, count);
+    Ints s, d;
+    std::memcpy(&s, source, sizeof s);
+    if (((source[0] | source[1] | source[2] | source[3]) >> 24) == 0)
         return;
+    std::memcpy(&d, target, sizeof d);
+    const Floats sa = channel(s, 24);
+    const Floats ba = channel(d, 24);
+    const Floats as = sa * (opacity / 255.0f);
+    const Floats ab = ba * (1 / 255.0f);
+    const Floats alpha = as * 255 + ba - as * ba;
+    const Floats sourceScale = splat(opacity) * (1 - ab);
+    const Floats backdropScale = 1 - as;
+    const Floats sr = channel(s, 16), sg = channel(s, 8), sb = channel(s, 0);
+    const Floats br = channel(d, 16), bg = channel(d, 8), bb = channel(d, 0);
+    Colours out;
+    if constexpr (mode == BlendMode::Normal) {
+        out = {sr * opacity + br * backdropScale, sg * opacity + bg * backdropScale, sb * opacity + bb * backdropScale};
+    } else {
+        const Colours cs = straight(sr, sg, sb, sa);
+        const Colours cb = straight(br, bg, bb, ba);
+        const Colours mixed = blend<mode>(cb, cs);
+        const Floats mixScale = as * ba;
+        out = {sr * sourceScale + br * backdropScale + mixScale * clamp01(mixed.r),
+               sg * sourceScale + bg * backdropScale + mixScale * clamp01(mixed.g),
+               sb * sourceScale + bb * backdropScale + mixScale * clamp01(mixed.b)};
     }
-    for (int x = 0; x < count; ++x) {
-        const quint32 s = opacity == 255 ? source[x] : faded(source[x], opacity);
-        target[x] = layer.blendMode == BlendMode::Normal ? source_over_pixel(s, target[x])
-                                                         : blend_pixel(layer.blendMode, s, target[x]);
+    // A colour above its alpha would be no premultiplied pixel.
+    const Words result = stored(alpha) << 24 | stored(min(out.r, alpha)) << 16 | stored(min(out.g, alpha)) << 8
+        | stored(min(out.b, alpha));
+    std::memcpy(target, &result, sizeof result);
+}
+
+template<BlendMode mode>
+void blend_row(const quint32* source, quint32* target, int count, float opacity)
+{
+    int x = 0;
+    for (; x + 4 <= count; x += 4)
+        blend_4<mode>(source + x, target + x, opacity);
+    if (x < count) {
+        quint32 sourceTail[4] = {0, 0, 0, 0};
+        quint32 targetTail[4] = {0, 0, 0, 0};
+        std::memcpy(sourceTail, source + x, size_t(count - x) * sizeof(quint32));
+        std::memcpy(targetTail, target + x, size_t(count - x) * sizeof(quint32));
+        blend_4<mode>(sourceTail, targetTail, opacity);
+        std::memcpy(target + x, targetTail, size_t(count - x) * sizeof(quint32));
     }
 }
+
+// Normal at full opacity, exactly as source_over() draws it: four
+// transparent source pixels leave the target as it is, four opaque ones
+// replace it.
+void source_over_row(const quint32* source, quint32* target, int count)
+{
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const quint32 all = source[x] & source[x + 1] & source[x + 2] & source[x + 3];
+        const quint32 any = source[x] | source[x + 1] | source[x + 2] | source[x + 3];
+        if (all >> 24 == 0xff)
+            std::memcpy(target + x, source + x, 4 * sizeof(quint32));
+        else if (any >> 24 != 0)
+            source_over_4(source + x, target + x);
+    }
+    source_over(source + x, target + x, count - x);
+}
+
+using RowBlend = void (*)(const quint32* source, quint32* target, int count, float opacity);
+
+// In the order of BlendMode.
+constexpr RowBlend rowBlends[blendModeCount] = {
+    blend_row<BlendMode::Normal>,     blend_row<BlendMode::Multiply>,   blend_row<BlendMode::Screen>,
+    blend_row<BlendMode::Overlay>,    blend_row<BlendMode::Darken>,     blend_row<BlendMode::Lighten>,
+    blend_row<BlendMode::ColorDodge>, blend_row<BlendMode::ColorBurn>,  blend_row<BlendMode::HardLight>,
+    blend_row<BlendMode::SoftLight>,  blend_row<BlendMode::Difference>, blend_row<BlendMode::Exclusion>,
+    blend_row<BlendMode::Hue>,        blend_row<BlendMode::Saturation>, blend_row<BlendMode::Color>,
+    blend_row<BlendMode::Luminosity>,
+};
 
 } // namespace
 
@@ -182,14 +294,36 @@ void composite_layers(const QList<Layer>& layers, const QRect& rect, QImage* tar
     const QRect area = rect & target->rect();
     if (area.isEmpty())
         return;
+    const size_t rowBytes = size_t(area.width()) * sizeof(quint32);
+    // Detached only when shared: detaching counts in the image's data, which
+    // would race between threads writing disjoint rectangles of one image.
+    uchar* const bits = target->isDetached() ? const_cast<uchar*>(std::as_const(*target).constBits()) : target->bits();
+    const qsizetype stride = target->bytesPerLine();
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        quint32* row = reinterpret_cast<quint32*>(target->scanLine(y)) + area.left();
-        std::memset(row, 0, size_t(area.width()) * sizeof(quint32));
+        quint32* row = reinterpret_cast<quint32*>(bits + y * stride) + area.left();
+        bool empty = true;
         for (const Layer& layer : layers) {
             if (!layer.visible || layer.opacity <= 0)
                 continue;
             const auto* source = reinterpret_cast<const quint32*>(layer.image.constScanLine(y)) + area.left();
-            composite_row(layer, source, row, area.width());
+            const bool opaque = layer.opacity >= 1;
+            if (empty) {
+                // Over transparency every mode leaves the source as it is, faded.
+                if (opaque) {
+                    std::memcpy(row, source, rowBytes);
+                } else {
+                    std::memset(row, 0, rowBytes);
+                    blend_row<BlendMode::Normal>(source, row, area.width(), float(layer.opacity));
+                }
+                empty = false;
+            } else if (opaque && layer.blendMode == BlendMode::Normal) {
+                // Exactly as a painter draws it.
+                source_over_row(source, row, area.width());
+            } else {
+                rowBlends[int(layer.blendMode)](source, row, area.width(), float(std::min(layer.opacity, 1.0)));
+            }
         }
+        if (empty)
+            std::memset(row, 0, rowBytes);
     }
 }

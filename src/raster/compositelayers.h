@@ -13,5 +13,7 @@ class QImage;
 // premultiplied Format_ARGB32_Premultiplied. A single Normal layer at full
 // opacity composites to its own pixels exactly. `rect` is clipped to the
 // target. Reads only `rect` of each layer and writes only `rect` of
-// `target`, so disjoint rectangles may be composited on several threads.
+// `target`, so disjoint rectangles may be composited on several threads
+// once `target` shares its pixels with no other image (a shared target is
+// detached first, which is safe on one thread only).
 void composite_layers(const QList<Layer>& layers, const QRect& rect, QImage* target);

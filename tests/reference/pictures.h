@@ -3,7 +3,10 @@
 // The pictures the benchmarks run on, shared with the tests. Each is the same
 // pixels on every call, so that figures of different runs stay comparable.
 
+#include "layer.h"
+
 #include <QImage>
+#include <QList>
 #include <QRandomGenerator>
 #include <QSize>
 
@@ -88,6 +91,51 @@ inline QImage ramps(const QSize& size)
                 | quint32((x + y) & 0xff);
     }
     return image;
+}
+
+// Ten layers as a painting keeps them: the photo at the bottom, then nine
+// layers of the photo's colours, each half covered by soft-edged bands of
+// its own direction and width at an alpha of its own, in a mix of blend
+// modes and opacities (the separable modes, two non-separable ones, two
+// faded layers).
+inline QList<Layer> painted_layers(int width, int height)
+{
+    const QImage base = photo(width, height);
+    QList<Layer> layers;
+    Layer background;
+    background.image = base;
+    background.name = QStringLiteral("Background");
+    layers << background;
+    const struct {
+        BlendMode mode;
+        qreal opacity;
+    } kinds[9] = {{BlendMode::Multiply, 1.0},   {BlendMode::Screen, 1.0},     {BlendMode::Overlay, 1.0},
+                  {BlendMode::SoftLight, 0.7},  {BlendMode::Normal, 0.5},     {BlendMode::ColorDodge, 1.0},
+                  {BlendMode::Difference, 1.0}, {BlendMode::Hue, 1.0},        {BlendMode::Normal, 1.0}};
+    for (int i = 0; i < 9; ++i) {
+        Layer layer;
+        layer.image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        const int period = 90 + 37 * i;
+        const quint32 top = quint32(110 + 16 * i);
+        for (int y = 0; y < height; ++y) {
+            const auto* from = reinterpret_cast<const quint32*>(base.constScanLine(height - 1 - y));
+            auto* line = reinterpret_cast<quint32*>(layer.image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const int along = (i % 2 ? x + y / (i + 1) : y + x / (i + 1)) % period;
+                // Transparent over half the band, ramping up and down at its edges.
+                const int edge = std::min(along, period - along) - period / 4;
+                const quint32 alpha = edge <= 0 ? 0 : std::min<quint32>(top, quint32(edge) * 12);
+                const quint32 colour = from[(x * (i + 2)) % width];
+                const auto scale = [&](int shift) { return (((colour >> shift) & 0xff) * alpha + 127) / 255; };
+                line[x] = alpha << 24 | scale(16) << 16 | scale(8) << 8 | scale(0);
+            }
+        }
+        layer.name = QStringLiteral("Layer %1").arg(i + 1);
+        layer.blendMode = kinds[i].mode;
+        layer.opacity = kinds[i].opacity;
+        layers << layer;
+    }
+    return layers;
 }
 
 } // namespace pictures
