@@ -1,11 +1,10 @@
 #include "document.h"
 
 #include "blendoverinplace.h"
-#include "compositelayers.h"
+#include "compositeinbands.h"
 #include "copyimagemetadata.h"
 #include "memorypool.h"
 #include "paintfloatingpiece.h"
-#include "runinbands.h"
 #include "selectfloatingpiece.h"
 
 #include <QPainter>
@@ -41,24 +40,6 @@ QImage blank_picture()
 bool shows_as_itself(const Layer& layer)
 {
     return layer.visible && layer.opacity >= 1.0 && layer.blendMode == BlendMode::Normal;
-}
-
-// Rectangles of at least this many pixels are composited in bands on every core.
-constexpr qint64 bandedArea = 256 * 256;
-
-void composite_in_bands(const QList<Layer>& layers, const QRect& rect, QImage* target)
-{
-    if (qint64(rect.width()) * rect.height() < bandedArea) {
-        composite_layers(layers, rect, target);
-        return;
-    }
-    const qint64 rowCost = qint64(rect.width()) * layers.size();
-    run_in_bands(
-        rect.height(), band_rows(rect.height(), rowCost),
-        [&](int begin, int end) {
-            composite_layers(layers, QRect(rect.left(), rect.top() + begin, rect.width(), end - begin), target);
-        },
-        ProgressCallback());
 }
 
 } // namespace
