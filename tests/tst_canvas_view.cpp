@@ -1,4 +1,5 @@
 #include "canvasfixture.h"
+#include "pictures.h"
 #include "selectrect.h"
 #include "testutil.h"
 #include "threadcount.h"
@@ -128,6 +129,9 @@ private slots:
     void imageFramesMatchPlainPainting();
     void checkerboardUnderTransparentPixelsOnly_data();
     void checkerboardUnderTransparentPixelsOnly();
+    void doubleDensityFramePaintsEveryDevicePixel_data();
+    void doubleDensityFramePaintsEveryDevicePixel();
+    void repaintOfTwoRectanglesWritesOnlyThem();
 };
 
 void TestCanvasView::blankCanvas()
@@ -725,6 +729,71 @@ void TestCanvasView::checkerboardUnderTransparentPixelsOnly()
             }
         }
     QVERIFY(holes >= 80);
+}
+
+void TestCanvasView::doubleDensityFramePaintsEveryDevicePixel_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPointF>("move");
+    QTest::newRow("1:1") << 1.0 << QPointF();
+    QTest::newRow("1:1 scrolled") << 1.0 << QPointF(-7, 4);
+    QTest::newRow("magnified") << 2.0 << QPointF(1, -4);
+}
+
+// A frame of two device pixels per widget pixel: no device pixel keeps what
+// was there before, and each shows what the widget pixel it lies in shows in
+// a plain painting at one device pixel per widget pixel. Opaque picture,
+// whole-pixel views: a widget pixel then shows one colour.
+void TestCanvasView::doubleDensityFramePaintsEveryDevicePixel()
+{
+    QFETCH(double, zoom);
+    QFETCH(QPointF, move);
+    const QSize widget(100, 80);
+    CanvasFixture f(widget, pictures::ramps(QSize(40, 30)));
+    f.host->hide(); // painted only by render()
+    f.canvas->zoom(zoom);
+    f.canvas->translate(move);
+    const QRectF view = f.canvas->viewRect();
+    QCOMPARE(view.topLeft(), QPointF(std::round(view.x()), std::round(view.y())));
+    const QImage plain = plain_painting(f.canvas, QImage(), QRect(), QImage(), QPoint());
+    QImage frame(widget * 2, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(2);
+    frame.fill(0xff00ff00u);
+    f.canvas->render(&frame);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const quint32 shown = frame.pixel(x, y);
+            QVERIFY2(shown == plain.pixel(x / 2, y / 2),
+                     qPrintable(QString("device (%1, %2): %3, expected %4")
+                                    .arg(x).arg(y).arg(shown, 8, 16).arg(plain.pixel(x / 2, y / 2), 8, 16)));
+        }
+}
+
+// A repaint of a region of two separate rectangles paints them as a plain
+// painting of the whole frame does and leaves every pixel outside them as it was.
+void TestCanvasView::repaintOfTwoRectanglesWritesOnlyThem()
+{
+    const QSize widget(160, 120);
+    CanvasFixture f(widget, translucent_picture(QSize(60, 40)));
+    f.host->hide(); // painted only by render()
+    f.canvas->zoom(2.0);
+    const QRectF view = f.canvas->viewRect();
+    QCOMPARE(view.topLeft(), QPointF(std::round(view.x()), std::round(view.y())));
+    select_rect(f.canvas, QRect(5, 4, 30, 20));
+    const QImage plain = plain_painting(f.canvas, QImage(), QRect(), QImage(), QPoint());
+    const QRegion region = QRegion(QRect(3, 5, 40, 30)) + QRegion(QRect(90, 60, 45, 35));
+    QImage frame(widget, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(0xff00ff00u);
+    // Rendering starts at the region's top-left: placed there, every widget
+    // pixel lands on the frame's pixel of the same place.
+    f.canvas->render(&frame, region.boundingRect().topLeft(), region);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const quint32 expected = region.contains(QPoint(x, y)) ? plain.pixel(x, y) : 0xff00ff00u;
+            QVERIFY2(frame.pixel(x, y) == expected,
+                     qPrintable(QString("widget (%1, %2): %3, expected %4")
+                                    .arg(x).arg(y).arg(frame.pixel(x, y), 8, 16).arg(expected, 8, 16)));
+        }
 }
 
 QTEST_MAIN(TestCanvasView)
