@@ -65,6 +65,8 @@ private slots:
     void cutMakesSelectionTransparent();
     void pasteGoesBackWhereItWasCopied();
     void pasteFromElsewhereGoesToVisibleCorner();
+    void pasteLandsOnFirstPixelFullyInView_data();
+    void pasteLandsOnFirstPixelFullyInView();
     void dragLandsExactly_data();
     void dragLandsExactly();
     void escapeLeavesPictureAsItWas();
@@ -257,6 +259,40 @@ void TestClipboard::pasteFromElsewhereGoesToVisibleCorner()
     QCOMPARE(canvas->image().size(), QSize(100, 80));
     press(Qt::Key_V);
     QCOMPARE(canvas->floatingRect(), QRect(0, 0, 50, 40));
+}
+
+void TestClipboard::pasteLandsOnFirstPixelFullyInView_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPointF>("move");
+    QTest::newRow("magnified") << 2.3 << QPointF(0.37, 0.61);
+    QTest::newRow("zoomed out") << 0.7 << QPointF(-0.45, 0.2);
+}
+
+// The view's left and top edges fall inside pixels: the piece lands on the
+// first pixel whose whole extent is in view, the one right of and below
+// the edges, never on the one the edge cuts.
+void TestClipboard::pasteLandsOnFirstPixelFullyInView()
+{
+    QFETCH(double, zoom);
+    QFETCH(QPointF, move);
+    Canvas* first = open(numbered_picture(60, 50), "first.png");
+    QVERIFY(first);
+    select_rect(first, QRect(20, 20, 12, 9));
+    press(Qt::Key_C);
+    Canvas* canvas = open(numbered_picture(1600, 1200), "large.png");
+    QVERIFY(canvas);
+    canvas->zoom(zoom);
+    canvas->translate(move);
+    const QRectF view = canvas->viewRect();
+    QVERIFY(view.left() > 0 && view.top() > 0);
+    QVERIFY(view.left() != std::floor(view.left()) && view.top() != std::floor(view.top()));
+    press(Qt::Key_V);
+    QVERIFY(canvas->hasFloatingPiece());
+    const QPoint at = canvas->floatingRect().topLeft();
+    // Pixel `at` begins inside the view; the one before it begins outside.
+    QVERIFY(at.x() >= view.left() && at.x() - 1 < view.left());
+    QVERIFY(at.y() >= view.top() && at.y() - 1 < view.top());
 }
 
 void TestClipboard::dragLandsExactly_data()

@@ -7,6 +7,7 @@
 #include "recentfilesmenu.h"
 #include "texttool.h"
 #include "windowdriver.h"
+#include "windowsettings.h"
 #include "windowfixture.h"
 
 #include <QDockWidget>
@@ -50,6 +51,8 @@ private slots:
     void roundTripInFreshWindow();
     void damagedFileIgnored_data();
     void damagedFileIgnored();
+    void valuesAtTheEndsOfTheirRangeKept_data();
+    void valuesAtTheEndsOfTheirRangeKept();
     void recentListRules();
     void recentMenuOrderAndCap();
     void missingRecentFileDropped();
@@ -180,6 +183,38 @@ void TestSettings::damagedFileIgnored()
     QVERIFY(window.close());
     MainWindow after;
     QCOMPARE(static_cast<BrushTool*>(after.toolNamed("brush"))->size(), 15);
+}
+
+void TestSettings::valuesAtTheEndsOfTheirRangeKept_data()
+{
+    QTest::addColumn<int>("brushSize");
+    QTest::addColumn<int>("opacity");
+    QTest::addColumn<int>("tolerance");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("largest") << 256 << 100 << 765 << 100;
+    QTest::newRow("smallest") << 1 << 0 << 0 << 0;
+}
+
+// Each value at the very end of its range is a sound value: read back as it
+// was written, not replaced by the default.
+void TestSettings::valuesAtTheEndsOfTheirRangeKept()
+{
+    QFETCH(int, brushSize);
+    QFETCH(int, opacity);
+    QFETCH(int, tolerance);
+    QFETCH(int, quality);
+    fixture.reset();
+    QVERIFY(write_settings_file(QString("[brush]\nsize=%1\nopacity=%2\n[text]\nopacity=%2\n"
+                                        "[wand]\ntolerance=%3\n[quality]\njpeg=%4\n")
+                                    .arg(brushSize).arg(opacity).arg(tolerance).arg(quality)
+                                    .toUtf8()));
+    MainWindow window;
+    auto* brush = static_cast<BrushTool*>(window.toolNamed("brush"));
+    QCOMPARE(brush->size(), brushSize);
+    QCOMPARE(brush->opacity(), opacity);
+    QCOMPARE(static_cast<TextTool*>(window.toolNamed("text"))->opacity(), opacity);
+    QCOMPARE(static_cast<MagicWandTool*>(window.toolNamed("wand"))->tolerance(), tolerance);
+    QCOMPARE(WindowSettings(&window).quality("JPEG"), quality);
 }
 
 void TestSettings::recentListRules()
