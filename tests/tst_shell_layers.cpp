@@ -2,6 +2,7 @@
 #include "canvas.h"
 #include "document.h"
 #include "handmadeora.h"
+#include "canvasfixture.h"
 #include "handmadepictures.h"
 #include "layerpropertiesdialog.h"
 #include "layerswidget.h"
@@ -46,6 +47,8 @@ private slots:
     void imageCommandsChangeEveryLayer();
     void brushAndFilterWriteTheActiveLayerInsideTheSelection();
     void copyCopyMergedAndPasteIntoNewLayer();
+    void eyedropperTakesTheShownColourWandReadsTheActiveLayer();
+    void largePasteExpandsEveryLayer();
     void flatSaveAsksToFlatten();
     void openRasterSaveAndOpenKeepTheStack();
     void openRasterWarningsAndRefusals();
@@ -418,6 +421,82 @@ void TestShellLayers::copyCopyMergedAndPasteIntoNewLayer()
     QVERIFY(!document()->hasFloatingPiece());
     COMPARE_IMAGES(document()->layers()[2].image, merged);
     COMPARE_IMAGES(document()->layers()[1].image, filled(size, 0x80800000));
+}
+
+void TestShellLayers::eyedropperTakesTheShownColourWandReadsTheActiveLayer()
+{
+    // Bottom: black above, white below. Top, at half opacity: clear on the
+    // left, opaque blue on the right.
+    const QSize size(40, 30);
+    QImage bottom = filled(size, 0xffffffff);
+    QImage top = filled(size, 0);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            if (y < size.height() / 2)
+                reinterpret_cast<QRgb*>(bottom.scanLine(y))[x] = 0xff000000;
+            if (x >= size.width() / 2)
+                reinterpret_cast<QRgb*>(top.scanLine(y))[x] = 0xff0000ff;
+        }
+    QVERIFY(openTwoLayers(bottom, top));
+    Layer properties = document()->layers()[1];
+    properties.opacity = 0.5;
+    QVERIFY(document()->setLayerProperties(1, properties));
+    Canvas* canvas = window->canvas();
+    const auto click = [canvas](const QPoint& pixel) {
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier,
+                          canvas->imageToWidget(pixel).toPoint() + QPoint(1, 1));
+    };
+    // Half of the blue over black: (0, 0, 128).
+    press(Qt::Key_I, Qt::NoModifier);
+    click(QPoint(30, 5));
+    const QColor picked = window->drawColor();
+    QVERIFY2(near(picked.rgba(), 0xff000080, 1), qPrintable(picked.name()));
+    // The wand's region is the top layer's clear half, across both halves of
+    // the bottom.
+    press(Qt::Key_W, Qt::NoModifier);
+    click(QPoint(5, 5));
+    QCOMPARE(count_set(document()->mask()), size.width() / 2 * size.height());
+    const QImage selected = MaskBits(document()->mask()).image();
+    for (int y = 0; y < size.height(); y += 7)
+        for (int x = 0; x < size.width(); ++x)
+            QCOMPARE(selected.pixelIndex(x, y) != 0, x < size.width() / 2);
+}
+
+void TestShellLayers::largePasteExpandsEveryLayer()
+{
+    const QSize size(20, 10);
+    const QImage bottom = numbered_picture(size.width(), size.height());
+    const QImage top = filled(size, 0x80008000);
+    QVERIFY(openTwoLayers(bottom, top));
+    document()->setActiveLayer(0);
+    const QImage piece = numbered_picture(30, 8).mirrored(true, false);
+    auto* data = new QMimeData;
+    data->setImageData(piece);
+    QApplication::clipboard()->setMimeData(data);
+    windowdriver::answerMessageBox(QString("Expand Canvas"));
+    press(Qt::Key_V);
+    const QSize grown(30, 10);
+    QCOMPARE(document()->size(), grown);
+    QCOMPARE(document()->layerCount(), 2);
+    // The new room is clear on every layer; the piece lies on the active one.
+    QImage expectedBottom = filled(grown, 0);
+    QImage expectedTop = filled(grown, 0);
+    for (int y = 0; y < grown.height(); ++y)
+        for (int x = 0; x < grown.width(); ++x) {
+            QRgb& b = reinterpret_cast<QRgb*>(expectedBottom.scanLine(y))[x];
+            if (x < size.width())
+                b = raw(bottom, x, y);
+            if (y < piece.height())
+                b = raw(piece, x, y);
+            if (x < size.width())
+                reinterpret_cast<QRgb*>(expectedTop.scanLine(y))[x] = raw(top, x, y);
+        }
+    COMPARE_IMAGES(document()->layers()[0].image, expectedBottom);
+    COMPARE_IMAGES(document()->layers()[1].image, expectedTop);
+    press(Qt::Key_Z);
+    QCOMPARE(document()->size(), size);
+    COMPARE_IMAGES(document()->layers()[0].image, bottom);
+    COMPARE_IMAGES(document()->layers()[1].image, top);
 }
 
 void TestShellLayers::flatSaveAsksToFlatten()

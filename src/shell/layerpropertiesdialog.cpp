@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
@@ -43,7 +44,10 @@ LayerPropertiesDialog::LayerPropertiesDialog(Document* document, int index, QWid
     auto* form = new QFormLayout(this);
     form->addRow(tr("&Name:"), nameEdit);
     form->addRow(QString(), visibleBox);
-    form->addRow(tr("&Opacity:"), opacityRow);
+    // A row of two widgets takes no buddy of its own: the label names the box.
+    auto* opacityLabel = new QLabel(tr("&Opacity:"));
+    opacityLabel->setBuddy(opacityBox);
+    form->addRow(opacityLabel, opacityRow);
     form->addRow(tr("&Blend mode:"), modeBox);
     form->addRow(buttons);
 
