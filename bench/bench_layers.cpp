@@ -104,12 +104,12 @@ BENCHMARK(BM_Layers_Recompose)
 
 // One brush dab of 30 pixels on the seventh of ten layers (or on a picture of
 // one layer), with the recomposition of the dab's area: the dabs of one
-// stroke walk across the picture, one edit for all. Arguments: layers; width,
-// height.
+// stroke walk across the picture, one edit for all. Arguments: layers; 1 =
+// mixed blend modes, 0 = all Normal; width, height.
 void BM_Layers_Dab(benchmark::State& state)
 {
-    const QSize size(int(state.range(1)), int(state.range(2)));
-    QList<Layer> layers = ten_layers(size, true);
+    const QSize size(int(state.range(2)), int(state.range(3)));
+    QList<Layer> layers = ten_layers(size, state.range(1) != 0);
     layers.resize(state.range(0));
     Document document(layers);
     document.start();
@@ -131,7 +131,9 @@ void BM_Layers_Dab(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Layers_Dab)
-    ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}, {{1}, {layerCount}}); })
+    ->Apply([](benchsizes::Benchmark* b) {
+        benchsizes::at_sizes(b, {benchsizes::photo}, {{1, 0}, {layerCount, 0}, {layerCount, 1}});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // The repaint of a 1920 x 1080 canvas showing the whole picture, fitted, after
@@ -153,7 +155,8 @@ void BM_Layers_FittedRepaint(benchmark::State& state)
     bool odd = false;
     for (auto _ : state) {
         const QColor colour = (odd = !odd) ? QColor(16, 32, 48) : QColor(48, 32, 16);
-        edit.paint(QRect(centre, QSize(1, 1)), [&](QPainter& painter) { painter.fillRect(QRect(centre, QSize(1, 1)), colour); });
+        const QRect pixel(centre, QSize(1, 1));
+        edit.paint(pixel, [&](QPainter& painter) { painter.fillRect(pixel, colour); });
         canvas.render(&frame);
         benchmark::DoNotOptimize(frame.constBits());
     }

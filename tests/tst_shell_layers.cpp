@@ -5,6 +5,7 @@
 #include "canvasfixture.h"
 #include "handmadepictures.h"
 #include "layerpropertiesdialog.h"
+#include "samplegrid.h"
 #include "layerswidget.h"
 #include "mainwindow.h"
 #include "recoverunsavedwork.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -49,6 +51,7 @@ private slots:
     void copyCopyMergedAndPasteIntoNewLayer();
     void eyedropperTakesTheShownColourWandReadsTheActiveLayer();
     void largePasteExpandsEveryLayer();
+    void filterPreviewShowsTheLayersComposited();
     void flatSaveAsksToFlatten();
     void openRasterSaveAndOpenKeepTheStack();
     void openRasterWarningsAndRefusals();
@@ -497,6 +500,36 @@ void TestShellLayers::largePasteExpandsEveryLayer()
     QCOMPARE(document()->size(), size);
     COMPARE_IMAGES(document()->layers()[0].image, bottom);
     COMPARE_IMAGES(document()->layers()[1].image, top);
+}
+
+void TestShellLayers::filterPreviewShowsTheLayersComposited()
+{
+    // The preview of a filter on the top layer is what the picture shows
+    // once the filter has run: the layer's result composited with the others.
+    const QSize size(300, 200);
+    QImage top = numbered_picture(size.width(), size.height()).mirrored(true, false);
+    QPainter(&top).fillRect(QRect(0, 0, 150, 200), Qt::transparent);
+    QVERIFY(openTwoLayers(numbered_picture(size.width(), size.height()), top));
+    Layer properties = document()->layers()[1];
+    properties.opacity = 0.6;
+    properties.blendMode = BlendMode::Multiply;
+    QVERIFY(document()->setLayerProperties(1, properties));
+    Canvas* canvas = window->canvas();
+    QImage preview;
+    QRect previewArea;
+    windowdriver::answerNext("ParameterDialog", [&](QWidget* dialog) {
+        QVERIFY(QTest::qWaitFor([&] { return !canvas->previewImage().isNull(); }, 20000));
+        QTest::qWait(100);
+        preview = canvas->previewImage().copy();
+        previewArea = canvas->previewRect();
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == "OK")
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    action("Morlify")->trigger();
+    QVERIFY(!preview.isNull());
+    const SampleGrid grid = SampleGrid::forView(previewArea, canvas->zoomFactor());
+    COMPARE_IMAGES(preview, grid.gather(document()->image()));
 }
 
 void TestShellLayers::flatSaveAsksToFlatten()

@@ -1,12 +1,36 @@
 #include "filterpreview.h"
 
 #include "canvas.h"
+#include "compositelayers.h"
 #include "filter.h"
 #include "maskbits.h"
 #include "renderpreview.h"
 #include "threadcount.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The preview `piece` of the active layer `active` (the samples of `grid`)
+// as the picture would show it: composited with the other layers' samples.
+// Null when the memory cannot be had.
+QImage composited_preview(QList<Layer> layers, int active, const QImage& piece, const SampleGrid& grid)
+{
+    if (piece.isNull())
+        return piece;
+    for (int i = 0; i < layers.size(); ++i) {
+        // A hidden layer is not read: any image of the size will do.
+        layers[i].image = i == active || !layers[i].visible ? piece : grid.gather(layers[i].image);
+        if (layers[i].image.isNull())
+            return QImage();
+    }
+    QImage shown(piece.size(), QImage::Format_ARGB32_Premultiplied);
+    if (!shown.isNull())
+        composite_layers(layers, shown.rect(), &shown);
+    return shown;
+}
+
+} // namespace
 
 FilterPreview::FilterPreview(const Filter& filter, Canvas* canvas, const FilterSettings& settings, bool on,
                              QObject* parent)
@@ -15,6 +39,8 @@ FilterPreview::FilterPreview(const Filter& filter, Canvas* canvas, const FilterS
     , canvas(canvas)
     , source(canvas->document()->layerImage())
     , mask(canvas->document()->isMaskEmpty() ? QImage() : MaskBits(canvas->document()->mask()).image())
+    , layers(canvas->document()->isComposed() ? canvas->document()->layers() : QList<Layer>())
+    , active(canvas->document()->activeLayer())
     , wanted(settings)
     , enabled(on)
 {
@@ -75,11 +101,12 @@ void FilterPreview::startNext()
     computing = wanted;
     computingArea = grid.area;
     watcher.setFuture(QtConcurrent::run([&filter = filter, source = source, mask = mask, grid = grid,
-                                         settings = computing] {
+                                         settings = computing, layers = layers, active = active] {
         // One core is left to the GUI thread, which stays responsive while
         // the preview takes the others.
         const ThreadCountCap cap(thread_count() - 1);
-        return render_preview(filter, source, mask, grid, settings);
+        const QImage piece = render_preview(filter, source, mask, grid, settings);
+        return layers.isEmpty() ? piece : composited_preview(layers, active, piece, grid);
     }));
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "filtersettings.h"
+#include "layer.h"
 #include "samplegrid.h"
 
 #include <QFutureWatcher>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -21,6 +23,9 @@ class Filter;
 // pool thread, so the GUI thread never takes a band of it, and uses one
 // thread fewer than thread_count() (at least one), leaving the GUI thread a
 // core.
+//
+// The filter works on the active layer; a picture of layers shows the
+// result composited with the others, as it would show after the run.
 //
 // The canvas's picture and selection are read once, at construction; they
 // must not change while the preview lives (its dialog is modal). A change of
@@ -61,6 +66,10 @@ private:
     QPointer<Canvas> canvas;
     QImage source;
     QImage mask;
+    // The document's layers and the active one, when it shows a composite of
+    // them; empty otherwise.
+    QList<Layer> layers;
+    int active = 0;
     SampleGrid grid;
     QFutureWatcher<QImage> watcher;
     FilterSettings wanted;
