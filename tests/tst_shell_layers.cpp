@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -44,6 +45,7 @@ private slots:
     void menuKeysAndGreying();
     void dockShowsAndChangesTheStack();
     void dockThumbnailFollowsEdits();
+    void dockSitsUnderTheColourDockAndIsRemembered();
     void propertiesShowLiveAndCancelRestores();
     void imageCommandsChangeEveryLayer_data();
     void imageCommandsChangeEveryLayer();
@@ -282,6 +284,24 @@ void TestShellLayers::dockThumbnailFollowsEdits()
     edit.end();
     QVERIFY(QTest::qWaitFor([&]() { return centre() == 0xffff0000; }));
     QVERIFY(before != 0xffff0000);
+}
+
+void TestShellLayers::dockSitsUnderTheColourDockAndIsRemembered()
+{
+    auto* layers = window->findChild<QDockWidget*>("layers");
+    auto* colour = window->findChild<QDockWidget*>("colour");
+    QVERIFY(layers && colour);
+    QCOMPARE(window->dockWidgetArea(layers), Qt::RightDockWidgetArea);
+    QCOMPARE(window->dockWidgetArea(colour), Qt::RightDockWidgetArea);
+    QVERIFY(layers->geometry().top() >= colour->geometry().bottom());
+    QCOMPARE(layers->windowTitle(), QString("Layers"));
+
+    layers->setFloating(true);
+    window->canvas()->setChanged(false);
+    QVERIFY(window->close());
+    MainWindow fresh;
+    QVERIFY(fresh.findChild<QDockWidget*>("layers")->isFloating());
+    QVERIFY(!fresh.findChild<QDockWidget*>("colour")->isFloating());
 }
 
 void TestShellLayers::propertiesShowLiveAndCancelRestores()
