@@ -2,6 +2,7 @@
 #include "canvas.h"
 #include "canvasfixture.h"
 #include "feedbackrandom.h"
+#include "filterpreview.h"
 #include "filtertestutil.h"
 #include "mainwindow.h"
 #include "maskbits.h"
@@ -60,6 +61,7 @@ private slots:
     void dialogShowsTheLastValueAndOkRunsIt();
     void cancelLeavesWhatACancelWithoutPreviewLeaves();
     void previewBoxIsRemembered();
+    void previewFollowsTheViewAndNeverShowsAnOldOne();
 
 private:
     // The dialog's controls, once it is open.
@@ -406,6 +408,47 @@ void TestFilterPreview::previewBoxIsRemembered()
     QVERIFY(previewedWhenOn);
     QCOMPARE(QSettings().value("filters/preview").toBool(), true);
     QCOMPARE(canvas->undoCount(), 1);
+}
+
+// A zoom and scrolls while the settings are being chosen, each just after a
+// computation started for the view before: the piece of the old view is
+// taken off at once and never shown, and what comes is the run's result at
+// the new view's samples.
+void TestFilterPreview::previewFollowsTheViewAndNeverShowsAnOldOne()
+{
+    const QImage source = noiseImage(1600, 1200, 3, true);
+    CanvasFixture f(QSize(400, 300), source);
+    Canvas* canvas = f.canvas;
+    MorlifyFilter filter(nullptr);
+    const auto viewGrid = [canvas] { return SampleGrid::forView(canvas->visibleImageRect(), canvas->zoomFactor()); };
+    int oldPieces = 0;
+    FilterPreview preview(filter, canvas, {25}, true);
+    connect(&preview, &FilterPreview::shown, this, [&] {
+        if (canvas->previewRect() != viewGrid().area || canvas->previewImage().size() != viewGrid().size())
+            ++oldPieces;
+    });
+    preview.waitUntilIdle();
+    QCOMPARE(canvas->previewRect(), viewGrid().area);
+
+    const std::function<void()> changes[] = {
+        [canvas] { canvas->zoom(0.5); },
+        [canvas] { canvas->translate(QPointF(37, 21)); },
+        [canvas] { canvas->zoom(6.0); },
+        [canvas] { canvas->translate(QPointF(-5, 3)); },
+    };
+    int value = 40;
+    for (const auto& change : changes) {
+        preview.setSettings({value});
+        QVERIFY(preview.isBusy());
+        change();
+        QVERIFY(canvas->previewImage().isNull());
+        preview.waitUntilIdle();
+        const SampleGrid grid = viewGrid();
+        QCOMPARE(canvas->previewRect(), grid.area);
+        COMPARE_IMAGES(canvas->previewImage(), grid.gather(run(filter, source, value, QRect())));
+        value += 15;
+    }
+    QCOMPARE(oldPieces, 0);
 }
 
 QTEST_MAIN(TestFilterPreview)

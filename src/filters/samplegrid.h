@@ -23,6 +23,12 @@ struct SampleGrid
     // whole() from zoom 1 on, else ceil(extent * zoom) samples per axis.
     static SampleGrid forView(const QRect& area, double zoom);
 
+    bool operator==(const SampleGrid& other) const
+    {
+        return area == other.area && columns == other.columns && rows == other.rows;
+    }
+    bool operator!=(const SampleGrid& other) const { return !(*this == other); }
+
     QSize size() const { return QSize(int(columns.size()), int(rows.size())); }
     bool isEmpty() const { return columns.empty() || rows.empty(); }
 

@@ -58,7 +58,13 @@ FilterPreview::~FilterPreview()
 
 void FilterPreview::viewChanged()
 {
-    grid = SampleGrid::forView(canvas->visibleImageRect(), canvas->zoomFactor());
+    const SampleGrid next = SampleGrid::forView(canvas->visibleImageRect(), canvas->zoomFactor());
+    if (next == grid)
+        return;
+    grid = next;
+    // The piece on the canvas stood for the old view's samples: the picture
+    // shows until the new view's piece comes.
+    canvas->clearPreview();
     onCanvas.reset();
     startNext();
 }
@@ -99,7 +105,7 @@ void FilterPreview::startNext()
     if (!enabled || isBusy() || onCanvas == wanted || grid.isEmpty())
         return;
     computing = wanted;
-    computingArea = grid.area;
+    computingGrid = grid;
     watcher.setFuture(QtConcurrent::run([&filter = filter, source = source, mask = mask, grid = grid,
                                          settings = computing, layers = layers, active = active] {
         // One core is left to the GUI thread, which stays responsive while
@@ -113,9 +119,9 @@ void FilterPreview::startNext()
 void FilterPreview::computed()
 {
     const QImage piece = watcher.result();
-    // A piece of an older view is shown all the same until the new one comes.
-    if (enabled && canvas && !piece.isNull()) {
-        canvas->setPreview(piece, computingArea);
+    // A piece of an older view is never shown over the new one.
+    if (enabled && canvas && !piece.isNull() && computingGrid == grid) {
+        canvas->setPreview(piece, computingGrid.area);
         onCanvas = computing;
         emit shown(computing);
     }

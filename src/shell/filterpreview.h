@@ -29,7 +29,9 @@ class Filter;
 //
 // The canvas's picture and selection are read once, at construction; they
 // must not change while the preview lives (its dialog is modal). A change of
-// the view (a resize of the window) starts a computation for the new view.
+// the view (a zoom, a scroll, a resize of the window) takes the piece off the
+// canvas and starts a computation for the new view; a piece computed for an
+// older view is never shown.
 class FilterPreview : public QObject
 {
     Q_OBJECT
@@ -74,7 +76,8 @@ private:
     QFutureWatcher<QImage> watcher;
     FilterSettings wanted;
     FilterSettings computing;
-    QRect computingArea;
+    // The samples of the computation in flight.
+    SampleGrid computingGrid;
     bool enabled;
     // The settings whose preview the canvas shows.
     std::optional<FilterSettings> onCanvas;
