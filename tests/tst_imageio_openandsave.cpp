@@ -77,7 +77,7 @@ private slots:
     void cleanup();
 
     void saveWritesAndRenames();
-    void saveAlwaysShowsDialog();
+    void saveAsAlwaysShowsDialog();
     void cancelledSaveKeepsTitleAndFlag();
     void cancelledProgressKeepsOldFile();
     void failedSaveKeepsOldFile_data();
@@ -125,18 +125,18 @@ void TestMainWindowIo::saveWritesAndRenames()
     QCOMPARE(QDir(fixture->folderPath()).entryList(QDir::Files), QStringList {"first.png"});
 }
 
-void TestMainWindowIo::saveAlwaysShowsDialog()
+void TestMainWindowIo::saveAsAlwaysShowsDialog()
 {
     const QString path = fixture->filePath("named.png");
     windowdriver::answerFileDialog(path);
-    windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(windowdriver::shownTitle(window), QString("named.png"));
 
-    // The document has a name now; saving again still asks, and the new name wins.
+    // The document has a name now; Save As still asks, and the new name wins.
     const QString other = fixture->filePath("renamed.bmp");
     Seen dialog;
     windowdriver::answerFileDialog(other, &dialog);
-    windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(dialog.shown);
     QCOMPARE(windowdriver::shownTitle(window), QString("renamed.bmp"));
     QCOMPARE(QImageReader(other).format(), QByteArray("bmp"));

@@ -71,8 +71,8 @@ void TestEditMenu::menuTable()
     // empty clipboard.
     QApplication::clipboard()->clear();
     const QStringList expected = {
-        "&File: New...\tCtrl+N +", "&File: Open...\tCtrl+O +", "&File: Open &Recent", "&File: Save...\tCtrl+S",
-        "&File: Close\tCtrl+W", "&File: - +", "&File: Quit\tCtrl+Q +",
+        "&File: New...\tCtrl+N +", "&File: Open...\tCtrl+O +", "&File: Open &Recent", "&File: Save\tCtrl+S",
+        "&File: Save As...\tCtrl+Shift+S", "&File: Close\tCtrl+W", "&File: - +", "&File: Quit\tCtrl+Q +",
         "&Edit: Undo\tCtrl+Z", "&Edit: Redo\tCtrl+R", "&Edit: - +",
         "&Edit: Cut\tCtrl+X", "&Edit: Copy\tCtrl+C", "&Edit: Copy Merged\tCtrl+Shift+C", "&Edit: Paste\tCtrl+V",
         "&Edit: Paste into New Layer\tCtrl+Alt+V", "&Edit: Paste as New Image\tCtrl+Shift+V", "&Edit: - +", "&Edit: Select All\tCtrl+A",

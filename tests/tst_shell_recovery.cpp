@@ -181,12 +181,14 @@ void TestRecovery::killedProcessCopyRecovers()
     QVERIFY(window->autoSaver()->copy().readRecord(&record, &reason));
     QCOMPARE(record.fileName, picture);
 
-    // Saving asks for the name as always, and ends the copy.
-    Seen dialog;
-    windowdriver::answerFileDialog(fixture->filePath("recovered.png"), &dialog);
+    // Saving writes the recovered picture back to its file, and ends the copy.
+    Seen unexpected;
+    windowdriver::watchForModal(&unexpected);
     windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(dialog.shown);
+    QVERIFY2(!unexpected.shown, qPrintable(unexpected.className));
     QVERIFY(!window->canvas()->isChanged());
+    QVERIFY(load_image(picture, &painted, &reason));
+    COMPARE_IMAGES(painted, window->canvas()->image());
     QVERIFY(recoveryfixture::files().isEmpty());
 }
 

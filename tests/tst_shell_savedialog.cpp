@@ -1,13 +1,16 @@
 #include "canvas.h"
+#include "jpegquality.h"
 #include "mainwindow.h"
+#include "qualitydialog.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
 
 #include <QFileDialog>
+#include <QImageReader>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <optional>
@@ -52,18 +55,25 @@ void cancel_save(Offer* offer)
     });
 }
 
-// Answers the next quality question: slider at `quality` (or left alone when
-// negative) and OK, or Cancel; records the title and the value it showed.
+// Answers the next quality question: `quality` typed into the spin box (or
+// the value left alone when negative), then Enter, or Cancel; records the
+// title and the value the box showed.
 void answer_quality(int quality, bool accept, QString* title, int* shown)
 {
-    windowdriver::answerNext("ParameterDialog", [=](QWidget* modal) {
+    windowdriver::answerNext("QualityDialog", [=](QWidget* modal) {
         *title = modal->windowTitle();
-        auto* slider = modal->findChild<QSlider*>();
-        *shown = slider->value();
-        if (quality >= 0)
-            slider->setValue(quality);
+        auto* box = static_cast<QualityDialog*>(modal)->qualityBox();
+        *shown = box->text().toInt();
+        if (quality >= 0) {
+            box->selectAll();
+            QTest::keyClicks(box, QString::number(quality));
+        }
+        if (accept) {
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
         for (QPushButton* button : modal->findChildren<QPushButton*>())
-            if (button->text() == (accept ? "OK" : "Cancel"))
+            if (button->text() == "Cancel")
                 button->click();
     });
 }
@@ -99,9 +109,12 @@ private slots:
     void qualityAskedForJpegOnly();
     void qualityShowsInFileSize();
     void cancelledQualityWritesNothing();
+    void saveWritesInPlace_data();
+    void saveWritesInPlace();
 
 private:
     void pressSave() { windowdriver::press(window, Qt::Key_S, Qt::ControlModifier); }
+    void pressSaveAs() { windowdriver::press(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); }
 
     std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
@@ -158,7 +171,7 @@ void TestSaveDialog::savedDocumentOffersItsOwnName()
 
     Offer offer;
     cancel_save(&offer);
-    pressSave();
+    pressSaveAs();
     QCOMPARE(offer.folder, fixture->filePath("photos"));
     QCOMPARE(offer.file, photo);
     QCOMPARE(offer.filter, QString("JPEG image (*.jpg *.jpeg)"));
@@ -212,10 +225,10 @@ void TestSaveDialog::qualityShowsInFileSize()
     QTRY_COMPARE(window->fileName(), low);
     QCOMPARE(shown, 90);
 
-    // Asked again on the next save, starting from the quality chosen last.
+    // Asked again by Save As, starting from the file's quality.
     const QString high = fixture->filePath("high.jpg");
     answer_save(high, &offer, [&]() { answer_quality(95, true, &title, &shown); });
-    pressSave();
+    pressSaveAs();
     QTRY_COMPARE(window->fileName(), high);
     QCOMPARE(shown, 10);
     const qint64 lowSize = QFileInfo(low).size();
@@ -223,15 +236,23 @@ void TestSaveDialog::qualityShowsInFileSize()
     QVERIFY2(lowSize > 0 && highSize > 3 * lowSize,
              qPrintable(QString("quality 10: %1 bytes, quality 95: %2 bytes").arg(lowSize).arg(highSize)));
 
-    // A fresh window remembers it too.
+    // A fresh window reads the quality off an opened JPEG's tables, and
+    // remembers the last one chosen for a picture that is no JPEG.
     MainWindow fresh;
     QVERIFY(windowdriver::showActive(&fresh));
     QVERIFY(fresh.openFile(low));
     const QString again = fixture->filePath("again.jpg");
     answer_save(again, &offer, [&]() { answer_quality(-1, true, &title, &shown); });
-    windowdriver::press(&fresh, Qt::Key_S, Qt::ControlModifier);
+    windowdriver::press(&fresh, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_COMPARE(fresh.fileName(), again);
-    QCOMPARE(shown, 95);
+    QCOMPARE(shown, 10);
+    const QString png = fixture->filePath("plain.png");
+    QVERIFY(noisy_picture().save(png));
+    QVERIFY(fresh.openFile(png));
+    answer_save(fixture->filePath("fromPng.jpg"), &offer, [&]() { answer_quality(-1, true, &title, &shown); });
+    windowdriver::press(&fresh, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(fresh.fileName(), fixture->filePath("fromPng.jpg"));
+    QCOMPARE(shown, 10); // chosen last, for again.jpg
 }
 
 void TestSaveDialog::cancelledQualityWritesNothing()
@@ -249,6 +270,49 @@ void TestSaveDialog::cancelledQualityWritesNothing()
     QCOMPARE(window->fileName(), QString(""));
     QVERIFY(window->canvas()->isChanged());
     QCOMPARE(QSettings().value("quality/jpeg").toString(), QString()); // nothing remembered
+}
+
+void TestSaveDialog::saveWritesInPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("quality"); // the JPEG's, -1 for the others
+    QTest::newRow("png") << "plain.png" << -1;
+    QTest::newRow("bmp") << "plain.bmp" << -1;
+    QTest::newRow("jpeg at 37") << "photo.jpg" << 37;
+    QTest::newRow("jpeg at 96") << "photo.jpeg" << 96;
+}
+
+// Save writes a named picture back to its file at once, in its format and,
+// for a JPEG, at the quality it was opened with; nothing is asked.
+void TestSaveDialog::saveWritesInPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(int, quality);
+    const QString path = fixture->filePath(name);
+    QVERIFY(noisy_picture().save(path, nullptr, quality));
+    const QByteArray format = QImageReader(path).format();
+    QVERIFY(window->openFile(path));
+    windowdriver::press(window, Qt::Key_I, Qt::ControlModifier); // Morlert: a change to save
+    QVERIFY(window->canvas()->isChanged());
+
+    Seen unexpected;
+    windowdriver::watchForModal(&unexpected);
+    pressSave();
+    QVERIFY2(!unexpected.shown, qPrintable(unexpected.className));
+    QVERIFY(!window->canvas()->isChanged());
+    QCOMPARE(windowdriver::shownTitle(window), name);
+    QCOMPARE(QImageReader(path).format(), format);
+    QImage written(path);
+    QCOMPARE(written.size(), noisy_picture().size());
+    if (quality < 0) {
+        COMPARE_IMAGES(written.convertToFormat(QImage::Format_RGB32),
+                       window->canvas()->image().convertToFormat(QImage::Format_RGB32));
+    } else {
+        QCOMPARE(jpeg_quality(path), quality);
+        // Inverted: what was dark in the first file is light now.
+        const QImage first = noisy_picture();
+        QVERIFY(qAbs(qGray(written.pixel(5, 5)) - (255 - qGray(first.pixel(5, 5)))) < 80);
+    }
 }
 
 QTEST_MAIN(TestSaveDialog)

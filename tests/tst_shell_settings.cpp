@@ -276,7 +276,7 @@ void TestSettings::recentMenuOrderAndCap()
     // A saved file counts as well, and the list outlives the window.
     const QString saved = fixture->filePath("saved.png");
     windowdriver::answerFileDialog(saved);
-    windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
+    windowdriver::press(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(window->recentFiles().first(), saved);
     MainWindow fresh;
     QCOMPARE(fresh.recentFiles().first(), saved);

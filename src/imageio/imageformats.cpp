@@ -117,6 +117,12 @@ QString ImageFormats::saveFilterFor(const QString& path)
     return filters.value(0);
 }
 
+bool ImageFormats::canSave(const QString& path)
+{
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    return isOpenRaster(path) || (!suffix.isEmpty() && QImageWriter::supportedImageFormats().contains(suffix));
+}
+
 QString ImageFormats::qualityFormat(const QString& path)
 {
     const QString format = format_of(QFileInfo(path).suffix().toLower());

@@ -21,6 +21,9 @@ public:
     // The save filter that lists the suffix of `path`; the first filter when
     // none does.
     static QString saveFilterFor(const QString& path);
+    // Whether the suffix of `path` names a format that is written: one the
+    // toolkit writes on this system, or OpenRaster.
+    static bool canSave(const QString& path);
     // The name of the format written for `path` ("JPEG", "WebP") when it
     // takes a quality from 0 to 100; empty for the others.
     static QString qualityFormat(const QString& path);

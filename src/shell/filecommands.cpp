@@ -2,11 +2,12 @@
 
 #include "canvas.h"
 #include "imageformats.h"
+#include "jpegquality.h"
 #include "loadimage.h"
 #include "mainwindow.h"
 #include "openraster.h"
-#include "parameterdialog.h"
 #include "progressdialog.h"
+#include "qualitydialog.h"
 #include "recentfileskeeper.h"
 #include "saveimage.h"
 #include "windowsettings.h"
@@ -63,11 +64,13 @@ void FileCommands::open()
 {
     if (!maybeSave())
         return;
-    const QString path = QFileDialog::getOpenFileName(window, tr("Open Image"), settings.openFolder(),
+    const QString folder = settings.openFolder(window->fileName());
+    const QString path = QFileDialog::getOpenFileName(window, tr("Open Image"), folder,
                                                       ImageFormats::openFilters().join(QStringLiteral(";;")),
                                                       nullptr, fileDialogOptions());
     if (path.isEmpty())
         return;
+    // Remembered also when the file does not open: the next Open starts there.
     settings.setOpenedFile(path);
     openFile(path);
 }
@@ -102,19 +105,37 @@ bool FileCommands::openFile(const QString& path)
     recentFiles->add(path);
     if (!warnings.isEmpty())
         window->statusBar()->showMessage(warnings.join(QLatin1Char(' ')));
+    settings.setOpenedFile(path);
+    qualityPath = path;
+    qualityOfPath = ImageFormats::qualityFormat(path) == QLatin1String("JPEG") ? jpeg_quality(path) : -1;
     return true;
 }
 
 bool FileCommands::save()
 {
-    Canvas* canvas = window->canvas();
-    if (!canvas)
+    const QString path = window->fileName();
+    if (!window->canvas())
+        return false;
+    if (path.isEmpty() || !ImageFormats::canSave(path))
+        return saveAs();
+    if (!flattenForFormat(path))
+        return false;
+    const QString qualityFormat = ImageFormats::qualityFormat(path);
+    int quality = -1;
+    if (!qualityFormat.isEmpty())
+        quality = fileQuality() >= 0 ? fileQuality() : settings.quality(qualityFormat);
+    return write(path, quality);
+}
+
+bool FileCommands::saveAs()
+{
+    if (!window->canvas())
         return false;
     const QStringList filters = ImageFormats::saveFilters();
-    // A saved document offers its own folder and name; a new one the last
-    // folder saved to and its "Untitled", to which the chosen type adds the suffix.
+    // The document's own name in its folder; a new one "Untitled", to which
+    // the chosen type adds the suffix.
     const QString current = window->fileName();
-    const QString start = current.isEmpty() ? QDir(settings.saveFolder()).filePath(documentName()) : current;
+    const QString start = QDir(settings.saveFolder(current)).filePath(documentName());
     QString filter = ImageFormats::saveFilterFor(start);
     const QString typed = QFileDialog::getSaveFileName(window, tr("Save Image"), start,
                                                        filters.join(QStringLiteral(";;")), &filter,
@@ -135,8 +156,18 @@ bool FileCommands::save()
         return false;
     int quality = -1;
     const QString qualityFormat = ImageFormats::qualityFormat(path);
-    if (!qualityFormat.isEmpty() && !askQuality(qualityFormat, &quality))
-        return false;
+    if (!qualityFormat.isEmpty()) {
+        const bool ownFormat = ImageFormats::qualityFormat(current) == qualityFormat;
+        const int startQuality = ownFormat && fileQuality() >= 0 ? fileQuality() : settings.quality(qualityFormat);
+        if (!askQuality(qualityFormat, startQuality, &quality))
+            return false;
+    }
+    return write(path, quality);
+}
+
+bool FileCommands::write(const QString& path, int quality)
+{
+    Canvas* canvas = window->canvas();
     QString reason;
     const QImage& image = canvas->document()->image();
     ProgressDialog progress(tr("Saving..."), image.height(), window, saveProgressDelay);
@@ -154,6 +185,8 @@ bool FileCommands::save()
     canvas->document()->setChanged(false);
     settings.setSavedFile(path);
     recentFiles->add(path);
+    qualityPath = path;
+    qualityOfPath = quality;
     return true;
 }
 
@@ -176,15 +209,17 @@ bool FileCommands::flattenForFormat(const QString& path)
     return true;
 }
 
-bool FileCommands::askQuality(const QString& format, int* quality)
+int FileCommands::fileQuality() const
 {
-    const int start = settings.quality(format);
-    ParameterDialog dialog(tr("%1 Quality").arg(format),
-                           {FilterParameter::integer(QT_TRANSLATE_NOOP("Filter", "Quality"), "quality", 0, 100, start)}, {start},
-                           window);
+    return qualityPath == window->fileName() ? qualityOfPath : -1;
+}
+
+bool FileCommands::askQuality(const QString& format, int start, int* quality)
+{
+    QualityDialog dialog(format, start, window);
     if (!dialog.exec())
         return false;
-    *quality = dialog.settings().integer(0);
+    *quality = dialog.quality();
     settings.setQuality(format, *quality);
     return true;
 }

@@ -29,10 +29,18 @@ public:
     // Asks for a file, then opens it.
     void open();
     void openRecent(const QString& path);
-    // Asks for the name (starting with the document's own; JPEG and WebP
-    // also for the quality) and saves, showing the progress with Cancel
-    // when it takes a while; false when cancelled or failed.
+    // Writes a picture that has a file name back to it, in the format of its
+    // suffix and at its quality (see saveAs()), without a question; a picture
+    // without one, or with one of a format this system cannot write, is
+    // asked for as by saveAs(). The progress shows with Cancel when writing
+    // takes a while. False when cancelled or failed.
     bool save();
+    // Asks for the name (starting with the document's own, in its folder;
+    // see WindowSettings::saveFolder()) and, for JPEG and WebP, the quality:
+    // the file's own when it was opened from or saved to a JPEG or WebP file
+    // (a JPEG's read off its tables), else the last one chosen for the
+    // format. Then saves; false when cancelled or failed.
+    bool saveAs();
     void close();
     // Loads `path` and makes it the document, or warns and keeps the current
     // one. Does not ask about unsaved changes: callers do that first.
@@ -48,9 +56,14 @@ public:
     static QFileDialog::Options fileDialogOptions();
 
 private:
-    // Asks the quality for `format` ("JPEG") starting from the remembered
-    // one; false when the user cancels.
-    bool askQuality(const QString& format, int* quality);
+    // Asks the quality for `format` ("JPEG") starting from `start`, and
+    // remembers it for the format; false when the user cancels.
+    bool askQuality(const QString& format, int start, int* quality);
+    // Writes the document to `path` at `quality` (-1 for the format's
+    // default) and makes `path` its file; a failure is shown.
+    bool write(const QString& path, int quality);
+    // The quality the document's file has (see saveAs()), -1 when unknown.
+    int fileQuality() const;
     // Before a picture of several layers is saved to `path` in a format of
     // one layer: asks whether to flatten it, and does (one undo step). False
     // when the user cancels or the memory cannot be had.
@@ -59,4 +72,8 @@ private:
     MainWindow* window;
     WindowSettings& settings;
     RecentFilesKeeper* recentFiles;
+    // The file last opened or saved and the quality it was written with; -1
+    // when that is unknown (not a JPEG, or not written here).
+    QString qualityPath;
+    int qualityOfPath = -1;
 };

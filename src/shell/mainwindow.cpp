@@ -378,7 +378,8 @@ void MainWindow::initMenu()
     addMenuItem(file, tr("Open..."), "Ctrl+O", [this]() { fileCommands->open(); });
     file->addMenu(recentMenu);
     connect(recentFilesKeeper, &RecentFilesKeeper::openChosen, fileCommands, &FileCommands::openRecent);
-    documentActions << addMenuItem(file, tr("Save..."), "Ctrl+S", [this]() { fileCommands->save(); });
+    documentActions << addMenuItem(file, tr("Save"), "Ctrl+S", [this]() { fileCommands->save(); });
+    documentActions << addMenuItem(file, tr("Save As..."), "Ctrl+Shift+S", [this]() { fileCommands->saveAs(); });
     documentActions << addMenuItem(file, tr("Close"), "Ctrl+W", [this]() { fileCommands->close(); });
     file->addSeparator();
     // The application closes its windows first; closeEvent() asks about

@@ -7,7 +7,9 @@
 #include "settings.h"
 #include "texttool.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QStandardPaths>
 
 namespace {
@@ -17,7 +19,7 @@ const QString stateKey = QStringLiteral("window/state");
 const QString colorKey = QStringLiteral("drawing/color");
 const QString secondColorKey = QStringLiteral("drawing/second");
 const QString recentColorsKey = QStringLiteral("drawing/recent");
-const QString openFolderKey = QStringLiteral("folders/open");
+const QString lastFolderKey = QStringLiteral("folders/last");
 const QString saveFolderKey = QStringLiteral("folders/save");
 const QString brushSizeKey = QStringLiteral("brush/size");
 const QString brushOpacityKey = QStringLiteral("brush/opacity");
@@ -32,13 +34,24 @@ QString quality_key(const QString& format)
 
 const int defaultQuality = 90;
 
-// The folder a dialog starts in: the remembered one while it exists, else
-// the pictures folder.
-QString start_folder(const QString& remembered)
+// The first of `folders` that exists, else the pictures folder while it
+// exists, else the home folder. A dialog given a folder that does not exist
+// would show another one (the current directory) or type the missing
+// folder's name into its name box.
+QString start_folder(const QStringList& folders)
 {
-    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
-        return remembered;
-    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    for (const QString& folder : folders)
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return QFileInfo(folder).absoluteFilePath();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
+QString folder_of(const QString& path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
 }
 
 } // namespace
@@ -96,24 +109,27 @@ void WindowSettings::store()
                         static_cast<const MagicWandTool*>(window->toolNamed(QStringLiteral("wand")))->tolerance());
 }
 
-QString WindowSettings::openFolder() const
+QString WindowSettings::openFolder(const QString& documentPath) const
 {
-    return start_folder(Settings().string(openFolderKey));
+    return start_folder({folder_of(documentPath), Settings().string(lastFolderKey)});
 }
 
-QString WindowSettings::saveFolder() const
+QString WindowSettings::saveFolder(const QString& documentPath) const
 {
-    return start_folder(Settings().string(saveFolderKey));
+    const Settings settings;
+    return start_folder({folder_of(documentPath), settings.string(saveFolderKey), settings.string(lastFolderKey)});
 }
 
 void WindowSettings::setOpenedFile(const QString& path)
 {
-    Settings().setString(openFolderKey, QFileInfo(path).absolutePath());
+    Settings().setString(lastFolderKey, folder_of(path));
 }
 
 void WindowSettings::setSavedFile(const QString& path)
 {
-    Settings().setString(saveFolderKey, QFileInfo(path).absolutePath());
+    Settings settings;
+    settings.setString(saveFolderKey, folder_of(path));
+    settings.setString(lastFolderKey, folder_of(path));
 }
 
 int WindowSettings::quality(const QString& format) const

@@ -20,11 +20,15 @@ public:
     // When the window closes.
     void store();
 
-    // Where the open (save) dialog starts: the folder last opened from (saved
-    // to) while it exists, else the pictures folder.
-    QString openFolder() const;
-    QString saveFolder() const;
-    // `path` has just been opened (saved): the next dialog starts in its folder.
+    // Where the open dialog starts: the folder of `documentPath` (the open
+    // picture's file; empty for none), else the folder last opened from or
+    // saved to, else the pictures folder, else the home folder; each only
+    // while it exists.
+    QString openFolder(const QString& documentPath) const;
+    // Where the save dialog starts: the folder of `documentPath`, else the
+    // folder last saved to, else as openFolder().
+    QString saveFolder(const QString& documentPath) const;
+    // `path` has just been opened (saved): the next dialogs start in its folder.
     void setOpenedFile(const QString& path);
     void setSavedFile(const QString& path);
 
