@@ -561,14 +561,14 @@ void TestShellLayers::flatSaveAsksToFlatten()
     windowdriver::Seen seen;
     windowdriver::answerFileDialog(path, nullptr,
                                    [&]() { windowdriver::answerMessageBox(QMessageBox::Cancel, &seen); });
-    press(Qt::Key_S);
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(seen.text, QString("Flatten the layers? The file format keeps only one layer."));
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(document()->layerCount(), 2);
 
     seen = windowdriver::Seen();
     windowdriver::answerFileDialog(path, nullptr, [&]() { windowdriver::answerMessageBox("Flatten", &seen); });
-    press(Qt::Key_S);
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(seen.shown);
     QCOMPARE(document()->layerCount(), 1);
     QVERIFY(!document()->isChanged());
