@@ -602,7 +602,7 @@ void TestShellLayers::openRasterSaveAndOpenKeepTheStack()
     const QString path = fixture->filePath("layers.ora");
     windowdriver::Seen question;
     windowdriver::answerFileDialog(path, nullptr, [&]() { windowdriver::watchForModal(&question); });
-    press(Qt::Key_S);
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY2(!question.shown, qPrintable(question.text));
     QVERIFY(!document()->isChanged());
     QCOMPARE(document()->fileName(), path);
