@@ -45,6 +45,7 @@ private slots:
     void menuKeysAndGreying();
     void dockShowsAndChangesTheStack();
     void dockThumbnailFollowsEdits();
+    void canvasShowsEveryEditOfALayer();
     void dockSitsUnderTheColourDockAndIsRemembered();
     void propertiesShowLiveAndCancelRestores();
     void imageCommandsChangeEveryLayer_data();
@@ -284,6 +285,28 @@ void TestShellLayers::dockThumbnailFollowsEdits()
     edit.end();
     QVERIFY(QTest::qWaitFor([&]() { return centre() == 0xffff0000; }));
     QVERIFY(before != 0xffff0000);
+}
+
+void TestShellLayers::canvasShowsEveryEditOfALayer()
+{
+    // Repaints of the same picture come from the canvas's kept frame: a
+    // small edit of a layer must still reach the screen, frame after frame.
+    const QSize size(200, 150);
+    QVERIFY(openTwoLayers(filled(size, 0xffffffff), filled(size, 0)));
+    Canvas* canvas = window->canvas();
+    QImage frame(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    canvas->render(&frame);
+    canvas->render(&frame);
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::green)}) {
+        const QRect dab(90, 70, 3, 3);
+        DocumentEdit edit = document()->edit(dab);
+        QVERIFY(edit.paint(dab, [&](QPainter& painter) { painter.fillRect(dab, colour); }));
+        edit.end();
+        canvas->render(&frame);
+        canvas->render(&frame);
+        const QPoint shown = canvas->imageToWidget(QPoint(91, 71)).toPoint();
+        QCOMPARE(QColor(frame.pixel(shown)), colour);
+    }
 }
 
 void TestShellLayers::dockSitsUnderTheColourDockAndIsRemembered()

@@ -312,6 +312,9 @@ void Document::recompose(const QRect& rect)
         composite = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         composite_in_bands(stack, composite.rect(), &composite);
     } else {
+        // A write access, which gives the composite a new cache key: views
+        // that keep a frame of the picture tell it changed by that.
+        composite.bits();
         composite_in_bands(stack, rect & composite.rect(), &composite);
     }
 }
