@@ -42,6 +42,8 @@ private slots:
     void unchangedDocumentHasNoCopy();
     void copyTakenBeforeEditsDuringWrite();
     void heldButtonPutsCopyOff();
+    void copyWrittenUnderDialog_data();
+    void copyWrittenUnderDialog();
     void copyRemoved_data();
     void copyRemoved();
     void cancelledOpenKeepsCopy();
@@ -206,6 +208,43 @@ void TestAutoSave::heldButtonPutsCopyOff()
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     QVERIFY(written.wait(5000));
     COMPARE_IMAGES(copiedPicture(), canvas->image());
+}
+
+void TestAutoSave::copyWrittenUnderDialog_data()
+{
+    QTest::addColumn<bool>("closing");
+    QTest::addColumn<QByteArray>("dialogClass");
+    QTest::newRow("the Save dialog") << false << QByteArray("QFileDialog");
+    QTest::newRow("the question before closing") << true << QByteArray("QMessageBox");
+}
+
+// A dialog that stays up does not hold the copy back: it is written while
+// the dialog waits for its answer.
+void TestAutoSave::copyWrittenUnderDialog()
+{
+    QFETCH(bool, closing);
+    QFETCH(QByteArray, dialogClass);
+    window->autoSaver()->setInterval(200);
+    QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
+    int writtenBeforeDialog = -1;
+    bool writtenUnderDialog = false;
+    windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
+    windowdriver::answerNext(dialogClass.constData(), [&](QWidget* dialog) {
+        writtenBeforeDialog = int(written.count());
+        writtenUnderDialog = written.wait(5000) && QApplication::activeModalWidget() == dialog;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            box->button(QMessageBox::Cancel)->click();
+        else
+            static_cast<QDialog*>(dialog)->reject();
+    });
+    if (closing)
+        window->close();
+    else
+        windowdriver::press(window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(writtenBeforeDialog, 0);
+    QVERIFY(writtenUnderDialog);
+    QVERIFY(window->isVisible());
+    COMPARE_IMAGES(copiedPicture(), window->canvas()->image());
 }
 
 void TestAutoSave::copyRemoved_data()

@@ -7,12 +7,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QImageWriter>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QtConcurrent>
 
 namespace {
 
-// How soon a copy put off by a held button or a modal dialog is tried again.
+// How soon a copy put off by an edit under way is tried again.
 constexpr int postponeMs = 1000;
 
 // Uncompressed TIFF stores the premultiplied pixels as they are and writes a
@@ -29,10 +30,13 @@ QString picture_suffix()
 // An edit may be under way: a stroke while a button is held, a filter while
 // its progress dialog is up. A copy taken then would share the picture with
 // the worker just before the edit writes to it, and that write would copy
-// the whole picture on the GUI thread.
-bool user_is_busy()
+// the whole picture on the GUI thread. Other dialogs (the Save dialog, the
+// question before quitting) change nothing and may stay up for any time:
+// copies go on under them, from the timer their event loops run.
+bool edit_under_way()
 {
-    return QGuiApplication::mouseButtons() != Qt::NoButton || QApplication::activeModalWidget();
+    return QGuiApplication::mouseButtons() != Qt::NoButton
+        || qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
 }
 
 } // namespace
@@ -127,7 +131,7 @@ void AutoSaver::writeIfDue()
         pending = true;
         return;
     }
-    if (user_is_busy()) {
+    if (edit_under_way()) {
         timer->start(postponeMs);
         return;
     }

@@ -21,9 +21,10 @@ class QTimer;
 // every interval() while changes go on. The worker gets the picture as an
 // implicitly shared QImage, which costs the GUI thread nothing: the next edit
 // takes its undo snapshot by copying anyway, and no copy is started while a
-// mouse button is held or a modal dialog is up (a stroke or a filter would
-// otherwise detach the shared picture in the middle of its work). A copy
-// still being written is never started again; one due meanwhile follows it.
+// mouse button is held or a filter's progress dialog is up (a stroke or a
+// filter would otherwise detach the shared picture in the middle of its
+// work). Other dialogs do not hold copies back, however long they stay up. A
+// copy still being written is never started again; one due meanwhile follows it.
 //
 // The copy goes when the document stops differing from its file (saved, or
 // undone to it), when another document replaces it, and when the saver is
