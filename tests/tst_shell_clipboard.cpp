@@ -1,6 +1,8 @@
 #include "canvas.h"
 #include "canvasfixture.h"
+#include "corpus.h"
 #include "croptoselection.h"
+#include "loadimage.h"
 #include "handmadepictures.h"
 #include "mainwindow.h"
 #include "maskbits.h"
@@ -12,10 +14,13 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
+#include <QProcess>
 #include <QStatusBar>
 #include <QUrl>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <sys/stat.h>
@@ -46,6 +51,52 @@ QImage composed(const QImage& picture, const QImage& piece, const QPoint& at)
     QPainter painter(&expected);
     painter.drawImage(at, piece);
     return expected;
+}
+
+// What a clipboard owner offers, counting the times its data is asked for.
+class CountingMimeData : public QMimeData
+{
+public:
+    explicit CountingMimeData(const QStringList& offered) : offered(offered) {}
+    QStringList formats() const override { return offered; }
+    bool hasFormat(const QString& format) const override { return offered.contains(format); }
+    mutable int fetches = 0;
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override
+    {
+        ++fetches;
+        return QVariant();
+    }
+
+private:
+    QStringList offered;
+};
+
+// The argument that makes this program a start that pastes a large picture
+// before it has opened any file, and prints the size of what it pasted.
+const char pasteLargeOption[] = "--paste-large";
+
+int paste_large_at_start()
+{
+    MainWindow window;
+    window.show();
+    QImage picture(8000, 6000, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = 0xff000000u | quint32((x >> 5) << 16) | quint32(y >> 5);
+    }
+    auto* data = new QMimeData;
+    data->setData("image/png", png_bytes(picture));
+    picture = QImage();
+    QApplication::clipboard()->setMimeData(data);
+    if (!QMetaObject::invokeMethod(&window, "editPasteAsNewImage"))
+        return 2;
+    const QSize pasted = window.canvas() ? window.canvas()->image().size() : QSize();
+    std::printf("%d x %d: %s", pasted.width(), pasted.height(),
+                qPrintable(window.statusBar()->currentMessage()));
+    return 0;
 }
 
 } // namespace
@@ -81,6 +132,11 @@ private slots:
     void pasteLargerThanCanvas_data();
     void pasteLargerThanCanvas();
     void pasteThatFitsAsksNothing();
+    void enablingFetchesNoData_data();
+    void enablingFetchesNoData();
+    void cutOffBytesRefused_data();
+    void cutOffBytesRefused();
+    void largePictureBeforeAnyFileOpened();
 
 private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
@@ -460,7 +516,9 @@ void TestClipboard::foreignClipboard()
 }
 
 // No image, or no clipboard content at all: both paste commands are off, and
-// a paste that is tried anyway says so.
+// a paste that is tried anyway says so. A list of files turns them on (what
+// the files are shows only when they are pasted), and pasting one that names
+// no image says so too.
 void TestClipboard::clipboardWithoutImage()
 {
     Canvas* canvas = open(numbered_picture(50, 40));
@@ -470,18 +528,11 @@ void TestClipboard::clipboardWithoutImage()
     QVERIFY(!paste->isEnabled());
     QVERIFY(!pasteAsNew->isEnabled());
 
-    auto* data = new QMimeData;
-    data->setText("just words");
-    data->setUrls({QUrl::fromLocalFile(fixture->filePath("missing.png"))});
-    QApplication::clipboard()->setMimeData(data);
+    auto* text = new QMimeData;
+    text->setText("just words");
+    QApplication::clipboard()->setMimeData(text);
     QVERIFY(!paste->isEnabled());
-    // A pipe is never read: its reader would wait for a writer.
-    const QString pipe = fixture->filePath("pipe.png");
-    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-    auto* pipeData = new QMimeData;
-    pipeData->setUrls({QUrl::fromLocalFile(pipe)});
-    QApplication::clipboard()->setMimeData(pipeData);
-    QVERIFY(!paste->isEnabled());
+    QVERIFY(!pasteAsNew->isEnabled());
     for (const char* slot : {"editPaste", "editPasteAsNewImage"}) {
         window->setStatus(QString());
         QVERIFY(QMetaObject::invokeMethod(window, slot));
@@ -489,6 +540,24 @@ void TestClipboard::clipboardWithoutImage()
         QCOMPARE(window->canvas(), canvas);
         QVERIFY(!canvas->hasFloatingPiece());
     }
+
+    // A pipe is never read: its reader would wait for a writer.
+    const QString pipe = fixture->filePath("pipe.png");
+    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    for (const QString& path : {fixture->filePath("missing.png"), pipe}) {
+        auto* files = new QMimeData;
+        files->setUrls({QUrl::fromLocalFile(path)});
+        QApplication::clipboard()->setMimeData(files);
+        QVERIFY(paste->isEnabled());
+        for (const char* slot : {"editPaste", "editPasteAsNewImage"}) {
+            window->setStatus(QString());
+            QVERIFY(QMetaObject::invokeMethod(window, slot));
+            QCOMPARE(status(), QString("The clipboard holds no image"));
+            QCOMPARE(window->canvas(), canvas);
+            QVERIFY(!canvas->hasFloatingPiece());
+        }
+    }
+    QApplication::clipboard()->clear();
 
     select_rect(canvas, QRect(0, 0, 5, 5));
     press(Qt::Key_C);
@@ -602,5 +671,94 @@ void TestClipboard::pasteThatFitsAsksNothing()
     QVERIFY(canvas->hasFloatingPiece());
 }
 
-QTEST_MAIN(TestClipboard)
+void TestClipboard::enablingFetchesNoData_data()
+{
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("a list of files") << QStringList({"text/uri-list"}) << true;
+    QTest::newRow("PNG bytes") << QStringList({"image/png", "text/plain"}) << true;
+    QTest::newRow("an image") << QStringList({"application/x-qt-image"}) << true;
+    QTest::newRow("words") << QStringList({"text/plain", "text/html"}) << false;
+}
+
+// Whether the paste commands are on is read off the types the clipboard
+// offers: its owner is never asked for data, which it may take for ever to
+// give, at each change of the clipboard.
+void TestClipboard::enablingFetchesNoData()
+{
+    QFETCH(QStringList, offered);
+    QFETCH(bool, enabled);
+    QVERIFY(open(numbered_picture(20, 10)));
+    auto* data = new CountingMimeData(offered);
+    QApplication::clipboard()->setMimeData(data);
+    QCOMPARE(windowdriver::menuAction(window, "Paste")->isEnabled(), enabled);
+    QCOMPARE(windowdriver::menuAction(window, "Paste as New Image")->isEnabled(), enabled);
+    QCOMPARE(data->fetches, 0);
+}
+
+void TestClipboard::cutOffBytesRefused_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("whole");
+    const QImage picture = numbered_picture(120, 90).convertToFormat(QImage::Format_RGB32);
+    QTest::newRow("JPEG") << "image/jpeg" << corpus::encoded(picture, "jpg", 95);
+    QTest::newRow("BMP") << "image/bmp" << corpus::encoded(picture, "bmp");
+    QTest::newRow("GIF") << "image/gif"
+                         << corpus::gif_file(120, 90, {corpus::gif_image_data(corpus::gif_noise_indices(120, 90, 7))});
+}
+
+// Bytes cut off on the clipboard are refused as the same file is refused
+// when opened, with the same reason, by Paste and by Paste as New Image.
+void TestClipboard::cutOffBytesRefused()
+{
+    QFETCH(QString, type);
+    QFETCH(QByteArray, whole);
+    const QByteArray cut = whole.left(whole.size() * 6 / 10);
+    const QString path = fixture->filePath("cut off");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(cut), qint64(cut.size()));
+    file.close();
+    QImage opened;
+    QString openReason;
+    QVERIFY2(!load_image(path, &opened, &openReason), "the cut-off file opens");
+
+    Canvas* canvas = open(numbered_picture(50, 40));
+    QVERIFY(canvas);
+    for (const char* slot : {"editPaste", "editPasteAsNewImage"}) {
+        auto* data = new QMimeData;
+        data->setData(type, cut);
+        QApplication::clipboard()->setMimeData(data);
+        window->setStatus(QString());
+        QVERIFY(QMetaObject::invokeMethod(window, slot));
+        QVERIFY2(status().contains(openReason), qPrintable(status() + " / " + openReason));
+        QCOMPARE(window->canvas(), canvas);
+        QVERIFY(!canvas->hasFloatingPiece());
+    }
+}
+
+// A 48 MP picture as PNG bytes, pasted by a start that has opened no file:
+// the toolkit's own decoding limit (128 MB) is raised from the start.
+void TestClipboard::largePictureBeforeAnyFileOpened()
+{
+    QProcess start;
+    start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start.start(QCoreApplication::applicationFilePath(), {pasteLargeOption});
+    QVERIFY(start.waitForFinished(120000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 0);
+    const QString said = QString::fromUtf8(start.readAllStandardOutput());
+    QVERIFY2(said.startsWith("8000 x 6000:"), qPrintable(said));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], pasteLargeOption) == 0) {
+        QApplication app(argc, argv);
+        return paste_large_at_start();
+    }
+    QApplication app(argc, argv);
+    TestClipboard test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_shell_clipboard.moc"

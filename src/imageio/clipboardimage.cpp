@@ -1,5 +1,6 @@
 #include "clipboardimage.h"
 
+#include "decodeimage.h"
 #include "loadimage.h"
 
 #include <QBuffer>
@@ -19,12 +20,15 @@ QString tr_clipboard(const char* text)
     return QCoreApplication::translate("ClipboardImage", text);
 }
 
-// The image/... formats of `data` that Qt has a reader for.
-QStringList readable_formats(const QMimeData* data)
+const QString qtImageFormat = QStringLiteral("application/x-qt-image");
+const QString fileListFormat = QStringLiteral("text/uri-list");
+
+// The image/... types among `offered` that Qt has a reader for.
+QStringList readable_formats(const QStringList& offered)
 {
     const QList<QByteArray> known = QImageReader::supportedMimeTypes();
     QStringList formats;
-    for (const QString& format : data->formats())
+    for (const QString& format : offered)
         if (format.startsWith(QLatin1String("image/")) && known.contains(format.toLatin1()))
             formats << format;
     return formats;
@@ -55,31 +59,28 @@ QString too_large_reason(const QSize& size)
     return tr_clipboard("The clipboard's image is too large: %1 x %2 pixels").arg(size.width()).arg(size.height());
 }
 
-// Encoded bytes of one MIME type, their size checked from the header first.
-bool decode(const QByteArray& bytes, const QString& mimeType, QImage* image, QString* reason)
+// Encoded bytes, through the checks and the limits of opening a file: cut-off
+// and oversized pictures are refused as they are there.
+bool decode(const QByteArray& bytes, QImage* image, QString* reason)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, mimeType.mid(6).toLatin1());
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && too_large(size)) {
-        *reason = too_large_reason(size);
-        return false;
-    }
-    QImage decoded = reader.read();
-    if (decoded.isNull()) {
-        *reason = tr_clipboard("The clipboard's image cannot be read");
-        return false;
-    }
-    *image = decoded;
-    return true;
+    QString why;
+    if (decode_image(&buffer, image, &why))
+        return true;
+    *reason = tr_clipboard("Cannot paste the clipboard's image: %1").arg(why);
+    return false;
 }
 
-// Any picture of `data`, in whatever format it comes.
+// Any picture of `data`, in whatever format it comes. Encoded bytes come
+// first: an image that the toolkit decodes from them itself would pass a
+// cut-off picture off as whole.
 bool read_any(const QMimeData* data, QImage* image, QString* reason)
 {
+    const QStringList formats = readable_formats(data->formats());
+    if (!formats.isEmpty())
+        return decode(data->data(formats.first()), image, reason);
     if (data->hasImage()) {
         const QImage handed = qvariant_cast<QImage>(data->imageData());
         if (!handed.isNull()) {
@@ -87,9 +88,6 @@ bool read_any(const QMimeData* data, QImage* image, QString* reason)
             return true;
         }
     }
-    const QStringList formats = readable_formats(data);
-    if (!formats.isEmpty())
-        return decode(data->data(formats.first()), formats.first(), image, reason);
     const QString path = first_local_file(data);
     if (!path.isEmpty() && QImageReader(path).canRead()) {
         QString why;
@@ -116,14 +114,10 @@ QMimeData* ClipboardImage::mimeData(const QImage& image, const QUuid& document, 
     return data;
 }
 
-bool ClipboardImage::holdsImage(const QMimeData* data)
+bool ClipboardImage::offersImage(const QStringList& formats)
 {
-    if (!data)
-        return false;
-    if (data->hasImage() || !readable_formats(data).isEmpty())
-        return true;
-    const QString path = first_local_file(data);
-    return !path.isEmpty() && QImageReader(path).canRead();
+    return formats.contains(qtImageFormat) || formats.contains(fileListFormat)
+        || !readable_formats(formats).isEmpty();
 }
 
 bool ClipboardImage::read(const QMimeData* data, QImage* image, QString* reason)

@@ -8,11 +8,12 @@
 class QMimeData;
 
 // Pictures through the system clipboard. What the paste commands take, in
-// this order: an image as Qt hands it over (from this program or another
-// one), encoded image bytes of an image/... type Qt can read (image/png and
-// the like), or the first local file of a list of URLs when it is an image (a
-// file copied in a file manager). What Copy puts there: the image, and a note
-// of the document and the place it came from.
+// this order: encoded image bytes of an image/... type Qt can read (image/png
+// and the like), decoded with the checks and limits of opening a file; an
+// image as Qt hands it over (from this program or another one); or the first
+// local file of a list of URLs when it is an image (a file copied in a file
+// manager). What Copy puts there: the image, and a note of the document and
+// the place it came from.
 class ClipboardImage
 {
 public:
@@ -20,9 +21,11 @@ public:
     // corner at `topLeft` (image pixels). The caller hands it to the clipboard.
     static QMimeData* mimeData(const QImage& image, const QUuid& document, const QPoint& topLeft);
 
-    // Whether `data` (null allowed) holds a picture to paste, judged without
-    // decoding it: files by their header alone.
-    static bool holdsImage(const QMimeData* data);
+    // Whether a clipboard offering the MIME types `formats` may hold a
+    // picture to paste, judged from the types alone: asking the clipboard's
+    // owner for data can take as long as the owner likes. A list of files
+    // counts; what the files are shows only when it is pasted.
+    static bool offersImage(const QStringList& formats);
 
     // The picture `data` holds, in Format_ARGB32_Premultiplied. False, with a
     // status text for the user in `reason`, when there is none or it cannot

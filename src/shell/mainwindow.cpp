@@ -157,7 +157,10 @@ void MainWindow::updateSelectionActions()
 
 void MainWindow::updateClipboardActions()
 {
-    const bool available = ClipboardImage::holdsImage(QApplication::clipboard()->mimeData());
+    // From the offered types alone: this runs at every change of the
+    // clipboard, and fetching data could wait on a slow owner each time.
+    const QMimeData* offered = QApplication::clipboard()->mimeData();
+    const bool available = offered && ClipboardImage::offersImage(offered->formats());
     pasteAction->setEnabled(currentCanvas && available);
     pasteIntoNewLayerAction->setEnabled(currentCanvas && available);
     pasteAsNewImageAction->setEnabled(available);
@@ -413,7 +416,7 @@ void MainWindow::initMenu()
     pasteAction->setStatusTip(
         tr("Lay the clipboard's image over the picture; drag it with the Move tool, Enter fixes it, Escape drops it"));
     pasteIntoNewLayerAction = addMenuItem(edit, tr("Paste into New Layer"), "Ctrl+Alt+V", [this]() {
-        if (!currentCanvas || !ClipboardImage::holdsImage(QApplication::clipboard()->mimeData()))
+        if (!currentCanvas || !pasteIntoNewLayerAction->isEnabled())
             return;
         layerCommands.addLayer();
         clipboardCommands->paste();
