@@ -723,7 +723,8 @@ void TestClipboard::cutOffBytesRefused()
     QString openReason;
     QVERIFY2(!load_image(path, &opened, &openReason), "the cut-off file opens");
 
-    Canvas* canvas = open(numbered_picture(50, 40));
+    // Larger than the pasted picture, which then needs no question.
+    Canvas* canvas = open(numbered_picture(200, 150));
     QVERIFY(canvas);
     for (const char* slot : {"editPaste", "editPasteAsNewImage"}) {
         auto* data = new QMimeData;
