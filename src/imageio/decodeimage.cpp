@@ -5,6 +5,7 @@
 #include "loadimage.h"
 #include "memorypool.h"
 #include "omittedrangedevice.h"
+#include "raisedecodinglimit.h"
 #include "runinbands.h"
 #include "writablerows.h"
 
@@ -15,9 +16,6 @@
 
 namespace {
 
-// Qt's own guard on decoding, in megabytes: the largest image accepted above,
-// decoded at up to 8 bytes per pixel (16-bit-per-channel formats).
-constexpr int decodeLimitMegabytes = int((maxImagePixels * 8) >> 20);
 // Normal progressive JPEGs have about ten scans, and Qt decodes the whole
 // picture once per scan: thousands of them (a known way to stall decoders)
 // would take minutes on a large picture.
@@ -134,10 +132,7 @@ bool decode_image(QIODevice* device, QImage* image, QString* reason, bool* outOf
 {
     if (outOfMemory)
         *outOfMemory = false;
-    // Written only when it differs: images may be decoded on several threads
-    // at a time.
-    if (QImageReader::allocationLimit() != decodeLimitMegabytes)
-        QImageReader::setAllocationLimit(decodeLimitMegabytes);
+    raise_decoding_limit();
     QImageReader reader(device);
     reader.setAutoTransform(true);
     if (!reader.canRead()) {

@@ -2,6 +2,7 @@
 #include "commandline.h"
 #include "mainwindow.h"
 #include "openstartupfile.h"
+#include "raisedecodinglimit.h"
 #include "recoverunsavedwork.h"
 #include "setapplicationidentity.h"
 #include "splashdots.h"
@@ -59,6 +60,9 @@ int main(int argc, char** argv)
     // The toolkit takes its own options (-style, -platform, ...) out of the
     // arguments here.
     QApplication app(argc, argv);
+    // Before any image is decoded, the toolkit's own decoding of a clipboard's
+    // image included.
+    raise_decoding_limit();
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pintamo.Pintamo"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.pintamo.Pintamo"),
                                                  QIcon(QStringLiteral(":/data/icon.png"))));
