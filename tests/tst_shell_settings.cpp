@@ -13,6 +13,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QtTest>
 
@@ -36,6 +37,18 @@ QImage small_picture()
     return image;
 }
 
+// The bytes QWidget::saveGeometry() writes (its third layout) for a window
+// on the primary screen whose frame and normal geometry are `geometry`.
+QByteArray geometry_bytes(const QRect& geometry)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_0);
+    stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << geometry << geometry << qint32(0) << quint8(0)
+           << quint8(0) << qint32(QGuiApplication::primaryScreen()->geometry().width()) << geometry;
+    return bytes;
+}
+
 } // namespace
 
 // What the program remembers between runs: written when a window closes (the
@@ -53,6 +66,8 @@ private slots:
     void damagedFileIgnored();
     void valuesAtTheEndsOfTheirRangeKept_data();
     void valuesAtTheEndsOfTheirRangeKept();
+    void hugeGeometryFitsScreen_data();
+    void hugeGeometryFitsScreen();
     void recentListRules();
     void recentMenuOrderAndCap();
     void missingRecentFileDropped();
@@ -215,6 +230,36 @@ void TestSettings::valuesAtTheEndsOfTheirRangeKept()
     QCOMPARE(static_cast<TextTool*>(window.toolNamed("text"))->opacity(), opacity);
     QCOMPARE(static_cast<MagicWandTool*>(window.toolNamed("wand"))->tolerance(), tolerance);
     QCOMPARE(WindowSettings(&window).quality("JPEG"), quality);
+}
+
+void TestSettings::hugeGeometryFitsScreen_data()
+{
+    QTest::addColumn<QRect>("remembered");
+    QTest::newRow("two billion pixels square") << QRect(0, 0, 2000000000, 2000000000);
+    QTest::newRow("far off the screen") << QRect(-1500000000, 1500000000, 400, 300);
+    QTest::newRow("larger than the screen") << QRect(100, 100, 5000, 4000);
+}
+
+// A remembered geometry that the screen cannot hold gives a window inside
+// the screen's available area.
+void TestSettings::hugeGeometryFitsScreen()
+{
+    QFETCH(QRect, remembered);
+    fixture.reset();
+    {
+        // Checked first: the bytes are what a window restores.
+        QWidget probe;
+        QVERIFY(probe.restoreGeometry(geometry_bytes(QRect(20, 30, 300, 200))));
+        QCOMPARE(probe.geometry(), QRect(20, 30, 300, 200));
+    }
+    QSettings().setValue("window/geometry", geometry_bytes(remembered));
+    QSettings().sync();
+
+    MainWindow window;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(available.contains(window.geometry()),
+             qPrintable(QString("%1,%2 %3 x %4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+    QVERIFY(window.width() > 0 && window.height() > 0);
 }
 
 void TestSettings::recentListRules()

@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringList>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace {
 
@@ -54,6 +56,27 @@ QString folder_of(const QString& path)
     return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
 }
 
+// Keeps `window` inside the available area of the screen its centre is on
+// (else the primary screen): a remembered geometry from a larger display, or
+// a damaged or hostile one, would otherwise make a window whose backing
+// store takes gigabytes.
+void fit_on_screen(QWidget* window)
+{
+    const QRect wanted = window->geometry();
+    const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (available.contains(wanted))
+        return;
+    const QSize size = wanted.size().boundedTo(available.size());
+    const QPoint topLeft(qBound(available.left(), wanted.left(), available.right() + 1 - size.width()),
+                         qBound(available.top(), wanted.top(), available.bottom() + 1 - size.height()));
+    window->setGeometry(QRect(topLeft, size));
+}
+
 } // namespace
 
 WindowSettings::WindowSettings(MainWindow* window)
@@ -65,6 +88,7 @@ void WindowSettings::restore() const
 {
     const Settings settings;
     window->restoreGeometry(settings.bytes(geometryKey));
+    fit_on_screen(window);
     window->restoreState(settings.bytes(stateKey));
     ColorPanel* colors = window->colorPanel();
     QList<QColor> recent;

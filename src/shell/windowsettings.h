@@ -15,7 +15,9 @@ public:
     // Not owning: the window holds this by value.
     explicit WindowSettings(MainWindow* window);
 
-    // Once, when the window's tool bar and colour dock are built.
+    // Once, when the window's tool bar and colour dock are built. A geometry
+    // that does not fit the screen the window is on is cut to its available
+    // area.
     void restore() const;
     // When the window closes.
     void store();
