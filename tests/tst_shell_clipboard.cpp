@@ -528,27 +528,18 @@ void TestClipboard::clipboardWithoutImage()
     QVERIFY(!paste->isEnabled());
     QVERIFY(!pasteAsNew->isEnabled());
 
-    auto* text = new QMimeData;
-    text->setText("just words");
-    QApplication::clipboard()->setMimeData(text);
-    QVERIFY(!paste->isEnabled());
-    QVERIFY(!pasteAsNew->isEnabled());
-    for (const char* slot : {"editPaste", "editPasteAsNewImage"}) {
-        window->setStatus(QString());
-        QVERIFY(QMetaObject::invokeMethod(window, slot));
-        QCOMPARE(status(), QString("The clipboard holds no image"));
-        QCOMPARE(window->canvas(), canvas);
-        QVERIFY(!canvas->hasFloatingPiece());
-    }
-
     // A pipe is never read: its reader would wait for a writer.
     const QString pipe = fixture->filePath("pipe.png");
     QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-    for (const QString& path : {fixture->filePath("missing.png"), pipe}) {
-        auto* files = new QMimeData;
-        files->setUrls({QUrl::fromLocalFile(path)});
-        QApplication::clipboard()->setMimeData(files);
-        QVERIFY(paste->isEnabled());
+    for (const QString& path : {QString(), fixture->filePath("missing.png"), pipe}) {
+        auto* data = new QMimeData;
+        if (path.isEmpty())
+            data->setText("just words");
+        else
+            data->setUrls({QUrl::fromLocalFile(path)});
+        QApplication::clipboard()->setMimeData(data);
+        QCOMPARE(paste->isEnabled(), !path.isEmpty());
+        QCOMPARE(pasteAsNew->isEnabled(), !path.isEmpty());
         for (const char* slot : {"editPaste", "editPasteAsNewImage"}) {
             window->setStatus(QString());
             QVERIFY(QMetaObject::invokeMethod(window, slot));
