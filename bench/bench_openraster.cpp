@@ -2,16 +2,20 @@
 #include "pictures.h"
 #include "saveimage.h"
 #include "sizes.h"
+#include "threadcount.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 // Saving and opening an OpenRaster file of the ten layers of
 // pictures::painted_layers(), and what its save is measured against: the
-// same ten layers saved one after the other as plain PNG files. The files go
-// to a temporary folder; their sizes are counters (MB).
+// same ten layers saved one after the other as plain PNG files, each on all
+// threads and each on one. The files go to a temporary folder; their sizes
+// are counters (MB).
 
 namespace {
 
@@ -22,9 +26,13 @@ qint64 file_size(const QString& path)
 
 } // namespace
 
+// threads:0 saves each file on all threads, threads:1 each on one thread.
 static void BM_OpenRaster_TenPngSaves(benchmark::State& state)
 {
-    const QList<Layer> layers = pictures::painted_layers(int(state.range(0)), int(state.range(1)));
+    const QList<Layer> layers = pictures::painted_layers(int(state.range(1)), int(state.range(2)));
+    std::optional<ThreadCountCap> cap;
+    if (state.range(0) > 0)
+        cap.emplace(int(state.range(0)));
     QTemporaryDir dir;
     qint64 bytes = 0;
     for (auto _ : state) {
@@ -40,7 +48,8 @@ static void BM_OpenRaster_TenPngSaves(benchmark::State& state)
     state.counters["MB"] = bytes / 1e6;
 }
 BENCHMARK(BM_OpenRaster_TenPngSaves)
-    ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}); })
+    ->ArgNames({"threads", "", ""})
+    ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}, {{0}, {1}}); })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -441,6 +441,13 @@ void TestOpenRaster::hostileFilesAreRefused_data()
     // 64 MB of zeros deflate to 64 kB; a 10 x 10 layer needs a few bytes.
     QTest::newRow("zip bomb") << ora(10, 10, oneLayer, {{QStringLiteral("data/a.png"), QByteArray(64 << 20, '\0')}})
                               << "part \"data/a.png\" is far larger than the picture can be";
+    // Within what a PNG of the picture's size may take, far beyond what the
+    // 2 x 2 PNG that starts it can.
+    QTest::newRow("zip bomb behind a small PNG")
+        << ora(4000, 4000, oneLayer,
+               {{QStringLiteral("data/a.png"),
+                 handmadeora::png(random_premultiplied(2, 2, 1)) + QByteArray(64 << 20, '\0')}})
+        << "part \"data/a.png\" is far larger than the picture can be";
     QTest::newRow("zip bomb that understates its size") << FileMaker([=](const QString& path) {
         if (!handmadeora::write_ora(path, 10, 10, oneLayer, {{QStringLiteral("data/a.png"), QByteArray(64 << 20, '\0')}}))
             return false;

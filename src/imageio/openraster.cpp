@@ -5,21 +5,24 @@
 #include "decodeimage.h"
 #include "loadimage.h"
 #include "runinbands.h"
+#include "writepng.h"
 #include "writewholefile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QtEndian>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -248,6 +251,16 @@ public:
     // `limit`: inflating stops there, whatever the archive claims.
     bool read(const QString& name, qint64 limit, QByteArray* bytes, QString* reason)
     {
+        return read(name, [limit](const QByteArray&, QString*) { return limit; }, bytes, reason);
+    }
+
+    // As read() with a limit, the limit given by `limitOf` from the entry's
+    // first headSize bytes (fewer when the entry is shorter); when it gives a
+    // negative limit, the entry is refused with the reason it puts in `reason`.
+    static constexpr qint64 headSize = 64;
+    using EntryLimit = std::function<qint64(const QByteArray& head, QString* reason)>;
+    bool read(const QString& name, const EntryLimit& limitOf, QByteArray* bytes, QString* reason)
+    {
         const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
         if (index < 0) {
             *reason = tr_ora("the file is damaged: its part \"%1\" is missing").arg(name);
@@ -259,16 +272,24 @@ public:
             *reason = tr_ora("the file is damaged: its part \"%1\" cannot be read").arg(name);
             return false;
         }
-        if (stat.size > zip_uint64_t(limit))
-            return tooLarge(name, reason);
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
         if (!file) {
             *reason = tr_ora("the file is damaged: its part \"%1\" cannot be read (%2)")
                           .arg(name, QString::fromLocal8Bit(zip_strerror(archive)));
             return false;
         }
+        QByteArray head(qsizetype(std::min<zip_uint64_t>(stat.size, headSize)), Qt::Uninitialized);
+        bool ok = fill(file, head.data(), head.size());
+        const qint64 limit = ok ? limitOf(head, reason) : 0;
+        if (limit < 0) {
+            zip_fclose(file);
+            return false;
+        }
+        if (ok && stat.size > zip_uint64_t(limit)) {
+            zip_fclose(file);
+            return tooLarge(name, reason);
+        }
         QByteArray data;
-        bool ok = true;
         try {
             data.resize(qsizetype(stat.size));
         } catch (const std::bad_alloc&) {
@@ -276,12 +297,8 @@ public:
             *reason = no_memory();
             return false;
         }
-        qint64 done = 0;
-        while (ok && done < data.size()) {
-            const zip_int64_t got = zip_fread(file, data.data() + done, zip_uint64_t(data.size() - done));
-            ok = got > 0;
-            done += std::max<zip_int64_t>(got, 0);
-        }
+        std::memcpy(data.data(), head.constData(), size_t(head.size()));
+        ok = ok && fill(file, data.data() + head.size(), data.size() - head.size());
         // The archive's directory may understate what the entry inflates to.
         char beyond = 0;
         const bool more = ok && zip_fread(file, &beyond, 1) > 0;
@@ -297,6 +314,18 @@ public:
     }
 
 private:
+    // Reads exactly `size` bytes of `file` into `data`.
+    static bool fill(zip_file_t* file, char* data, qint64 size)
+    {
+        for (qint64 done = 0; done < size;) {
+            const zip_int64_t got = zip_fread(file, data + done, zip_uint64_t(size - done));
+            if (got <= 0)
+                return false;
+            done += got;
+        }
+        return true;
+    }
+
     static bool tooLarge(const QString& name, QString* reason)
     {
         *reason = tr_ora("the file is damaged: its part \"%1\" is far larger than the picture can be").arg(name);
@@ -315,6 +344,14 @@ QImage transparent_image(const QSize& size)
     return image;
 }
 
+QString larger_than_picture(const QString& source, const QSize& imageSize)
+{
+    return tr_ora("the layer \"%1\" is larger than the picture: %2 x %3 pixels")
+        .arg(source)
+        .arg(imageSize.width())
+        .arg(imageSize.height());
+}
+
 // Builds the layers of a parsed stack. The layers' images are read from the
 // archive one after the other (libzip reads an archive on one thread), then
 // decoded and placed on the picture on thread_count() threads, then the
@@ -322,13 +359,7 @@ QImage transparent_image(const QSize& size)
 class LayerBuilder
 {
 public:
-    LayerBuilder(ArchiveReader* archive, const QSize& size) : archive(archive), size(size)
-    {
-        // A PNG of the picture's size holds at most 8 bytes a pixel and one
-        // filter byte a row, stored; the rest allows for the chunks' framing,
-        // stored deflate blocks and ancillary chunks.
-        imageLimit = qint64(size.width()) * size.height() * 8 * 9 / 8 + size.height() + (qint64(4) << 20);
-    }
+    LayerBuilder(ArchiveReader* archive, const QSize& size) : archive(archive), size(size) {}
 
     // `items` (top first) into `layers` (bottom first).
     bool build(const QList<StackItem>& items, QList<Layer>* layers, QString* reason)
@@ -362,21 +393,40 @@ private:
                 continue;
             }
             Source source {item->source, offset, QByteArray(), QImage(), QString()};
-            if (!archive->read(item->source, imageLimit, &source.bytes, reason))
+            const auto limitOf = [&](const QByteArray& head, QString* why) { return imageLimit(item->source, head, why); };
+            if (!archive->read(item->source, limitOf, &source.bytes, reason))
                 return false;
             QBuffer header(&source.bytes);
             header.open(QIODevice::ReadOnly);
             const QSize imageSize = QImageReader(&header).size();
             if (imageSize.width() > size.width() || imageSize.height() > size.height()) {
-                *reason = tr_ora("the layer \"%1\" is larger than the picture: %2 x %3 pixels")
-                              .arg(item->source)
-                              .arg(imageSize.width())
-                              .arg(imageSize.height());
+                *reason = larger_than_picture(item->source, imageSize);
                 return false;
             }
             sources.append(std::move(source));
         }
         return true;
+    }
+
+    // The most bytes the layer image `source` may take: what a PNG of its
+    // size, as its header gives it, or else of the picture's size, can hold at
+    // most (8 bytes a pixel and a filter byte a row, stored), with room for
+    // the chunks' framing, stored deflate blocks and ancillary chunks. A PNG
+    // larger than the picture is refused before it is inflated.
+    qint64 imageLimit(const QString& source, const QByteArray& head, QString* reason) const
+    {
+        QSize imageSize = size;
+        if (head.startsWith("\x89PNG\r\n\x1a\n") && head.size() >= 24 && head.mid(12, 4) == "IHDR") {
+            const auto be32 = [&head](int at) { return qFromBigEndian<quint32>(head.constData() + at); };
+            if (be32(16) > quint32(size.width()) || be32(20) > quint32(size.height())) {
+                *reason = larger_than_picture(source, QSize(int(std::min<quint32>(be32(16), INT_MAX)),
+                                                              int(std::min<quint32>(be32(20), INT_MAX))));
+                return -1;
+            }
+            imageSize = QSize(int(be32(16)), int(be32(20)));
+        }
+        const qint64 rows = imageSize.height();
+        return rows * (1 + qint64(imageSize.width()) * 8) * 9 / 8 + (qint64(4) << 20);
     }
 
     bool decodeSources(QString* reason)
@@ -462,7 +512,6 @@ private:
 
     ArchiveReader* archive;
     QSize size;
-    qint64 imageLimit = 0;
     QList<Source> sources;
     qsizetype next = 0;
 };
@@ -525,8 +574,7 @@ QByteArray encode_png(const QImage& image)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
+    if (write_png(image, &buffer, png_compression_level(-1), ProgressCallback()) != PngWrite::Written)
         return QByteArray();
     return bytes;
 }
@@ -651,7 +699,8 @@ bool save_open_raster(const QList<Layer>& layers, const QString& path, QString* 
     composite_in_bands(layers, merged.rect(), &merged);
 
     // Each PNG is encoded on a thread of its own, the composite's first (it
-    // is the largest); the thumbnail is scaled on its thread.
+    // is the largest); the thumbnail is scaled on its thread. write_png()
+    // bands each one in turn onto the threads that the others leave free.
     QList<std::function<QByteArray()>> jobs;
     jobs << [&merged] { return encode_png(merged); } << [&merged] {
         return encode_png(merged.width() > thumbnailSize || merged.height() > thumbnailSize
