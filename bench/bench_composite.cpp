@@ -7,6 +7,9 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -83,5 +86,59 @@ static void BM_Composite_TenLayers(benchmark::State& state)
 }
 BENCHMARK(BM_Composite_TenLayers)
     ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}, {{0}, {1}, {2}}); })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// libvips compositing the painted mix through its command line, in the same
+// run: each layer's opacity baked into its alpha (vips has no layer
+// opacity), Hue (which vips lacks) as Normal, from and to vips's own
+// uncompressed files in a temporary folder. The time includes starting the
+// process, mapping the ten files and writing the result.
+static void BM_Composite_TenLayersVips(benchmark::State& state)
+{
+    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
+    if (vips.isEmpty()) {
+        state.SkipWithError("vips is not installed");
+        return;
+    }
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    QList<Layer> layers = pictures::painted_layers(width, height);
+    QTemporaryDir dir;
+    QStringList inputs;
+    QStringList modes;
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const Layer& layer = layers.at(i);
+        QImage straight(width, height, QImage::Format_ARGB32_Premultiplied);
+        straight.fill(0);
+        composite_in_bands({layer}, straight.rect(), &straight);
+        const QString png = dir.filePath(QStringLiteral("layer%1.png").arg(i));
+        const QString v = dir.filePath(QStringLiteral("layer%1.v").arg(i));
+        straight.convertToFormat(QImage::Format_ARGB32).save(png);
+        QProcess::execute(vips, {QStringLiteral("copy"), png, v});
+        inputs << v;
+        if (i == 0)
+            continue;
+        // VipsBlendMode: over 2, multiply 14, screen 15, overlay 16, colour-dodge 19, difference 23, soft-light 22.
+        switch (layer.blendMode) {
+        case BlendMode::Multiply: modes << QStringLiteral("14"); break;
+        case BlendMode::Screen: modes << QStringLiteral("15"); break;
+        case BlendMode::Overlay: modes << QStringLiteral("16"); break;
+        case BlendMode::ColorDodge: modes << QStringLiteral("19"); break;
+        case BlendMode::SoftLight: modes << QStringLiteral("22"); break;
+        case BlendMode::Difference: modes << QStringLiteral("23"); break;
+        default: modes << QStringLiteral("2"); break;
+        }
+    }
+    const QString out = dir.filePath(QStringLiteral("out.v"));
+    const QStringList arguments = {QStringLiteral("composite"), inputs.join(QLatin1Char(' ')), out,
+                                   modes.join(QLatin1Char(' '))};
+    for (auto _ : state) {
+        if (QProcess::execute(vips, arguments) != 0)
+            state.SkipWithError("vips failed");
+    }
+}
+BENCHMARK(BM_Composite_TenLayersVips)
+    ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}); })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

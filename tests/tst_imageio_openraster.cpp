@@ -314,18 +314,23 @@ void TestOpenRaster::unknownCompositeOpReadsAsNormalWithAWarning()
 {
     const QImage image = random_premultiplied(4, 4, 7);
     const QString body = layer_element(QStringLiteral("data/a.png"), QStringLiteral("composite-op=\"krita:dissolve\""))
-        + layer_element(QStringLiteral("data/a.png"), QStringLiteral("composite-op=\"svg:color-burn\""));
+        + QStringLiteral("<text x=\"3\">words</text>\n")
+        + layer_element(QStringLiteral("data/a.png"), QStringLiteral("composite-op=\"svg:color-burn\""))
+        + layer_element(QStringLiteral("data/a.png"), QStringLiteral("composite-op=\"krita:dissolve\""));
     QVERIFY(handmadeora::write_ora(path("unknown.ora"), 4, 4, body,
                                    {{QStringLiteral("data/a.png"), handmadeora::png(image)}}));
     QStringList warnings {QStringLiteral("earlier warning")};
     const QList<Layer> layers = open(path("unknown.ora"), &warnings);
-    QCOMPARE(layers.size(), 2);
-    QCOMPARE(layers.at(0).blendMode, BlendMode::ColorBurn);
-    QCOMPARE(layers.at(1).blendMode, BlendMode::Normal);
-    QCOMPARE(warnings.size(), 2);
-    QCOMPARE(warnings.first(), QStringLiteral("earlier warning"));
-    QVERIFY2(warnings.last().contains(QLatin1String("krita:dissolve")) && warnings.last().contains(QLatin1String("Normal")),
-             qPrintable(warnings.last()));
+    QCOMPARE(layers.size(), 3);
+    QCOMPARE(layers.at(0).blendMode, BlendMode::Normal);
+    QCOMPARE(layers.at(1).blendMode, BlendMode::ColorBurn);
+    QCOMPARE(layers.at(2).blendMode, BlendMode::Normal);
+    // One warning for each kind, after those already there.
+    QCOMPARE(warnings.size(), 3);
+    QCOMPARE(warnings.at(0), QStringLiteral("earlier warning"));
+    QVERIFY2(warnings.at(1).contains(QLatin1String("\"krita:dissolve\"")) && warnings.at(1).contains(QLatin1String("Normal")),
+             qPrintable(warnings.at(1)));
+    QVERIFY2(warnings.at(2).contains(QLatin1String("left out")), qPrintable(warnings.at(2)));
 }
 
 void TestOpenRaster::sixteenBitLayersAndOddSizesAreRead_data()

@@ -173,7 +173,7 @@ private:
         while (reader.readNextStartElement()) {
             const bool isStack = reader.name() == QLatin1String("stack");
             if (!isStack && reader.name() != QLatin1String("layer")) {
-                addWarning(tr_ora("Parts of the picture that are neither layers nor stacks were left out"));
+                addWarning(tr_ora("Parts other than layers and stacks were left out"));
                 reader.skipCurrentElement();
                 continue;
             }
@@ -213,7 +213,7 @@ private:
         item.visible = attributes.value(QLatin1String("visibility")) != QLatin1String("hidden");
         const QString compositeOp = attributes.value(QLatin1String("composite-op")).toString();
         if (!compositeOp.isEmpty() && !blend_mode_from_composite_op(compositeOp, &item.blendMode))
-            addWarning(tr_ora("The blend mode \"%1\" is unknown here and was read as Normal").arg(compositeOp));
+            addWarning(tr_ora("Unknown blend mode \"%1\" read as Normal").arg(compositeOp));
         return item;
     }
 
