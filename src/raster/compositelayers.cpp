@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -13,81 +14,131 @@
 #include <xmmintrin.h>
 #endif
 
-// The blend modes work on four pixels at once, one in each lane of a vector
-// of floats (the compiler's vector extension: SSE on x86-64, NEON on ARM).
-// Float precision is far more than the 8-bit result needs: the rounding of
-// the stored result is the only error that shows.
+// The blend modes work on several pixels at once, one in each lane of a
+// vector of floats (the compiler's vector extension): four lanes (SSE on
+// x86-64, NEON on ARM), or eight in code compiled for AVX2 and chosen where
+// the processor has it. Every lane does the same correctly rounded float
+// operations in either, so both give the same pixels. Float precision is
+// far more than the 8-bit result needs: the rounding of the stored result is
+// the only error that shows.
+
+// The lane helpers are always inlined, so they take the instructions of the
+// function they are inlined into; vectors passed between functions of
+// different instruction sets never cross a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#define LANES_INLINE [[gnu::always_inline]] inline
 
 namespace {
 
-using Floats = float __attribute__((vector_size(16)));
-using Ints = qint32 __attribute__((vector_size(16)));
-using Words = quint32 __attribute__((vector_size(16)));
+template<int Lanes>
+struct Vectors;
 
-inline Floats splat(float v)
+template<>
+struct Vectors<4>
 {
-    return Floats {v, v, v, v};
+    using Floats = float __attribute__((vector_size(16)));
+    using Ints = qint32 __attribute__((vector_size(16)));
+    using Words = quint32 __attribute__((vector_size(16)));
+};
+
+template<>
+struct Vectors<8>
+{
+    using Floats = float __attribute__((vector_size(32)));
+    using Ints = qint32 __attribute__((vector_size(32)));
+    using Words = quint32 __attribute__((vector_size(32)));
+};
+
+template<typename F>
+constexpr int lanes = int(sizeof(F) / sizeof(float));
+template<typename F>
+using Ints = typename Vectors<lanes<F>>::Ints;
+template<typename F>
+using Words = typename Vectors<lanes<F>>::Words;
+
+template<typename F>
+LANES_INLINE F splat(float v)
+{
+    return F() + v;
 }
 
-inline Floats min(Floats a, Floats b)
+template<typename F>
+LANES_INLINE F min(F a, F b)
 {
     return a < b ? a : b;
 }
 
-inline Floats max(Floats a, Floats b)
+template<typename F>
+LANES_INLINE F max(F a, F b)
 {
     return a > b ? a : b;
 }
 
-inline Floats clamp01(Floats v)
+template<typename F>
+LANES_INLINE F clamp01(F v)
 {
-    return min(max(v, splat(0)), splat(1));
+    return min(max(v, splat<F>(0)), splat<F>(1));
 }
 
-inline Floats square_root(Floats v)
+template<typename F>
+LANES_INLINE F square_root(F v)
 {
+    F root;
+    for (int i = 0; i < lanes<F>; i += 4) {
+        typename Vectors<4>::Floats part;
+        std::memcpy(&part, reinterpret_cast<const float*>(&v) + i, sizeof part);
 #ifdef __SSE__
-    return _mm_sqrt_ps(v);
+        part = _mm_sqrt_ps(part);
 #else
-    return Floats {std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+        for (int j = 0; j < 4; ++j)
+            part[j] = std::sqrt(part[j]);
 #endif
+        std::memcpy(reinterpret_cast<float*>(&root) + i, &part, sizeof part);
+    }
+    return root;
 }
 
-// One channel of four stored pixels, 0 to 255.
-inline Floats channel(Ints pixels, int shift)
+// One channel of stored pixels, 0 to 255.
+template<typename F>
+LANES_INLINE F channel(Ints<F> pixels, int shift)
 {
-    return __builtin_convertvector((pixels >> shift) & 0xff, Floats);
+    return __builtin_convertvector((pixels >> shift) & 0xff, F);
 }
 
-// Straight colours of four pixels, each channel 0 to 1.
+// Straight colours of a vector of pixels, each channel 0 to 1.
+template<typename F>
 struct Colours
 {
-    Floats r, g, b;
+    F r, g, b;
 };
 
 // The straight colours of premultiplied levels. A channel equal to its
 // alpha comes out exactly 1, where the dodge and burn formulas jump (the
 // product with the inverse may fall just short of it); a transparent pixel's
 // colour is never used.
-inline Colours straight(Floats r, Floats g, Floats b, Floats alpha)
+template<typename F>
+LANES_INLINE Colours<F> straight(F r, F g, F b, F alpha)
 {
-    const Floats inverse = 1 / max(alpha, splat(1));
-    return {r == alpha ? splat(1) : r * inverse, g == alpha ? splat(1) : g * inverse,
-            b == alpha ? splat(1) : b * inverse};
+    const F inverse = 1 / max(alpha, splat<F>(1));
+    const F one = splat<F>(1);
+    return {r == alpha ? one : r * inverse, g == alpha ? one : g * inverse, b == alpha ? one : b * inverse};
 }
 
-inline Floats screen(Floats b, Floats s)
+template<typename F>
+LANES_INLINE F screen(F b, F s)
 {
     return b + s - b * s;
 }
 
-inline Floats hard_light(Floats b, Floats s)
+template<typename F>
+LANES_INLINE F hard_light(F b, F s)
 {
     return s <= 0.5f ? b * (s + s) : screen(b, s + s - 1);
 }
 
-template<BlendMode mode>
-inline Floats separable(Floats b, Floats s)
+template<BlendMode mode, typename F>
+LANES_INLINE F separable(F b, F s)
 {
     switch (mode) {
     case BlendMode::Multiply:
@@ -101,17 +152,17 @@ inline Floats separable(Floats b, Floats s)
     case BlendMode::Lighten:
         return max(b, s);
     case BlendMode::ColorDodge: {
-        const Floats dodged = min(splat(1), b / max(1 - s, splat(1e-6f)));
-        return b <= 0 ? splat(0) : s >= 1 ? splat(1) : dodged;
+        const F dodged = min(splat<F>(1), b / max(1 - s, splat<F>(1e-6f)));
+        return b <= 0 ? splat<F>(0) : s >= 1 ? splat<F>(1) : dodged;
     }
     case BlendMode::ColorBurn: {
-        const Floats burnt = 1 - min(splat(1), (1 - b) / max(s, splat(1e-6f)));
-        return b >= 1 ? splat(1) : s <= 0 ? splat(0) : burnt;
+        const F burnt = 1 - min(splat<F>(1), (1 - b) / max(s, splat<F>(1e-6f)));
+        return b >= 1 ? splat<F>(1) : s <= 0 ? splat<F>(0) : burnt;
     }
     case BlendMode::HardLight:
         return hard_light(b, s);
     case BlendMode::SoftLight: {
-        const Floats d = b <= 0.25f ? ((16 * b - 12) * b + 4) * b : square_root(b);
+        const F d = b <= 0.25f ? ((16 * b - 12) * b + 4) * b : square_root(b);
         return s <= 0.5f ? b - (1 - 2 * s) * b * (1 - b) : b + (2 * s - 1) * (d - b);
     }
     case BlendMode::Difference:
@@ -123,64 +174,71 @@ inline Floats separable(Floats b, Floats s)
     }
 }
 
-inline Floats lum(const Colours& c)
+template<typename F>
+LANES_INLINE F lum(const Colours<F>& c)
 {
     return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
 }
 
-inline Floats smallest(const Colours& c)
+template<typename F>
+LANES_INLINE F smallest(const Colours<F>& c)
 {
     return min(min(c.r, c.g), c.b);
 }
 
-inline Floats largest(const Colours& c)
+template<typename F>
+LANES_INLINE F largest(const Colours<F>& c)
 {
     return max(max(c.r, c.g), c.b);
 }
 
 // Brings the channels into 0..1 keeping the luminosity.
-inline Colours clip_color(Colours c)
+template<typename F>
+LANES_INLINE Colours<F> clip_color(Colours<F> c)
 {
-    const Floats l = lum(c);
-    const Floats n = smallest(c);
-    const Floats x = largest(c);
+    const F l = lum(c);
+    const F n = smallest(c);
+    const F x = largest(c);
     // Lanes where a condition does not hold may divide by zero: their result
     // is not taken.
     const auto low = n < 0;
-    const Floats lowScale = l / (l - n);
+    const F lowScale = l / (l - n);
     c.r = low ? l + (c.r - l) * lowScale : c.r;
     c.g = low ? l + (c.g - l) * lowScale : c.g;
     c.b = low ? l + (c.b - l) * lowScale : c.b;
     const auto high = x > 1;
-    const Floats highScale = (1 - l) / (x - l);
+    const F highScale = (1 - l) / (x - l);
     c.r = high ? l + (c.r - l) * highScale : c.r;
     c.g = high ? l + (c.g - l) * highScale : c.g;
     c.b = high ? l + (c.b - l) * highScale : c.b;
     return c;
 }
 
-inline Colours set_lum(const Colours& c, Floats l)
+template<typename F>
+LANES_INLINE Colours<F> set_lum(const Colours<F>& c, F l)
 {
-    const Floats d = l - lum(c);
-    return clip_color({c.r + d, c.g + d, c.b + d});
+    const F d = l - lum(c);
+    return clip_color(Colours<F> {c.r + d, c.g + d, c.b + d});
 }
 
-inline Floats sat(const Colours& c)
+template<typename F>
+LANES_INLINE F sat(const Colours<F>& c)
 {
     return largest(c) - smallest(c);
 }
 
 // The largest channel becomes s, the smallest 0, the middle one in between.
-inline Colours set_sat(const Colours& c, Floats s)
+template<typename F>
+LANES_INLINE Colours<F> set_sat(const Colours<F>& c, F s)
 {
-    const Floats n = smallest(c);
-    const Floats range = largest(c) - n;
-    const Floats scale = range > 0 ? s / range : splat(0);
+    const F n = smallest(c);
+    const F range = largest(c) - n;
+    const F scale = range > 0 ? s / range : splat<F>(0);
     return {(c.r - n) * scale, (c.g - n) * scale, (c.b - n) * scale};
 }
 
-template<BlendMode mode>
-inline Colours blend(const Colours& b, const Colours& s)
+template<BlendMode mode, typename F>
+LANES_INLINE Colours<F> blend(const Colours<F>& b, const Colours<F>& s)
 {
     switch (mode) {
     case BlendMode::Hue:
@@ -196,67 +254,88 @@ inline Colours blend(const Colours& b, const Colours& s)
     }
 }
 
-inline Words stored(Floats level)
+template<typename F>
+LANES_INLINE Words<F> stored(F level)
 {
     // Levels are never negative: truncating after adding a half rounds them.
-    return Words(__builtin_convertvector(level + 0.5f, Ints));
+    return Words<F>(__builtin_convertvector(level + 0.5f, Ints<F>));
 }
 
-// Four source pixels composited onto four target pixels with `mode`, the
-// source's alpha multiplied by `opacity` (0 to 1). In levels (0 to 255), with
-// P the stored premultiplied colours and a the alphas (0 to 1):
+// A vector's worth of source pixels composited onto as many target pixels
+// with `mode`, the source's alpha multiplied by `opacity` (0 to 1). In levels
+// (0 to 255), with P the stored premultiplied colours and a the alphas (0 to 1):
 //   co = Ps (1 - ab) + Pb (1 - as) + as ab 255 B(Cb, Cs),   ao = as + ab - as ab
 // which is the source-over of the mix of source and blend result, expanded.
-template<BlendMode mode>
-inline void blend_4(const quint32* source, quint32* target, float opacity)
+template<BlendMode mode, typename F>
+LANES_INLINE void blend_pixels(const quint32* source, quint32* target, float opacity)
 {
-    Ints s, d;
-    std::memcpy(&s, source, sizeof s);
-    if (((source[0] | source[1] | source[2] | source[3]) >> 24) == 0)
+    quint32 anyAlpha = 0;
+    for (int i = 0; i < lanes<F>; ++i)
+        anyAlpha |= source[i];
+    if (anyAlpha >> 24 == 0)
         return;
+    Ints<F> s, d;
+    std::memcpy(&s, source, sizeof s);
     std::memcpy(&d, target, sizeof d);
-    const Floats sa = channel(s, 24);
-    const Floats ba = channel(d, 24);
-    const Floats as = sa * (opacity / 255.0f);
-    const Floats ab = ba * (1 / 255.0f);
-    const Floats alpha = as * 255 + ba - as * ba;
-    const Floats sourceScale = splat(opacity) * (1 - ab);
-    const Floats backdropScale = 1 - as;
-    const Floats sr = channel(s, 16), sg = channel(s, 8), sb = channel(s, 0);
-    const Floats br = channel(d, 16), bg = channel(d, 8), bb = channel(d, 0);
-    Colours out;
+    const F sa = channel<F>(s, 24);
+    const F ba = channel<F>(d, 24);
+    const F as = sa * (opacity / 255.0f);
+    const F ab = ba * (1 / 255.0f);
+    const F alpha = as * 255 + ba - as * ba;
+    const F sourceScale = splat<F>(opacity) * (1 - ab);
+    const F backdropScale = 1 - as;
+    const F sr = channel<F>(s, 16), sg = channel<F>(s, 8), sb = channel<F>(s, 0);
+    const F br = channel<F>(d, 16), bg = channel<F>(d, 8), bb = channel<F>(d, 0);
+    Colours<F> out;
     if constexpr (mode == BlendMode::Normal) {
         out = {sr * opacity + br * backdropScale, sg * opacity + bg * backdropScale, sb * opacity + bb * backdropScale};
     } else {
-        const Colours cs = straight(sr, sg, sb, sa);
-        const Colours cb = straight(br, bg, bb, ba);
-        const Colours mixed = blend<mode>(cb, cs);
-        const Floats mixScale = as * ba;
+        const Colours<F> cs = straight(sr, sg, sb, sa);
+        const Colours<F> cb = straight(br, bg, bb, ba);
+        const Colours<F> mixed = blend<mode>(cb, cs);
+        const F mixScale = as * ba;
         out = {sr * sourceScale + br * backdropScale + mixScale * clamp01(mixed.r),
                sg * sourceScale + bg * backdropScale + mixScale * clamp01(mixed.g),
                sb * sourceScale + bb * backdropScale + mixScale * clamp01(mixed.b)};
     }
     // A colour above its alpha would be no premultiplied pixel.
-    const Words result = stored(alpha) << 24 | stored(min(out.r, alpha)) << 16 | stored(min(out.g, alpha)) << 8
+    const Words<F> result = stored(alpha) << 24 | stored(min(out.r, alpha)) << 16 | stored(min(out.g, alpha)) << 8
         | stored(min(out.b, alpha));
     std::memcpy(target, &result, sizeof result);
 }
 
-template<BlendMode mode>
-void blend_row(const quint32* source, quint32* target, int count, float opacity)
+template<BlendMode mode, typename F>
+LANES_INLINE void blend_row(const quint32* source, quint32* target, int count, float opacity)
 {
+    constexpr int step = lanes<F>;
     int x = 0;
-    for (; x + 4 <= count; x += 4)
-        blend_4<mode>(source + x, target + x, opacity);
+    for (; x + step <= count; x += step)
+        blend_pixels<mode, F>(source + x, target + x, opacity);
     if (x < count) {
-        quint32 sourceTail[4] = {0, 0, 0, 0};
-        quint32 targetTail[4] = {0, 0, 0, 0};
+        quint32 sourceTail[step] = {};
+        quint32 targetTail[step] = {};
         std::memcpy(sourceTail, source + x, size_t(count - x) * sizeof(quint32));
         std::memcpy(targetTail, target + x, size_t(count - x) * sizeof(quint32));
-        blend_4<mode>(sourceTail, targetTail, opacity);
+        blend_pixels<mode, F>(sourceTail, targetTail, opacity);
         std::memcpy(target + x, targetTail, size_t(count - x) * sizeof(quint32));
     }
 }
+
+// A row blended four lanes at a time.
+template<BlendMode mode>
+void blend_row_4(const quint32* source, quint32* target, int count, float opacity)
+{
+    blend_row<mode, Vectors<4>::Floats>(source, target, count, opacity);
+}
+
+#ifdef __x86_64__
+// A row blended eight lanes at a time, for processors with AVX2.
+template<BlendMode mode>
+[[gnu::target("avx2")]] void blend_row_8(const quint32* source, quint32* target, int count, float opacity)
+{
+    blend_row<mode, Vectors<8>::Floats>(source, target, count, opacity);
+}
+#endif
 
 // Normal at full opacity, exactly as source_over() draws it: four
 // transparent source pixels leave the target as it is, four opaque ones
@@ -277,15 +356,33 @@ void source_over_row(const quint32* source, quint32* target, int count)
 
 using RowBlend = void (*)(const quint32* source, quint32* target, int count, float opacity);
 
-// In the order of BlendMode.
-constexpr RowBlend rowBlends[blendModeCount] = {
-    blend_row<BlendMode::Normal>,     blend_row<BlendMode::Multiply>,   blend_row<BlendMode::Screen>,
-    blend_row<BlendMode::Overlay>,    blend_row<BlendMode::Darken>,     blend_row<BlendMode::Lighten>,
-    blend_row<BlendMode::ColorDodge>, blend_row<BlendMode::ColorBurn>,  blend_row<BlendMode::HardLight>,
-    blend_row<BlendMode::SoftLight>,  blend_row<BlendMode::Difference>, blend_row<BlendMode::Exclusion>,
-    blend_row<BlendMode::Hue>,        blend_row<BlendMode::Saturation>, blend_row<BlendMode::Color>,
-    blend_row<BlendMode::Luminosity>,
-};
+// The row functions of every mode, in the order of BlendMode.
+#define ROW_BLENDS(row)                                                                                          \
+    {                                                                                                            \
+        row<BlendMode::Normal>, row<BlendMode::Multiply>, row<BlendMode::Screen>, row<BlendMode::Overlay>,       \
+            row<BlendMode::Darken>, row<BlendMode::Lighten>, row<BlendMode::ColorDodge>,                         \
+            row<BlendMode::ColorBurn>, row<BlendMode::HardLight>, row<BlendMode::SoftLight>,                     \
+            row<BlendMode::Difference>, row<BlendMode::Exclusion>, row<BlendMode::Hue>,                          \
+            row<BlendMode::Saturation>, row<BlendMode::Color>, row<BlendMode::Luminosity>,                       \
+    }
+
+constexpr RowBlend rowBlends4[blendModeCount] = ROW_BLENDS(blend_row_4);
+#ifdef __x86_64__
+constexpr RowBlend rowBlends8[blendModeCount] = ROW_BLENDS(blend_row_8);
+#endif
+
+// The row functions for this processor: eight lanes where it has AVX2,
+// unless the environment variable PINTAMO_NO_AVX2 is set (for the tests of
+// the four-lane code on such processors).
+const RowBlend* row_blends()
+{
+#ifdef __x86_64__
+    static const bool wide = __builtin_cpu_supports("avx2") && qEnvironmentVariableIsEmpty("PINTAMO_NO_AVX2");
+    return wide ? rowBlends8 : rowBlends4;
+#else
+    return rowBlends4;
+#endif
+}
 
 } // namespace
 
@@ -299,6 +396,7 @@ void composite_layers(const QList<Layer>& layers, const QRect& rect, QImage* tar
     // would race between threads writing disjoint rectangles of one image.
     uchar* const bits = target->isDetached() ? const_cast<uchar*>(std::as_const(*target).constBits()) : target->bits();
     const qsizetype stride = target->bytesPerLine();
+    const RowBlend* const blends = row_blends();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         quint32* row = reinterpret_cast<quint32*>(bits + y * stride) + area.left();
         bool empty = true;
@@ -313,14 +411,14 @@ void composite_layers(const QList<Layer>& layers, const QRect& rect, QImage* tar
                     std::memcpy(row, source, rowBytes);
                 } else {
                     std::memset(row, 0, rowBytes);
-                    blend_row<BlendMode::Normal>(source, row, area.width(), float(layer.opacity));
+                    blends[int(BlendMode::Normal)](source, row, area.width(), float(layer.opacity));
                 }
                 empty = false;
             } else if (opaque && layer.blendMode == BlendMode::Normal) {
                 // Exactly as a painter draws it.
                 source_over_row(source, row, area.width());
             } else {
-                rowBlends[int(layer.blendMode)](source, row, area.width(), float(std::min(layer.opacity, 1.0)));
+                blends[int(layer.blendMode)](source, row, area.width(), float(std::min(layer.opacity, 1.0)));
             }
         }
         if (empty)

@@ -16,4 +16,8 @@ class QImage;
 // `target`, so disjoint rectangles may be composited on several threads
 // once `target` shares its pixels with no other image (a shared target is
 // detached first, which is safe on one thread only).
+//
+// The blend modes are computed in float vectors, eight pixels at a time on
+// processors with AVX2 and four otherwise (or when the environment variable
+// PINTAMO_NO_AVX2 is set, read once); both give the same pixels.
 void composite_layers(const QList<Layer>& layers, const QRect& rect, QImage* target);
