@@ -4,6 +4,7 @@
 #include "outlinereference.h"
 #include "selectrect.h"
 #include "testutil.h"
+#include "viewsampler.h"
 #include "widgetoutline.h"
 
 #include <QBitmap>
@@ -162,6 +163,10 @@ class TestCanvasOutline : public QObject
     Q_OBJECT
 
 private slots:
+    void widePictureOutline_data();
+    void widePictureOutline();
+    void widePictureSampled_data();
+    void widePictureSampled();
     void findEdgesShapes_data();
     void findEdgesShapes();
     void findEdgesMatchesRule_data();
@@ -189,6 +194,131 @@ private slots:
     void timerTicksAndRepaints();
     void rebuildOnlyAfterMaskOrViewChange();
 };
+
+namespace {
+
+// Views of a picture one row high and `width` wide on a widget of 1000 x 40,
+// with its selected run of columns [first, end): the whole picture squeezed in,
+// and four times enlarged at its far end, where image columns pass 32,768,
+// 65,536 and up to 2^24.
+void add_wide_views()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("end");
+    for (const int width : {40000, 70000, 1 << 24}) {
+        QTest::addRow("%d wide, all of it", width)
+            << width << QRect(-width / 20, -20, width + width / 10, 40) << width * 3 / 10 + 7 << width - width / 7;
+        QTest::addRow("%d wide, its end at 4x", width)
+            << width << QRect(width - 200, -5, 250, 10) << width - 137 << width - 23;
+    }
+}
+
+// The image column a widget column shows, as geometry has it: the image
+// point under the widget pixel's centre.
+double shown_column(const QRect& window, int x)
+{
+    return window.x() + (x + 0.5) * window.width() / 1000.0;
+}
+
+// The widget rows that show the picture's one row.
+QPair<int, int> shown_rows(const QRect& window)
+{
+    const double scale = 40.0 / window.height();
+    return {int(std::ceil(-window.y() * scale - 0.5)), int(std::ceil((1 - window.y()) * scale - 0.5))};
+}
+
+} // namespace
+
+void TestCanvasOutline::widePictureOutline_data()
+{
+    add_wide_views();
+}
+
+// The outline of a selected run of a very wide picture lies where geometry
+// puts it: its top row holds the run's widget columns, no other row outside
+// the picture's holds any. Away from the run's ends by an image pixel, which
+// the blit's rounding may move.
+void TestCanvasOutline::widePictureOutline()
+{
+    QFETCH(int, width);
+    QFETCH(QRect, window);
+    QFETCH(int, first);
+    QFETCH(int, end);
+    QImage bits = MaskBits::blankImage(QSize(width, 1));
+    bits.fill(0);
+    for (int x = first; x < end; ++x)
+        bits.scanLine(0)[x >> 3] |= uchar(1 << (x & 7));
+    const QBitmap mask = QBitmap::fromImage(bits);
+    const QBitmap outline = widget_outline(mask, QSize(1000, 40), window, mask.rect() & window);
+    QVERIFY(!outline.isNull());
+    const MaskBits shown(outline);
+    const auto [top, bottom] = shown_rows(window);
+    int checked = 0;
+    for (int x = 0; x < 1000; ++x) {
+        const double column = shown_column(window, x);
+        if (std::abs(column - first) < 1.5 || std::abs(column - end) < 1.5)
+            continue;
+        const bool selected = column >= first && column < end;
+        QVERIFY2(shown.isSelected(x, top) == selected, qPrintable(QString("widget column %1").arg(x)));
+        checked += selected;
+        for (int y = 0; y < 40; ++y)
+            if (y < top || y >= bottom)
+                QVERIFY2(!shown.isSelected(x, y), qPrintable(QString("widget pixel %1, %2").arg(x).arg(y)));
+    }
+    QVERIFY(checked > 50);
+}
+
+void TestCanvasOutline::widePictureSampled_data()
+{
+    add_wide_views();
+}
+
+// The view's own drawing of a very wide picture whose pixels hold their
+// column number: each widget pixel of the picture's row shows the column
+// geometry puts there (exactly when enlarged, within the blit's rounding of
+// an image pixel when squeezed), in order.
+void TestCanvasOutline::widePictureSampled()
+{
+    QFETCH(int, width);
+    QFETCH(QRect, window);
+    QImage picture(width, 1, QImage::Format_ARGB32_Premultiplied);
+    auto* row = reinterpret_cast<quint32*>(picture.scanLine(0));
+    for (int x = 0; x < width; ++x)
+        row[x] = 0xff000000u | quint32(x);
+    QImage widget(1000, 40, QImage::Format_ARGB32_Premultiplied);
+    widget.fill(0);
+    ViewSampler sampler;
+    QVERIFY(sampler.draw(widget, QPoint(0, 0), widget.rect(), widget.size(), picture, window,
+                         picture.rect() & window));
+    const auto [top, bottom] = shown_rows(window);
+    QVERIFY(bottom > top);
+    const bool enlarged = window.width() < 1000;
+    int previous = -1;
+    int shownColumns = 0;
+    // A widget pixel across the picture's edge shows it or the margin, as
+    // the edge's rounding falls.
+    const double halfPixel = window.width() / 2000.0;
+    for (int x = 0; x < 1000; ++x) {
+        const double column = shown_column(window, x);
+        if (column - halfPixel < 0 || column + halfPixel > width)
+            continue;
+        const int shown = int(reinterpret_cast<const quint32*>(widget.constScanLine(top))[x] & 0xffffffu);
+        const int expected = int(std::floor(column));
+        if (enlarged)
+            QCOMPARE(shown, expected);
+        else
+            QVERIFY2(std::abs(shown - expected) <= 1, qPrintable(QString("%1 for %2").arg(shown).arg(column)));
+        QVERIFY(shown >= previous);
+        previous = shown;
+        ++shownColumns;
+        for (int y = top + 1; y < bottom; ++y)
+            QCOMPARE(reinterpret_cast<const quint32*>(widget.constScanLine(y))[x],
+                     reinterpret_cast<const quint32*>(widget.constScanLine(top))[x]);
+    }
+    QVERIFY(shownColumns > 100);
+}
 
 void TestCanvasOutline::findEdgesShapes_data()
 {

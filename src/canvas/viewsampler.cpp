@@ -1,5 +1,6 @@
 #include "viewsampler.h"
 
+#include "blitaxis.h"
 #include "checkerboard.h"
 #include "runinbands.h"
 #include "sourceover.h"
@@ -12,12 +13,15 @@
 
 namespace {
 
-// Numbers up to this fit the 24 colour bits of an opaque pixel.
-constexpr int maxNumbered = 1 << 24;
+// The longest source span Qt's scaled blit steps through right: its 16.16
+// fixed-point positions are 32-bit.
+constexpr int maxBlitSpan = 32767;
 
 // Which image line each widget line along `axis` shows when `source` of an
 // image of `imageSize` is drawn through `window` onto a widget of `widget`
-// pixels; -1 where it shows none. Read off the same drawing of a
+// pixels; -1 where it shows none. A source longer than Qt's blit steps
+// through right takes the blit's stepping in 64 bits (blit_axis), as the
+// selection's outline does; a shorter one is read off the same drawing of a
 // picture whose pixels hold their own line number: its lines run on to the
 // image's end, past the source, as the real drawing may read one line
 // beyond the source, and across the axis it has two lines so that no source
@@ -29,6 +33,13 @@ QList<int> shown_lines(Qt::Orientation axis, const QSize& widget, const QSize& i
     const int length = across ? widget.width() : widget.height();
     const int start = across ? source.x() : source.y();
     const int lines = (across ? imageSize.width() : imageSize.height()) - start;
+    const int span = across ? source.width() : source.height();
+    if (span > maxBlitSpan) {
+        const double scale = across ? double(widget.width()) / window.width() : double(widget.height()) / window.height();
+        const double offset = -(across ? window.x() : window.y()) * scale;
+        const std::vector<int> lut = blit_axis(start, span, scale, offset, length, start + lines);
+        return QList<int>(lut.cbegin(), lut.cend());
+    }
     QImage numbered(across ? QSize(lines, 2) : QSize(2, lines), QImage::Format_ARGB32_Premultiplied);
     QImage seen(across ? QSize(length, 1) : QSize(1, length), QImage::Format_ARGB32_Premultiplied);
     if (numbered.isNull() || seen.isNull())
@@ -66,8 +77,6 @@ bool ViewSampler::map(const QSize& widget, const QSize& imageSize, const QRect& 
         && source == mappedSource)
         return true;
     mapped = false;
-    if (imageSize.width() >= maxNumbered || imageSize.height() >= maxNumbered)
-        return false;
     columns = shown_lines(Qt::Horizontal, widget, imageSize, window, source);
     rows = shown_lines(Qt::Vertical, widget, imageSize, window, source);
     if (columns.isEmpty() || rows.isEmpty())

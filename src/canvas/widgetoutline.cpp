@@ -1,5 +1,6 @@
 #include "widgetoutline.h"
 
+#include "blitaxis.h"
 #include "edgedetect.h"
 #include "maskbits.h"
 
@@ -11,40 +12,6 @@
 #include <vector>
 
 namespace {
-
-// For one axis of an unsmoothed, scaled QPainter::drawImage(target, image,
-// source) with target == source, mapped to the device by x * scale + offset:
-// the image pixel the raster engine's scaled blit writes at every device pixel
-// in [0, deviceLength), -1 where it writes nothing. `start` and `length` give
-// the drawn source span, `imageLength` the image's extent. This follows the
-// blit's own 16.16 fixed-point stepping and edge rounding, so that an overlay
-// computed from it lines up with the painted image pixel for pixel.
-std::vector<int> blit_axis(int start, int length, double scale, double offset, int deviceLength,
-                           int imageLength)
-{
-    std::vector<int> lut(size_t(std::max(deviceLength, 0)), -1);
-    if (length <= 0)
-        return lut;
-    const double left = start * scale + offset;
-    const double extent = ((start + length) * scale + offset) - left;
-    const double ratio = length / extent;
-    const int step = int(0x00010000 * ratio);
-    const int roundedLeft = qRound(left);
-    const int roundedExtent = qRound(extent + (left - roundedLeft) / 2);
-    const int first = std::max(roundedLeft, 0);
-    int count = std::min(roundedLeft + roundedExtent, deviceLength) - first;
-    if (count <= 0)
-        return lut;
-    const quint32 base = quint32(start * 65536.0)
-        + quint32(int(std::ceil((first + 0.5 - left) * ratio * 65536)) - 1);
-    // The blit drops its last pixel when rounding pushes it past the image.
-    if (int((base + quint32(step) * quint32(count - 1)) >> 16) >= imageLength)
-        --count;
-    int position = int(base);
-    for (int i = 0; i < count; ++i, position += step)
-        lut[size_t(first + i)] = position >> 16;
-    return lut;
-}
 
 // Bits [first, first + span) of a 1-bit LSB-first row of `bytes` bytes, span <= 57.
 quint64 row_bits(const uchar* row, int bytes, int first, int span)
