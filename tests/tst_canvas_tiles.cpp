@@ -2,6 +2,7 @@
 #include "blendoverinplace.h"
 #include "canvasfixture.h"
 #include "document.h"
+#include "history.h"
 #include "mainwindow.h"
 #include "memorypool.h"
 #include "selectrect.h"
@@ -102,6 +103,15 @@ public:
             QVERIFY2(!name.startsWith("no "), qPrintable(name));
             const QString where = QString("step %1 (%2, after %3)").arg(step).arg(name).arg(done.mid(std::max<qsizetype>(0, done.size() - 8)).join(", "));
             QVERIFY2(canvas->undoCount() <= model.undoCount(), qPrintable(where));
+            // The model follows the steps the canvas dropped, so the budget
+            // that made them go is checked here: with no redo step (each
+            // step then holds the side it was made with), the steps hold no
+            // more than the budget unless only the newest is left.
+            QVERIFY2(canvas->redoCount() > 0 || canvas->undoCount() <= 1
+                         || canvas->historyBytes() <= History::budget(),
+                     qPrintable(QString("%1: %2 bytes in %3 steps, budget %4")
+                                    .arg(where).arg(canvas->historyBytes()).arg(canvas->undoCount())
+                                    .arg(History::budget())));
             model.keepUndoable(canvas->undoCount());
             QVERIFY2(canvas->undoCount() == model.undoCount() && canvas->redoCount() == model.redoCount(),
                      qPrintable(QString("%1: history %2 / %3, model %4 / %5")

@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -248,15 +249,32 @@ void TestFilterPreview::mosaicRunsAfterAPreviewAsWithout()
     COMPARE_IMAGES(withSecond, withoutSecond);
 }
 
+// A translucent preview is shown instead of the picture, not over it: under
+// it lies what lies under a transparent picture (the checkerboard of 8-pixel
+// squares), and the picture shows around it and again once it is cleared.
 void TestFilterPreview::canvasShowsThePreviewInsteadOfThePicture()
 {
     CanvasFixture fixture(QSize(200, 150), filled_image(QSize(200, 150), qRgb(10, 20, 30)));
     Canvas* canvas = fixture.canvas;
-    const QImage piece = noiseImage(60, 40, 5, false);
+    QCOMPARE(canvas->viewRect(), QRectF(0, 0, 200, 150));
+    const QImage piece = noiseImage(60, 40, 5, true);
     const QRect area(30, 20, 60, 40);
     canvas->setPreview(piece, area);
     QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    COMPARE_IMAGES(shown.copy(area), piece);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            const QPoint at = area.topLeft() + QPoint(x, y);
+            const quint32 above = reinterpret_cast<const quint32*>(piece.constScanLine(y))[x];
+            const int under = (at.x() / 8 + at.y() / 8) % 2 ? 0xcc : 0xff;
+            const double keep = 1.0 - qAlpha(above) / 255.0;
+            const QRgb got = shown.pixel(at);
+            const int expected[3] = {int(std::lround(qRed(above) + under * keep)),
+                                     int(std::lround(qGreen(above) + under * keep)),
+                                     int(std::lround(qBlue(above) + under * keep))};
+            QVERIFY2(std::abs(qRed(got) - expected[0]) <= 1 && std::abs(qGreen(got) - expected[1]) <= 1
+                         && std::abs(qBlue(got) - expected[2]) <= 1,
+                     qPrintable(QString("widget (%1, %2): %3").arg(at.x()).arg(at.y()).arg(got, 8, 16)));
+        }
     QCOMPARE(shown.pixel(29, 20), qRgb(10, 20, 30));
     QCOMPARE(shown.pixel(90, 59), qRgb(10, 20, 30));
 

@@ -1,7 +1,6 @@
 #include "canvas.h"
 #include "canvasfixture.h"
 #include "corpus.h"
-#include "croptoselection.h"
 #include "loadimage.h"
 #include "handmadepictures.h"
 #include "mainwindow.h"
@@ -264,9 +263,17 @@ void TestClipboard::cutMakesSelectionTransparent()
             for (int x = rect.left(); x <= rect.right(); ++x)
                 expected.setPixel(x, y, 0u);
     COMPARE_IMAGES(canvas->image(), expected);
+    // The clipboard: the cut pixels in their bounding rectangle, the rest of
+    // it transparent.
+    const QRect bounds = cut.boundingRect();
+    QImage clipped(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < bounds.height(); ++y)
+        for (int x = 0; x < bounds.width(); ++x)
+            clipped.setPixel(x, y, cut.contains(bounds.topLeft() + QPoint(x, y))
+                                       ? picture.pixel(bounds.topLeft() + QPoint(x, y))
+                                       : 0u);
     const QImage copied = qvariant_cast<QImage>(QApplication::clipboard()->mimeData()->imageData());
-    COMPARE_IMAGES(copied.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                   crop_to_selection(picture, canvas->mask()));
+    COMPARE_IMAGES(copied.convertToFormat(QImage::Format_ARGB32_Premultiplied), clipped);
     press(Qt::Key_Z);
     COMPARE_IMAGES(canvas->image(), picture);
 }

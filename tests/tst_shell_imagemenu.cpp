@@ -60,6 +60,7 @@ private slots:
     void canvasSize();
     void resizeToSizes_data();
     void resizeToSizes();
+    void resizeSmoothsFinePattern();
     void resizeDialogKeepsAspect();
     void resizeDialogRefuses_data();
     void resizeDialogRefuses();
@@ -245,6 +246,32 @@ void TestImageMenu::resizeToSizes()
     COMPARE_IMAGES(canvas->image(), expected);
     QVERIFY(canvas->isMaskEmpty());
     checkUndoRedo(flat, expected);
+}
+
+// Black and white pixels in a checker of single pixels, halved: each new
+// pixel stands for a block of two black and two white ones and is their mean,
+// mid grey, where picking one pixel of the block would give black or white.
+void TestImageMenu::resizeSmoothsFinePattern()
+{
+    QImage checker(QSize(64, 48), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < checker.height(); ++y)
+        for (int x = 0; x < checker.width(); ++x)
+            checker.setPixel(x, y, (x + y) % 2 ? 0xffffffffu : 0xff000000u);
+    Canvas* canvas = open(checker);
+    QVERIFY(canvas);
+    runDialog<ResizeDialog>("Resize Image...", [&](ResizeDialog* dialog) {
+        dialog->widthPixelsBox()->setValue(32);
+        QCOMPARE(dialog->imageSize(), QSize(32, 24));
+    });
+    const QImage& halved = canvas->image();
+    QCOMPARE(halved.size(), QSize(32, 24));
+    for (int y = 0; y < halved.height(); ++y)
+        for (int x = 0; x < halved.width(); ++x) {
+            const QRgb pixel = halved.pixel(x, y);
+            QVERIFY2(qAlpha(pixel) == 255 && std::abs(qRed(pixel) - 128) <= 2 && qRed(pixel) == qGreen(pixel)
+                         && qGreen(pixel) == qBlue(pixel),
+                     qPrintable(QString("pixel (%1, %2) is %3").arg(x).arg(y).arg(pixel, 8, 16)));
+        }
 }
 
 void TestImageMenu::resizeDialogKeepsAspect()
