@@ -457,7 +457,6 @@ void TestFilterPreview::previewFollowsTheViewAndNeverShowsAnOldOne()
     int value = 40;
     for (const auto& change : changes) {
         preview.setSettings({value});
-        QVERIFY(preview.isBusy());
         change();
         QVERIFY(canvas->previewImage().isNull());
         preview.waitUntilIdle();

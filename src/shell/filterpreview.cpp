@@ -87,7 +87,7 @@ void FilterPreview::setEnabled(bool on)
 
 bool FilterPreview::isBusy() const
 {
-    return watcher.isRunning();
+    return awaiting;
 }
 
 void FilterPreview::waitUntilIdle()
@@ -106,6 +106,7 @@ void FilterPreview::startNext()
         return;
     computing = wanted;
     computingGrid = grid;
+    awaiting = true;
     watcher.setFuture(QtConcurrent::run([&filter = filter, source = source, mask = mask, grid = grid,
                                          settings = computing, layers = layers, active = active] {
         // One core is left to the GUI thread, which stays responsive while
@@ -118,6 +119,7 @@ void FilterPreview::startNext()
 
 void FilterPreview::computed()
 {
+    awaiting = false;
     const QImage piece = watcher.result();
     // A piece of an older view is never shown over the new one.
     if (enabled && canvas && !piece.isNull() && computingGrid == grid) {

@@ -47,7 +47,9 @@ public:
     // Off: the canvas shows the picture and nothing more is computed; on: the
     // latest settings are computed again.
     void setEnabled(bool on);
-    // Whether a computation is in flight.
+    // Whether a computation is in flight: started, and its result not taken
+    // yet (a computation that ended is in flight until its finished signal
+    // has come).
     bool isBusy() const;
     // Blocks until no computation is in flight and the last one's preview is
     // on the canvas. For tests and benchmarks.
@@ -78,6 +80,7 @@ private:
     FilterSettings computing;
     // The samples of the computation in flight.
     SampleGrid computingGrid;
+    bool awaiting = false;
     bool enabled;
     // The settings whose preview the canvas shows.
     std::optional<FilterSettings> onCanvas;
