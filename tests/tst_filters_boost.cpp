@@ -1,3 +1,4 @@
+#include "boostreference.h"
 #include "filtertestutil.h"
 #include "morlifyfilter.h"
 #include "testutil.h"
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace filtertest;
 
@@ -36,6 +38,8 @@ private slots:
     void translucentPixelsBecomeOpaque();
     void agreesWithQColor_data();
     void agreesWithQColor();
+    void equalsTheReferenceExactly_data();
+    void equalsTheReferenceExactly();
 };
 
 void TestMorlifyFilter::examples_data()
@@ -125,6 +129,44 @@ void TestMorlifyFilter::agreesWithQColor()
                                      .arg(colour.red()).arg(colour.green()).arg(colour.blue())
                                      .arg(got, 8, 16).arg(expected.rgb(), 8, 16)));
         }
+}
+
+void TestMorlifyFilter::equalsTheReferenceExactly_data()
+{
+    QTest::addColumn<int>("value");
+    for (int value : {1, 2, 13, 25, 50, 64, 99, 100})
+        QTest::addRow("%d", value) << value;
+}
+
+// Every pair of largest channel and spread, in each of the three orders of
+// the channels and with the middle one at three places between, against
+// the conversion computed straight from its definition: byte for byte.
+void TestMorlifyFilter::equalsTheReferenceExactly()
+{
+    QFETCH(int, value);
+    std::vector<QRgb> colours;
+    for (int max = 1; max < 256; ++max)
+        for (int spread = 1; spread <= max; ++spread)
+            for (int between : {0, spread / 3, spread}) {
+                const int min = max - spread;
+                colours.push_back(qRgb(max, min + between, min));
+                colours.push_back(qRgb(min, max, min + between));
+                colours.push_back(qRgb(min + between, min, max));
+            }
+    const int width = 1024;
+    QImage source(width, int(colours.size() + width - 1) / width, QImage::Format_ARGB32_Premultiplied);
+    source.fill(0xff000000u);
+    for (size_t i = 0; i < colours.size(); ++i)
+        reinterpret_cast<QRgb*>(source.scanLine(int(i / width)))[i % width] = colours[i];
+    QImage result;
+    QVERIFY(MorlifyFilter(nullptr).apply(source, result, {value}, everyStep));
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const QRgb got = pixelAt(result, int(i % width), int(i / width));
+        const QRgb expected = boostreference::boosted(colours[i], value);
+        if (got != expected)
+            QFAIL(qPrintable(QString("%1 gave %2, the reference %3")
+                                 .arg(colours[i], 8, 16).arg(got, 8, 16).arg(expected, 8, 16)));
+    }
 }
 
 QTEST_MAIN(TestMorlifyFilter)

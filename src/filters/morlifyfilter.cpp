@@ -93,6 +93,32 @@ const std::vector<quint16>& hue_fractions()
     return table;
 }
 
+// log2 of each pair's saturation in 16 bits, saturation16 / 65535, at
+// triangle.index(max, spread): the same for every value.
+const std::vector<double>& saturation_logs()
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> t(Triangle::size, 0.0);
+        for (int max = 1; max < 256; ++max)
+            for (int d = 1; d <= max; ++d)
+                t[size_t(triangle.index(max, d))] = std::log2(round_to_int(double(d) / max * 65535) / 65535.0);
+        return t;
+    }();
+    return table;
+}
+
+// round_to_int(std::pow(saturation16 / 65535.0, e) * 65535) for a pair whose
+// saturation has the log2 `log2Saturation`: through exp2, which costs a third
+// of pow, where the product lies more than 1e-7 from a rounding boundary (it
+// lies within 1e-9 of pow's), else through pow itself.
+int boosted_saturation(double log2Saturation, int max, int spread, double e)
+{
+    const double product = std::exp2(e * log2Saturation) * 65535;
+    if (std::abs(product - std::floor(product) - 0.5) > 1e-7)
+        return round_to_int(product);
+    return round_to_int(std::pow(round_to_int(double(spread) / max * 65535) / 65535.0, e) * 65535);
+}
+
 // What one run needs for its value, per pair of largest channel and channel
 // spread (at triangle.index(max, spread)): the middle output channel is
 // top - span * ramp in 16 bits, top being the largest channel's boosted
@@ -112,6 +138,7 @@ struct BoostTables
         , levels(size_t(Triangle::size))
     {
         const double e = (value / -100.0 + 1.0) * 0.5;
+        const double* saturationLogs = saturation_logs().data();
         // Rows of the triangle in bands on all threads, the longest first,
         // so that a value not seen before costs little more than a run on a
         // small picture.
@@ -124,9 +151,9 @@ struct BoostTables
                 // single greys out.
                 levels[size_t(triangle.index(max, 0))] = {0.0f, quint32(max * 257) << 8 | quint32(max)};
                 for (int d = 1; d <= max; ++d) {
-                    const int saturation16 = round_to_int(double(d) / max * 65535);
-                    const double s = round_to_int(std::pow(saturation16 / 65535.0, e) * 65535) / 65535.0;
-                    levels[size_t(triangle.index(max, d))] = {
+                    const size_t i = size_t(triangle.index(max, d));
+                    const double s = boosted_saturation(saturationLogs[i], max, d, e) / 65535.0;
+                    levels[i] = {
                         float(v * s * 65535),
                         quint32(value16) << 8 | quint32(round_to_int(v * (1.0 - s) * 65535)) >> 8};
                 }
@@ -139,7 +166,7 @@ struct BoostTables
 };
 
 // The tables of `value`, built on first use. Building them takes some 33 k
-// calls of pow, so the tables of the last few values are kept:
+// calls of exp2, so the tables of the last few values are kept:
 // a repeated run, or a preview that steps to and fro, finds them ready.
 std::shared_ptr<const BoostTables> boost_tables(int value)
 {
