@@ -48,6 +48,7 @@ private slots:
     void canvasShowsEveryEditOfALayer();
     void dockSitsUnderTheColourDockAndIsRemembered();
     void propertiesShowLiveAndCancelRestores();
+    void importFromFileAddsALayerOnTop();
     void imageCommandsChangeEveryLayer_data();
     void imageCommandsChangeEveryLayer();
     void brushAndFilterWriteTheActiveLayerInsideTheSelection();
@@ -367,6 +368,36 @@ void TestShellLayers::propertiesShowLiveAndCancelRestores()
     QCOMPARE(document()->layers()[1].name, QString("Top"));
     QCOMPARE(document()->layers()[1].opacity, 1.0);
     QCOMPARE(document()->layers()[1].blendMode, BlendMode::Normal);
+}
+
+void TestShellLayers::importFromFileAddsALayerOnTop()
+{
+    const QSize size(30, 20);
+    QVERIFY(openTwoLayers(filled(size, 0xffffffff), filled(size, 0)));
+    document()->setActiveLayer(0);
+    // Wider and shorter than the picture: placed at the top-left, cropped.
+    const QImage picture = numbered_picture(45, 12);
+    const QString path = fixture->filePath("sticker.png");
+    QVERIFY(picture.save(path));
+    windowdriver::answerFileDialog(path);
+    action("Import from File...")->trigger();
+    QCOMPARE(names(), QStringList({"Background", "Top", "sticker"}));
+    QCOMPARE(document()->activeLayer(), 2);
+    QImage expected = filled(size, 0);
+    QPainter(&expected).drawImage(0, 0, picture);
+    COMPARE_IMAGES(document()->layerImage(), expected);
+
+    // A file that is no picture is refused as Open refuses it.
+    const QString junk = fixture->filePath("junk.png");
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    windowdriver::Seen refusal;
+    windowdriver::answerFileDialog(junk, nullptr, [&]() { windowdriver::answerMessageBox(QMessageBox::Ok, &refusal); });
+    action("Import from File...")->trigger();
+    QVERIFY2(refusal.text.startsWith("Cannot open"), qPrintable(refusal.text));
+    QCOMPARE(document()->layerCount(), 3);
 }
 
 void TestShellLayers::imageCommandsChangeEveryLayer_data()
