@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QProcess>
+#include <QThread>
 #include <QStatusBar>
 #include <QUrl>
 #include <QtTest>
@@ -70,6 +71,24 @@ protected:
 
 private:
     QStringList offered;
+};
+
+// An owner that offers PNG bytes and, asked for them, keeps the caller
+// waiting past the time a paste waits, then gives nothing.
+class UnansweringMimeData : public QMimeData
+{
+public:
+    QStringList formats() const override { return {"image/png"}; }
+    bool hasFormat(const QString& format) const override { return format == "image/png"; }
+    mutable int fetches = 0;
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override
+    {
+        ++fetches;
+        QThread::msleep(1600);
+        return QVariant();
+    }
 };
 
 // The argument that makes this program a start that pastes a large picture
@@ -136,6 +155,7 @@ private slots:
     void cutOffBytesRefused_data();
     void cutOffBytesRefused();
     void largePictureBeforeAnyFileOpened();
+    void unansweringOwnerAskedOnce();
 
 private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
@@ -748,6 +768,30 @@ void TestClipboard::largePictureBeforeAnyFileOpened()
     QCOMPARE(start.exitCode(), 0);
     const QString said = QString::fromUtf8(start.readAllStandardOutput());
     QVERIFY2(said.startsWith("8000 x 6000:"), qPrintable(said));
+}
+
+// An owner that did not answer is asked once: the paste says so, and the
+// pastes after it say so at once, until the clipboard changes.
+void TestClipboard::unansweringOwnerAskedOnce()
+{
+    Canvas* canvas = open(numbered_picture(50, 40));
+    QVERIFY(canvas);
+    auto* owner = new UnansweringMimeData;
+    QApplication::clipboard()->setMimeData(owner);
+    for (const char* slot : {"editPaste", "editPasteAsNewImage", "editPaste"}) {
+        window->setStatus(QString());
+        QVERIFY(QMetaObject::invokeMethod(window, slot));
+        QCOMPARE(status(), QString("The clipboard did not answer"));
+        QCOMPARE(window->canvas(), canvas);
+        QVERIFY(!canvas->hasFloatingPiece());
+    }
+    QCOMPARE(owner->fetches, 1);
+
+    auto* data = new QMimeData;
+    data->setData("image/png", png_bytes(numbered_picture(6, 5)));
+    QApplication::clipboard()->setMimeData(data);
+    press(Qt::Key_V);
+    QVERIFY(canvas->hasFloatingPiece());
 }
 
 int main(int argc, char** argv)

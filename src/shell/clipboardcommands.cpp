@@ -8,16 +8,26 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 
 #include <cmath>
 
+namespace {
+
+// How long an owner may keep the window waiting for its data and give
+// nothing before it counts as not answering.
+constexpr qint64 answerLimitMs = 1500;
+
+} // namespace
+
 ClipboardCommands::ClipboardCommands(MainWindow* window)
     : QObject(window)
     , window(window)
 {
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this]() { unanswering = false; });
 }
 
 bool ClipboardCommands::copySelection(const QImage& image)
@@ -62,9 +72,21 @@ void ClipboardCommands::cut()
 
 bool ClipboardCommands::clipboardImage(QImage* image)
 {
+    if (unanswering) {
+        window->setStatus(tr("The clipboard did not answer"));
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
     QString reason;
     if (ClipboardImage::read(QApplication::clipboard()->mimeData(), image, &reason))
         return true;
+    // An owner that kept the window waiting and gave nothing is not asked
+    // again until the clipboard changes: each paste would wait as long.
+    if (waited.elapsed() >= answerLimitMs) {
+        unanswering = true;
+        reason = tr("The clipboard did not answer");
+    }
     window->setStatus(reason);
     return false;
 }

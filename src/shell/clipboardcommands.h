@@ -51,8 +51,11 @@ private:
     LargePaste askAboutLargePaste();
     void pasteExpandingCanvas(const QImage& piece);
     // The clipboard's image; false, with the reason in the status bar, when
-    // there is none.
+    // there is none or its owner did not answer.
     bool clipboardImage(QImage* image);
 
     MainWindow* window;
+    // The clipboard's owner kept a paste waiting and gave no data: until
+    // the clipboard changes, pastes say so at once.
+    bool unanswering = false;
 };
