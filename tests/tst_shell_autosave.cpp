@@ -41,6 +41,7 @@ private slots:
     void editWritesCopyOfPicture();
     void unchangedDocumentHasNoCopy();
     void copyTakenBeforeEditsDuringWrite();
+    void saveDuringAWriteLeavesNoCopy();
     void heldButtonPutsCopyOff();
     void copyWrittenUnderDialog_data();
     void copyWrittenUnderDialog();
@@ -191,6 +192,24 @@ void TestAutoSave::copyTakenBeforeEditsDuringWrite()
     COMPARE_IMAGES(copies.at(1), window->canvas()->image());
     QTest::qWait(100);
     QCOMPARE(copies.size(), 2);
+}
+
+// The picture saved while a copy is being written: once that write has
+// ended, no file of the copy is left, since the picture no longer differs
+// from its file. The save's own step that makes the picture the saved one
+// comes at once, while the copy is still on its way.
+void TestAutoSave::saveDuringAWriteLeavesNoCopy()
+{
+    // Large enough that the write lasts while the test saves.
+    window->setCanvas(new Canvas(recoveryfixture::translucentPicture(QSize(3000, 2000))));
+    window->autoSaver()->setInterval(1);
+    windowdriver::menuAction(window, "Morlert")->trigger();
+    QVERIFY(QTest::qWaitFor([this]() { return window->autoSaver()->isWriting(); }, 5000));
+    window->canvas()->setChanged(false);
+    QVERIFY(window->autoSaver()->isWriting());
+    QVERIFY(QTest::qWaitFor([this]() { return !window->autoSaver()->isWriting(); }, 20000));
+    QTest::qWait(50);
+    QVERIFY2(recoveryfixture::files().isEmpty(), qPrintable(recoveryfixture::files().join(' ')));
 }
 
 // A stroke under way is not interrupted by a copy: it is taken once the

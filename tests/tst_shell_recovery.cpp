@@ -92,6 +92,8 @@ private slots:
     void answers();
     void damagedCopyReportedAndRemoved_data();
     void damagedCopyReportedAndRemoved();
+    void recordNamingAPictureElsewhereRefused_data();
+    void recordNamingAPictureElsewhereRefused();
     void severalCopiesOfferedInTurn();
     void runningWindowsCopyNotOffered();
     void abandonedLockOffersCopy_data();
@@ -275,6 +277,54 @@ void TestRecovery::damagedCopyReportedAndRemoved()
     QVERIFY2(report.text.contains("cannot be recovered"), qPrintable(report.text));
     QVERIFY(!window->canvas());
     QVERIFY2(recoveryfixture::files().isEmpty(), qPrintable(recoveryfixture::files().join(' ')));
+}
+
+void TestRecovery::recordNamingAPictureElsewhereRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent folder") << "../victim.tiff";
+    QTest::newRow("subfolder") << "sub/victim.tiff";
+    QTest::newRow("backslash") << "..\\victim.tiff";
+    QTest::newRow("dot dot") << "..";
+}
+
+// A record whose picture name would lead out of the recovery folder or into
+// a folder of it is refused as damaged: the file it names is neither opened
+// nor removed.
+void TestRecovery::recordNamingAPictureElsewhereRefused()
+{
+    QFETCH(QString, name);
+    const QString id = "1-00000000e15e";
+    QVERIFY(!recoveryfixture::leaveCopy(id, recoveryfixture::translucentPicture(QSize(20, 10)), QString()).isEmpty());
+    const RecoveryCopy copy(recoveryfixture::folder(), id);
+    QFile recordFile(copy.recordPath());
+    QVERIFY(recordFile.open(QIODevice::ReadWrite));
+    RecoveryRecord record;
+    QString reason;
+    QVERIFY(RecoveryRecord::fromJson(recordFile.readAll(), &record, &reason));
+    record.imageName = name;
+    QVERIFY(recordFile.resize(0));
+    QVERIFY(recordFile.write(record.toJson()) > 0);
+    recordFile.close();
+    // What the name would reach, when it names a file, holds a picture of the record's size.
+    const QString victim = QDir(recoveryfixture::folder()).filePath(QString(name).replace('\\', '/'));
+    const bool namesFile = QFileInfo(victim).fileName() == "victim.tiff";
+    if (namesFile) {
+        QVERIFY(QDir().mkpath(QFileInfo(victim).absolutePath()));
+        QVERIFY(recoveryfixture::translucentPicture(QSize(20, 10)).save(victim, "TIFF"));
+    }
+
+    Seen report;
+    windowdriver::answerMessageBox(QMessageBox::Ok, &report);
+    recover_unsaved_work(window);
+    QVERIFY(report.shown);
+    QVERIFY2(report.text.contains("cannot be recovered"), qPrintable(report.text));
+    QVERIFY(!window->canvas());
+    if (namesFile) {
+        QVERIFY(QFile::exists(victim));
+        QVERIFY(QFile::remove(victim));
+        QDir(recoveryfixture::folder()).rmdir("sub");
+    }
 }
 
 // Each copy is asked about in turn; recovering a second one while the first
