@@ -498,6 +498,22 @@ void TestShellLayers::copyCopyMergedAndPasteIntoNewLayer()
     QVERIFY(!document()->hasFloatingPiece());
     COMPARE_IMAGES(document()->layers()[2].image, merged);
     COMPARE_IMAGES(document()->layers()[1].image, filled(size, 0x80800000));
+
+    // Cut clears the selection of the active layer alone.
+    document()->setActiveLayer(1);
+    document()->clearSelection(); // the fixed piece's rectangle was selected
+    const QRect selected(4, 3, 10, 6);
+    select_rect(window->canvas(), selected);
+    press(Qt::Key_X);
+    COMPARE_IMAGES(copied(), filled(selected.size(), 0x80800000));
+    QImage cleared = filled(size, 0x80800000);
+    QPainter painter(&cleared);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(selected, Qt::transparent);
+    painter.end();
+    COMPARE_IMAGES(document()->layers()[1].image, cleared);
+    COMPARE_IMAGES(document()->layers()[0].image, filled(size, 0xffffffff));
+    COMPARE_IMAGES(document()->layers()[2].image, merged);
 }
 
 void TestShellLayers::eyedropperTakesTheShownColourWandReadsTheActiveLayer()
