@@ -84,10 +84,16 @@ void TestEditMenu::menuTable()
         "&Layers: Delete Layer\tCtrl+Shift+Del", "&Layers: Merge Layer Down\tCtrl+M",
         "&Layers: Flatten\tCtrl+Shift+F", "&Layers: - +", "&Layers: Import from File...", "&Layers: - +",
         "&Layers: Move Layer Up", "&Layers: Move Layer Down", "&Layers: - +", "&Layers: Layer Properties...\tF4",
+        "&Adjustments: Auto Level\tCtrl+Shift+L", "&Adjustments: Black and White\tCtrl+Shift+G",
+        "&Adjustments: Brightness / Contrast", "&Adjustments: Hue / Saturation\tCtrl+U",
+        "&Adjustments: Levels\tCtrl+L", "&Adjustments: Posterize", "&Adjustments: Sepia\tCtrl+Shift+E",
+        "&Adjustments: Threshold",
         "&View: Zoom In\tCtrl+=", "&View: Zoom Out\tCtrl+-", "&View: Actual Size\tCtrl+0",
         "&View: Fit in Window\tCtrl+9",
         "Filte&rs: Last\tCtrl+F", "Filte&rs: - +", "Filte&rs: Morlert\tCtrl+I", "Filte&rs: Morlelate",
-        "Filte&rs: Morlify", "Filte&rs: Morlelure", "Filte&rs: Morlonimate",
+        "Filte&rs: Morlify", "Filte&rs: Morlelure", "Filte&rs: Morlonimate", "Filte&rs: - +",
+        "Filte&rs: Gaussian Blur", "Filte&rs: Unsharp Mask", "Filte&rs: Median", "Filte&rs: Add Noise",
+        "Filte&rs: Edge Detect", "Filte&rs: Pixelate",
         "&Help: About +",
     };
     const auto table = [this]() {

@@ -9,6 +9,8 @@
 #include "windowfixture.h"
 
 #include <QMenu>
+
+#include <algorithm>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QtTest>
@@ -131,42 +133,62 @@ void TestFilterMenu::lastCarriesOverToANewDocument()
     QCOMPARE(window->canvas()->undoCount(), 2);
 }
 
-// "Last", a separator, then one entry per registry entry in its order, each
-// with its filter's name and key, each running that filter.
+// The Adjustments menu after Image; the Filters menu: "Last", a separator,
+// the filters, and the effects under a separator of their own. Every
+// registry entry is in its menu once, in registry order, with its filter's
+// name and key, and runs that filter.
 void TestFilterMenu::entriesAreTheRegistryInOrder()
 {
-    QMenu* menu = nullptr;
-    for (QAction* entry : window->findChild<QMenuBar*>()->actions())
+    QStringList bar;
+    QMenu* filterMenu = nullptr;
+    QMenu* adjustments = nullptr;
+    for (QAction* entry : window->findChild<QMenuBar*>()->actions()) {
+        bar << entry->text();
         if (entry->text() == "Filte&rs")
-            menu = entry->menu();
-    QVERIFY(menu);
-    const QList<QAction*> actions = menu->actions();
+            filterMenu = entry->menu();
+        if (entry->text() == "&Adjustments")
+            adjustments = entry->menu();
+    }
+    QVERIFY(filterMenu && adjustments);
+    QCOMPARE(bar.indexOf("&Adjustments"), bar.indexOf("&Image") + 1);
+    QList<QAction*> filterEntries = filterMenu->actions();
+    QCOMPARE(filterEntries.at(0)->text(), QString("Last"));
+    QCOMPARE(filterEntries.at(0)->shortcut(), QKeySequence("Ctrl+F"));
+    QVERIFY(filterEntries.at(1)->isSeparator());
+    filterEntries = filterEntries.mid(2);
+
+    QStringList shownFilters;
+    for (QAction* action : std::as_const(filterEntries))
+        shownFilters << (action->isSeparator() ? QString("-") : action->text());
+    QStringList shownAdjustments;
+    for (QAction* action : adjustments->actions())
+        shownAdjustments << action->text();
+    QCOMPARE(shownFilters, QStringList({"Morlert", "Morlelate", "Morlify", "Morlelure", "Morlonimate", "-",
+                                        "Gaussian Blur", "Unsharp Mask", "Median", "Add Noise", "Edge Detect",
+                                        "Pixelate"}));
+    QCOMPARE(shownAdjustments, QStringList({"Auto Level", "Black and White", "Brightness / Contrast",
+                                            "Hue / Saturation", "Levels", "Posterize", "Sepia", "Threshold"}));
+
+    // Registry order within each menu, with each entry's key and filter.
+    QList<QAction*> entries = adjustments->actions();
+    for (QAction* action : std::as_const(filterEntries))
+        if (!action->isSeparator())
+            entries << action;
     const std::vector<FilterRegistry::Entry>& registry = FilterRegistry::entries();
-    QCOMPARE(actions.size(), qsizetype(2 + registry.size()));
-    QCOMPARE(actions.at(0)->text(), QString("Last"));
-    QCOMPARE(actions.at(0)->shortcut(), QKeySequence("Ctrl+F"));
-    QVERIFY(actions.at(1)->isSeparator());
-
-    const QStringList names = {"Morlert", "Morlelate", "Morlify", "Morlelure", "Morlonimate"};
-    const QStringList keys = {"Ctrl+I", "", "", "", ""};
-    QStringList shownNames;
-    QStringList shownKeys;
+    QCOMPARE(entries.size(), qsizetype(registry.size()));
     QObject owner;
-    for (size_t i = 0; i < registry.size(); ++i) {
-        QAction* action = actions.at(qsizetype(2 + i));
-        const Filter* made = registry[i].create(&owner);
-        shownNames << action->text();
-        shownKeys << action->shortcut().toString();
-        QCOMPARE(action->text(), made->name());
-        QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(registry[i].shortcut)));
-
+    for (const FilterRegistry::Entry& entry : registry) {
+        const Filter* made = entry.create(&owner);
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [made](QAction* action) { return action->text() == made->name(); });
+        QVERIFY2(found != entries.end(), qPrintable(made->name()));
+        QCOMPARE((*found)->shortcut(), QKeySequence(QString::fromLatin1(entry.shortcut)));
         cancel_next_dialog();
-        action->trigger();
+        (*found)->trigger();
         QVERIFY(window->previousFilter());
         QCOMPARE(window->previousFilter()->metaObject()->className(), made->metaObject()->className());
     }
-    QCOMPARE(shownNames, names);
-    QCOMPARE(shownKeys, keys);
+    QCOMPARE(filterEntries.at(0)->shortcut(), QKeySequence("Ctrl+I"));
 }
 
 // The window's command of each filter runs the filter of that name.

@@ -91,3 +91,23 @@ void Filter::copyPixels(const QImage& source, QImage& result)
     for (int y = 0; y < source.height(); ++y)
         std::copy_n(source.constScanLine(y), rowBytes, result.scanLine(y));
 }
+
+bool Filter::applyAround(const QImage& source, const SampleGrid& grid, QImage& result,
+                         const FilterSettings& settings, int reach, int alignment) const
+{
+    QRect around = grid.area.adjusted(-reach, -reach, reach, reach) & source.rect();
+    around.setLeft(around.left() / alignment * alignment);
+    around.setTop(around.top() / alignment * alignment);
+    QImage worked;
+    if (!apply(source.copy(around), worked, settings, every_step)) {
+        result = QImage();
+        return false;
+    }
+    SampleGrid inside = grid;
+    for (int& column : inside.columns)
+        column -= around.left();
+    for (int& row : inside.rows)
+        row -= around.top();
+    result = inside.gather(worked);
+    return !result.isNull();
+}

@@ -106,6 +106,13 @@ protected:
     // of a filter that has no picture to work from.
     static void copyPixels(const QImage& source, QImage& result);
 
+    // applySampled() for work whose result pixel depends on the source pixels
+    // at most `reach` pixels away (edges repeated) and on nothing else but
+    // their position modulo `alignment`: apply() on the part of the source
+    // around the grid's area, the samples taken from its result.
+    bool applyAround(const QImage& source, const SampleGrid& grid, QImage& result, const FilterSettings& settings,
+                     int reach, int alignment = 1) const;
+
     // Makes `result` a premultiplied ARGB image of the grid's size, as
     // prepareResult() does; false (and `result` null) without the memory.
     static bool prepareSampled(const SampleGrid& grid, QImage& result);

@@ -462,6 +462,7 @@ void MainWindow::initMenu()
     addReorientItem(tr("Flip Vertical"), Reorientation::FlipVertical, tr("Mirror the picture top to bottom"));
 
     initLayerMenu(bar);
+    QMenu* adjustments = bar->addMenu(tr("&Adjustments"));
 
     // The canvas answers the same keys itself (with any further modifiers);
     // these entries make them visible and reachable from the menu.
@@ -475,12 +476,19 @@ void MainWindow::initMenu()
     QMenu* filterMenu = bar->addMenu(tr("Filte&rs"));
     documentActions << addMenuItem(filterMenu, tr("Last"), "Ctrl+F", &MainWindow::filterPrevious);
     filterMenu->addSeparator();
-    // Each entry shows its filter's own name.
+    // Each entry shows its filter's own name, in the menu its description
+    // names; the effects follow the other filters under a separator.
+    bool effectsBegun = false;
     for (const FilterRegistry::Entry& entry : FilterRegistry::entries()) {
         Filter* filter = entry.create(this);
         menuFilters << filter;
-        documentActions << addMenuItem(filterMenu, filter->name(), entry.shortcut,
-                                       [this, filter]() { runFilter(filter); });
+        const Filter::Menu place = filter->description().menu;
+        if (place == Filter::Menu::Effects && !effectsBegun) {
+            filterMenu->addSeparator();
+            effectsBegun = true;
+        }
+        documentActions << addMenuItem(place == Filter::Menu::Adjustments ? adjustments : filterMenu,
+                                       filter->name(), entry.shortcut, [this, filter]() { runFilter(filter); });
     }
 
     QMenu* help = bar->addMenu(tr("&Help"));
