@@ -9,12 +9,11 @@
 #include "windowfixture.h"
 
 #include <QMenu>
-
-#include <algorithm>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 

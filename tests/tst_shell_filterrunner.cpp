@@ -1,15 +1,20 @@
 #include "canvas.h"
+#include "colourreference.h"
 #include "filter.h"
 #include "filterrunner.h"
 #include "filtertestutil.h"
+#include "histogramview.h"
+#include "registryfilter.h"
 #include "samplegrid.h"
 #include "testutil.h"
 #include "tool.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStringList>
 #include <QtTest>
 
@@ -143,6 +148,7 @@ private slots:
     void lastRepeatsTheAcceptedSettings();
     void repeatBeforeAnyDialogUsesTheDefaults();
     void failedWorkIsToldToTheWindow();
+    void levelsShowsTheHistogramAndRemembersItsValues();
 
 private:
     std::unique_ptr<QWidget> window;
@@ -259,6 +265,65 @@ void TestFilterRunner::failedWorkIsToldToTheWindow()
     QCOMPARE(host.lowMemory, 1);
     COMPARE_IMAGES(canvas->image(), source);
     QCOMPARE(canvas->undoCount(), 2);
+}
+
+// Levels from its dialog: the dialog shows the picture's histogram; the
+// values chosen are applied, undone in one step, repeated by "Last" and where
+// the next dialog starts.
+void TestFilterRunner::levelsShowsTheHistogramAndRemembersItsValues()
+{
+    // An earlier test's watch for a dialog that must not come runs out first.
+    for (int pass = 0; pass < 100; ++pass)
+        QCoreApplication::processEvents();
+    const std::unique_ptr<Filter> levels = registryFilter("levels");
+    ChannelHistograms shown = {};
+    bool histogramShown = false;
+    testutil::answerNextModal([&](QWidget* dialog) {
+        if (auto* view = dialog->findChild<HistogramView*>()) {
+            histogramShown = true;
+            shown = view->histograms();
+        }
+        const QList<QSlider*> sliders = dialog->findChildren<QSlider*>();
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(sliders.at(0), Qt::Key_PageUp); // input black 40
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(sliders.at(2), Qt::Key_PageUp); // gamma 1.80
+        QTest::mouseClick(button(dialog, "OK"), Qt::LeftButton);
+    });
+    runner->run(levels.get(), canvas.get());
+    QVERIFY(histogramShown);
+    ChannelHistograms counted = {};
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            const QRgb p = pixelAt(source, x, y);
+            ++counted[0][size_t(qRed(p))];
+            ++counted[1][size_t(qGreen(p))];
+            ++counted[2][size_t(qBlue(p))];
+        }
+    QVERIFY(shown == counted);
+
+    const QImage expected = colourreference::perChannel(
+        source, [](double v) { return colourreference::levels(v, 40, 255, 1.8, 0, 255); });
+    Difference difference = largestDifference(canvas->image(), expected);
+    QVERIFY2(difference.levels <= 1, qPrintable(difference.text()));
+    QCOMPARE(canvas->undoCount(), 2);
+    canvas->undo();
+    COMPARE_IMAGES(canvas->image(), source);
+
+    runner->repeatLast(canvas.get());
+    difference = largestDifference(canvas->image(), expected);
+    QVERIFY2(difference.levels <= 1, qPrintable(difference.text()));
+
+    int startBlack = -1;
+    double startGamma = 0;
+    testutil::answerNextModal([&](QWidget* dialog) {
+        startBlack = dialog->findChildren<QSpinBox*>().at(0)->value();
+        startGamma = dialog->findChild<QDoubleSpinBox*>()->value();
+        QTest::mouseClick(button(dialog, "Cancel"), Qt::LeftButton);
+    });
+    runner->run(levels.get(), canvas.get());
+    QCOMPARE(startBlack, 40);
+    QCOMPARE(startGamma, 1.8);
 }
 
 QTEST_MAIN(TestFilterRunner)

@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyleOptionSlider>
 #include <QtTest>
 
@@ -29,9 +31,12 @@ private slots:
     void startValuesAreBounded_data();
     void startValuesAreBounded();
     void controlsChangeTheSettings();
+    void spinBoxAndSliderFollowEachOther();
+    void resetGivesTheDefaults();
+    void unaskedParameterHasNoRow();
 
 private:
-    static QLabel* numberLabel(ParameterDialog& dialog);
+    static QAbstractSpinBox* numberBox(ParameterDialog& dialog);
     static std::vector<FilterParameter> oneInteger(const char* label, int min, int max);
     // An integer in steps of 5, a real in steps of 0.25, a yes/no, a choice
     // of three and a colour.
@@ -68,12 +73,10 @@ QColor TestParameterDialog::swatchColour(QWidget* button)
     return icon.pixelColor(icon.width() / 2, icon.height() / 2);
 }
 
-// The number beside the slider: the label in row 0, column 2.
-QLabel* TestParameterDialog::numberLabel(ParameterDialog& dialog)
+// The number beside the slider: the spin box in row 0, column 2.
+QAbstractSpinBox* TestParameterDialog::numberBox(ParameterDialog& dialog)
 {
-    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
-    return grid && grid->itemAtPosition(0, 2) ? qobject_cast<QLabel*>(grid->itemAtPosition(0, 2)->widget())
-                                              : nullptr;
+    return qobject_cast<QAbstractSpinBox*>(widgetAt(dialog, 0, 2));
 }
 
 void TestParameterDialog::showsValueFromTheStart_data()
@@ -102,7 +105,7 @@ void TestParameterDialog::showsValueFromTheStart()
     QCOMPARE(slider->maximum(), max);
     QCOMPARE(slider->value(), shown);
     QCOMPARE(dialog.settings().integer(0), shown);
-    QLabel* number = numberLabel(dialog);
+    QAbstractSpinBox* number = numberBox(dialog);
     QVERIFY(number);
     QCOMPARE(number->text(), QString::number(shown));
 }
@@ -123,7 +126,11 @@ void TestParameterDialog::layout()
     auto* slider = qobject_cast<QSlider*>(widgetAt(0, 1));
     QVERIFY(slider);
     QCOMPARE(slider->orientation(), Qt::Horizontal);
-    QCOMPARE(numberLabel(dialog)->minimumWidth(), 50);
+    auto* box = qobject_cast<QSpinBox*>(widgetAt(0, 2));
+    QVERIFY(box);
+    QCOMPARE(box->minimum(), 1);
+    QCOMPARE(box->maximum(), 100);
+    QCOMPARE(box->value(), 25);
     auto* ok = qobject_cast<QPushButton*>(widgetAt(0, 3));
     auto* cancel = qobject_cast<QPushButton*>(widgetAt(1, 3));
     QVERIFY(ok && cancel);
@@ -140,7 +147,7 @@ void TestParameterDialog::draggingUpdatesNumber()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSlider* slider = dialog.findChild<QSlider*>();
-    QLabel* number = numberLabel(dialog);
+    QAbstractSpinBox* number = numberBox(dialog);
 
     QStyleOptionSlider option;
     option.initFrom(slider);
@@ -208,8 +215,12 @@ void TestParameterDialog::rowsOfEveryKind()
     dialog.addPreviewBox(true);
     QCOMPARE(dialog.windowTitle(), QString("Tinge"));
     const auto text = [&dialog](int row, int column) {
-        auto* label = qobject_cast<QLabel*>(widgetAt(dialog, row, column));
-        return label ? label->text() : QString("(no label)");
+        QWidget* widget = widgetAt(dialog, row, column);
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            return label->text();
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(widget))
+            return box->text();
+        return QString("(no label)");
     };
     QCOMPARE(text(0, 0), QString("Radius"));
     QVERIFY(qobject_cast<QSlider*>(widgetAt(dialog, 0, 1)));
@@ -284,8 +295,8 @@ void TestParameterDialog::startValuesAreBounded()
     QCOMPARE(settings.integer(0), shownRadius);
     QCOMPARE(settings.real(1), shownStrength);
     QCOMPARE(settings.choice(3), shownEdge);
-    QCOMPARE(static_cast<QLabel*>(widgetAt(dialog, 0, 2))->text(), QString::number(shownRadius));
-    QCOMPARE(static_cast<QLabel*>(widgetAt(dialog, 1, 2))->text(), QString::number(shownStrength, 'f', 2));
+    QCOMPARE(static_cast<QAbstractSpinBox*>(widgetAt(dialog, 0, 2))->text(), QString::number(shownRadius));
+    QCOMPARE(static_cast<QAbstractSpinBox*>(widgetAt(dialog, 1, 2))->text(), QString::number(shownStrength, 'f', 2));
     QCOMPARE(static_cast<QComboBox*>(widgetAt(dialog, 3, 1))->currentIndex(), shownEdge);
 }
 
@@ -308,14 +319,14 @@ void TestParameterDialog::controlsChangeTheSettings()
     QCOMPARE(last.integer(0), 25);
     QTest::keyClick(radius, Qt::Key_PageUp);
     QCOMPARE(last.integer(0), 75);
-    QCOMPARE(static_cast<QLabel*>(widgetAt(dialog, 0, 2))->text(), QString("75"));
+    QCOMPARE(static_cast<QAbstractSpinBox*>(widgetAt(dialog, 0, 2))->text(), QString("75"));
     QWidget* strength = widgetAt(dialog, 1, 1);
     QTest::keyClick(strength, Qt::Key_Right);
     QCOMPARE(last.real(1), 1.75);
     QTest::keyClick(strength, Qt::Key_Left);
     QTest::keyClick(strength, Qt::Key_Left);
     QCOMPARE(last.real(1), 1.25);
-    QCOMPARE(static_cast<QLabel*>(widgetAt(dialog, 1, 2))->text(), QString("1.25"));
+    QCOMPARE(static_cast<QAbstractSpinBox*>(widgetAt(dialog, 1, 2))->text(), QString("1.25"));
     QTest::keyClick(widgetAt(dialog, 2, 0), Qt::Key_Space);
     QCOMPARE(last.isOn(2), true);
     QTest::keyClick(widgetAt(dialog, 3, 1), Qt::Key_Down);
@@ -344,6 +355,84 @@ void TestParameterDialog::controlsChangeTheSettings()
     QCOMPARE(settings.isOn(2), true);
     QCOMPARE(settings.choice(3), 1);
     QCOMPARE(settings.colour(4), chosen);
+}
+
+// Typing a value moves the slider to its step; moving the slider shows its
+// value in the box; both announce the value.
+void TestParameterDialog::spinBoxAndSliderFollowEachOther()
+{
+    ParameterDialog dialog("Tinge", everyKind(), {20, 1.5, false, 0, QColor(Qt::red)});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    FilterSettings last;
+    connect(&dialog, &ParameterDialog::settingsChanged, this, [&](const FilterSettings& settings) { last = settings; });
+    auto* radiusBox = qobject_cast<QSpinBox*>(widgetAt(dialog, 0, 2));
+    auto* radius = qobject_cast<QSlider*>(widgetAt(dialog, 0, 1));
+    QVERIFY(radiusBox && radius);
+    QCOMPARE(radiusBox->singleStep(), 5);
+    radiusBox->selectAll();
+    QTest::keyClicks(radiusBox, "65");
+    QCOMPARE(last.count(), 0);
+    // Enter takes the value and is the dialog's OK, not the colour button's.
+    QTest::keyClick(radiusBox, Qt::Key_Enter);
+    QCOMPARE(radius->value(), 13);
+    QCOMPARE(last.integer(0), 65);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QTest::keyClick(radius, Qt::Key_Left);
+    QCOMPARE(radiusBox->value(), 60);
+    QCOMPARE(last.integer(0), 60);
+
+    auto* strengthBox = qobject_cast<QDoubleSpinBox*>(widgetAt(dialog, 1, 2));
+    auto* strength = qobject_cast<QSlider*>(widgetAt(dialog, 1, 1));
+    QVERIFY(strengthBox && strength);
+    QCOMPARE(strengthBox->decimals(), 2);
+    QCOMPARE(strengthBox->minimum(), 0.5);
+    QCOMPARE(strengthBox->maximum(), 2.0);
+    QTest::keyClick(strengthBox, Qt::Key_Up);
+    QCOMPARE(last.real(1), 1.75);
+    QCOMPARE(strength->value(), 7);
+    QTest::keyClick(strength, Qt::Key_Home);
+    QCOMPARE(strengthBox->text(), QString("0.50"));
+    QCOMPARE(last.real(1), 0.5);
+}
+
+// Reset puts every row back to its parameter's default, and announces it.
+void TestParameterDialog::resetGivesTheDefaults()
+{
+    ParameterDialog dialog("Tinge", everyKind(), {40, 2.0, true, 2, QColor(Qt::blue)});
+    FilterSettings last;
+    connect(&dialog, &ParameterDialog::settingsChanged, this, [&](const FilterSettings& settings) { last = settings; });
+    QPushButton* reset = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == "Reset")
+            reset = button;
+    QVERIFY(reset);
+    QCOMPARE(widgetAt(dialog, 2, 3), reset);
+    QTest::mouseClick(reset, Qt::LeftButton);
+    const FilterSettings defaults = FilterSettings::defaults(everyKind());
+    QCOMPARE(dialog.settings(), defaults);
+    QCOMPARE(last, defaults);
+    QCOMPARE(static_cast<QSpinBox*>(widgetAt(dialog, 0, 2))->value(), 10);
+    QCOMPARE(static_cast<QSlider*>(widgetAt(dialog, 1, 1))->value(), 4);
+    QVERIFY(!static_cast<QCheckBox*>(widgetAt(dialog, 2, 0))->isChecked());
+    QCOMPARE(static_cast<QComboBox*>(widgetAt(dialog, 3, 1))->currentIndex(), 0);
+    QCOMPARE(swatchColour(widgetAt(dialog, 4, 1)), QColor(Qt::red));
+}
+
+// A parameter the dialog does not ask keeps its value, given or none.
+void TestParameterDialog::unaskedParameterHasNoRow()
+{
+    const std::vector<FilterParameter> parameters = {FilterParameter::integer("Amount", "amount", 0, 100, 10),
+                                                     FilterParameter::optionalInteger("Seed", "seed", 0, 1000)};
+    for (const QVariant& seed : {QVariant(77), QVariant()}) {
+        ParameterDialog dialog("Noise", parameters, {30, seed});
+        QCOMPARE(dialog.findChildren<QSlider*>().size(), qsizetype(1));
+        QCOMPARE(dialog.findChildren<QSpinBox*>().size(), qsizetype(1));
+        QVERIFY(!widgetAt(dialog, 1, 0));
+        QTest::keyClick(dialog.findChild<QSlider*>(), Qt::Key_Right);
+        QCOMPARE(dialog.settings().integer(0), 31);
+        QCOMPARE(dialog.settings().value(1), seed);
+    }
 }
 
 QTEST_MAIN(TestParameterDialog)

@@ -51,6 +51,8 @@ public:
         // source-over (a translucent result pixel blends with the picture's),
         // or source (the result's pixel replaces the picture's, alpha too).
         QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
+        // Whether the parameter dialog shows the picture's histogram.
+        bool showsHistogram = false;
     };
 
     Filter(Description description, QObject* parent);

@@ -77,49 +77,66 @@ quint32 store(const Channels& value)
         | std::min(byte(value[0]), alpha);
 }
 
+// The last four inputs and outputs of one recursion along a line, newest
+// first; at a border every one is the border pixel's steady state, as if it
+// were repeated outwards without end.
+struct History
+{
+    void start(const Channels& border, double gain)
+    {
+        for (int k = 0; k < 4; ++k) {
+            x[k] = border;
+            y[k] = border * gain;
+        }
+    }
+    // The causal part's output for the input `x0`, taken in.
+    Channels causal(const Recursion& r, const Channels& x0)
+    {
+        const Channels y0 = r.n[0] * x0 + r.n[1] * x[0] + r.n[2] * x[1] + r.n[3] * x[2] - feedback(r);
+        push(x0, y0);
+        return y0;
+    }
+    // The anticausal part's output before the input `x0` at the same place,
+    // which is then taken in.
+    Channels anticausal(const Recursion& r, const Channels& x0)
+    {
+        const Channels y0 = r.m[0] * x[0] + r.m[1] * x[1] + r.m[2] * x[2] + r.m[3] * x[3] - feedback(r);
+        push(x0, y0);
+        return y0;
+    }
+
+private:
+    Channels feedback(const Recursion& r) const
+    {
+        return r.d[0] * y[0] + r.d[1] * y[1] + r.d[2] * y[2] + r.d[3] * y[3];
+    }
+    void push(const Channels& x0, const Channels& y0)
+    {
+        x[3] = x[2];
+        x[2] = x[1];
+        x[1] = x[0];
+        x[0] = x0;
+        y[3] = y[2];
+        y[2] = y[1];
+        y[1] = y[0];
+        y[0] = y0;
+    }
+
+    Channels x[4];
+    Channels y[4];
+};
+
 // One row of `count` pixels from `in` to `out`; `causal` holds count
 // entries of scratch.
 void blur_row(const quint32* in, quint32* out, int count, const Recursion& r, Channels* causal)
 {
-    Channels x1 = load(in[0]), x2 = x1, x3 = x1;
-    Channels y1 = x1 * r.causalGain, y2 = y1, y3 = y1, y4 = y1;
-    for (int i = 0; i < count; ++i) {
-        const Channels x0 = load(in[i]);
-        const Channels y0 = r.n[0] * x0 + r.n[1] * x1 + r.n[2] * x2 + r.n[3] * x3
-            - (r.d[0] * y1 + r.d[1] * y2 + r.d[2] * y3 + r.d[3] * y4);
-        causal[i] = y0;
-        x3 = x2;
-        x2 = x1;
-        x1 = x0;
-        y4 = y3;
-        y3 = y2;
-        y2 = y1;
-        y1 = y0;
-    }
-    const Channels last = load(in[count - 1]);
-    x1 = last;
-    x2 = last;
-    x3 = last;
-    Channels x4 = last;
-    y1 = last * r.anticausalGain;
-    y2 = y1;
-    y3 = y1;
-    y4 = y1;
-    for (int i = count - 1; i >= 0; --i) {
-        const Channels y0 = r.m[0] * x1 + r.m[1] * x2 + r.m[2] * x3 + r.m[3] * x4
-            - (r.d[0] * y1 + r.d[1] * y2 + r.d[2] * y3 + r.d[3] * y4);
-        // The input is read before the output overwrites it.
-        const Channels x0 = load(in[i]);
-        out[i] = store((causal[i] + y0) * r.scale);
-        x4 = x3;
-        x3 = x2;
-        x2 = x1;
-        x1 = x0;
-        y4 = y3;
-        y3 = y2;
-        y2 = y1;
-        y1 = y0;
-    }
+    History history;
+    history.start(load(in[0]), r.causalGain);
+    for (int i = 0; i < count; ++i)
+        causal[i] = history.causal(r, load(in[i]));
+    history.start(load(in[count - 1]), r.anticausalGain);
+    for (int i = count - 1; i >= 0; --i)
+        out[i] = store((causal[i] + history.anticausal(r, load(in[i]))) * r.scale);
 }
 
 // The columns first .. first + stripWidth - 1 (fewer at the right edge) of
@@ -130,60 +147,22 @@ void blur_strip(const WritableRows& rows, int first, int width, int height, cons
 {
     const int columns = std::min(stripWidth, width - first);
     causal.resize(size_t(height) * stripWidth);
-    Channels x[stripWidth][4];
-    Channels y[stripWidth][4];
-    for (int c = 0; c < columns; ++c) {
-        const Channels start = load(rows[0][first + c]);
-        for (int k = 0; k < 4; ++k) {
-            x[c][k] = start;
-            y[c][k] = start * r.causalGain;
-        }
-    }
+    History histories[stripWidth];
+    for (int c = 0; c < columns; ++c)
+        histories[c].start(load(rows[0][first + c]), r.causalGain);
     for (int row = 0; row < height; ++row) {
         const quint32* line = rows[row] + first;
         Channels* out = causal.data() + size_t(row) * stripWidth;
-        for (int c = 0; c < columns; ++c) {
-            const Channels x0 = load(line[c]);
-            Channels* xs = x[c];
-            Channels* ys = y[c];
-            const Channels y0 = r.n[0] * x0 + r.n[1] * xs[0] + r.n[2] * xs[1] + r.n[3] * xs[2]
-                - (r.d[0] * ys[0] + r.d[1] * ys[1] + r.d[2] * ys[2] + r.d[3] * ys[3]);
-            out[c] = y0;
-            xs[2] = xs[1];
-            xs[1] = xs[0];
-            xs[0] = x0;
-            ys[3] = ys[2];
-            ys[2] = ys[1];
-            ys[1] = ys[0];
-            ys[0] = y0;
-        }
+        for (int c = 0; c < columns; ++c)
+            out[c] = histories[c].causal(r, load(line[c]));
     }
-    for (int c = 0; c < columns; ++c) {
-        const Channels end = load(rows[height - 1][first + c]);
-        for (int k = 0; k < 4; ++k) {
-            x[c][k] = end;
-            y[c][k] = end * r.anticausalGain;
-        }
-    }
+    for (int c = 0; c < columns; ++c)
+        histories[c].start(load(rows[height - 1][first + c]), r.anticausalGain);
     for (int row = height - 1; row >= 0; --row) {
         quint32* line = rows[row] + first;
         const Channels* before = causal.data() + size_t(row) * stripWidth;
-        for (int c = 0; c < columns; ++c) {
-            Channels* xs = x[c];
-            Channels* ys = y[c];
-            const Channels y0 = r.m[0] * xs[0] + r.m[1] * xs[1] + r.m[2] * xs[2] + r.m[3] * xs[3]
-                - (r.d[0] * ys[0] + r.d[1] * ys[1] + r.d[2] * ys[2] + r.d[3] * ys[3]);
-            const Channels x0 = load(line[c]);
-            line[c] = store((before[c] + y0) * r.scale);
-            xs[3] = xs[2];
-            xs[2] = xs[1];
-            xs[1] = xs[0];
-            xs[0] = x0;
-            ys[3] = ys[2];
-            ys[2] = ys[1];
-            ys[1] = ys[0];
-            ys[0] = y0;
-        }
+        for (int c = 0; c < columns; ++c)
+            line[c] = store((before[c] + histories[c].anticausal(r, load(line[c]))) * r.scale);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "huesaturationfilter.h"
 
-#include "runinbands.h"
-#include "writablerows.h"
+#include "mappixels.h"
 
 #include <QImage>
 
@@ -94,27 +93,7 @@ HueSaturationFilter::~HueSaturationFilter() = default;
 bool HueSaturationFilter::apply(const QImage& source, QImage& result, const FilterSettings& settings,
                                 const ProgressCallback& progress) const
 {
-    if (!prepareResult(source, result))
-        return false;
     const Shift shift = {float(settings.integer(0)) / 360.0f, 1.0f + float(settings.integer(1)) / 100.0f,
                          float(settings.integer(2)) / 100.0f};
-    const int width = source.width();
-    const int height = source.height();
-    const WritableRows resultRows(result);
-    return run_in_bands(height, band_rows(height, width), [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
-            quint32* out = resultRows[y];
-            // Runs of one colour (flat areas) are converted once.
-            quint32 last = 0;
-            quint32 lastResult = shifted(last, shift);
-            for (int x = 0; x < width; ++x) {
-                if (in[x] != last) {
-                    last = in[x];
-                    lastResult = shifted(last, shift);
-                }
-                out[x] = lastResult;
-            }
-        }
-    }, progress);
+    return map_pixels(source, result, progress, [&shift](quint32 pixel) { return shifted(pixel, shift); }, true);
 }

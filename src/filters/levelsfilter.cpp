@@ -18,7 +18,8 @@ const Filter::Description levels = {
     QT_TRANSLATE_NOOP("Filter", "Adjusting levels..."),
     true,
     Filter::Menu::Adjustments,
-    QPainter::CompositionMode_Source};
+    QPainter::CompositionMode_Source,
+    true};
 
 } // namespace
 

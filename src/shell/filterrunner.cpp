@@ -1,6 +1,7 @@
 #include "filterrunner.h"
 
 #include "canvas.h"
+#include "channelhistograms.h"
 #include "filter.h"
 #include "filterpreview.h"
 #include "parameterdialog.h"
@@ -83,6 +84,8 @@ bool FilterRunner::ask(const Filter& filter, Canvas* canvas, FilterSettings& set
     if (description.parameters.empty())
         return true;
     ParameterDialog dialog(filter.name(), description.parameters, settings, window);
+    if (description.showsHistogram)
+        dialog.addHistogram(channel_histograms(canvas->document()->image()));
     std::optional<FilterPreview> preview;
     if (description.previews) {
         dialog.addPreviewBox(QSettings().value(previewKey, true).toBool());

@@ -1,20 +1,25 @@
 #pragma once
 
+#include "channelhistograms.h"
 #include "filterparameter.h"
 #include "filtersettings.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
+class HistogramView;
 class QCheckBox;
 class QGridLayout;
 
 // Asks for the values of a list of parameters, one row each: a number as a
-// caption, a slider and its live value; a yes/no as a check box; a choice as
-// a caption and a combo box; a colour as a caption and a button that opens a
-// colour dialog. OK and Cancel stand beside the first two rows. Parameter
-// texts are translated in the "Filter" context.
+// caption, a slider and a spin box that follow each other; a yes/no as a
+// check box; a choice as a caption and a combo box; a colour as a caption and
+// a button that opens a colour dialog. A parameter the dialog does not ask
+// (FilterParameter::asked) has no row and keeps its value. OK, Cancel and
+// Reset (every row back to its default) stand beside the first rows.
+// Parameter texts are translated in the "Filter" context.
 class ParameterDialog : public QDialog
 {
     Q_OBJECT
@@ -32,6 +37,8 @@ public:
 
     // Adds a "Preview" check box under the rows, checked when `on`; once.
     void addPreviewBox(bool on);
+    // Adds a picture's histogram under the rows and the preview box; once.
+    void addHistogram(const ChannelHistograms& histograms);
     // Whether the box is there and checked.
     bool isPreviewOn() const;
 
@@ -47,9 +54,13 @@ private:
     void addColourRow(int row, const FilterParameter& parameter);
     // Stores the value of row `row` and announces it.
     void change(int row, const QVariant& value);
+    void reset();
 
     QGridLayout* grid;
     FilterSettings current;
     int rowCount;
     QCheckBox* previewBox = nullptr;
+    HistogramView* histogram = nullptr;
+    // Per row, what puts its widgets back to the parameter's default.
+    std::vector<std::function<void()>> resets;
 };
