@@ -132,7 +132,7 @@ void TestFilterMenu::lastCarriesOverToANewDocument()
     QCOMPARE(window->canvas()->undoCount(), 2);
 }
 
-// The Adjustments menu after Image; the Filters menu: "Last", a separator,
+// The Adjustments menu after Image and Layers; the Filters menu: "Last", a separator,
 // the filters, and the effects under a separator of their own. Every
 // registry entry is in its menu once, in registry order, with its filter's
 // name and key, and runs that filter.
@@ -149,7 +149,7 @@ void TestFilterMenu::entriesAreTheRegistryInOrder()
             adjustments = entry->menu();
     }
     QVERIFY(filterMenu && adjustments);
-    QCOMPARE(bar.indexOf("&Adjustments"), bar.indexOf("&Image") + 1);
+    QCOMPARE(bar.mid(bar.indexOf("&Image"), 3), QStringList({"&Image", "&Layers", "&Adjustments"}));
     QList<QAction*> filterEntries = filterMenu->actions();
     QCOMPARE(filterEntries.at(0)->text(), QString("Last"));
     QCOMPARE(filterEntries.at(0)->shortcut(), QKeySequence("Ctrl+F"));
