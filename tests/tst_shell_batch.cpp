@@ -1,12 +1,14 @@
 #include "filter.h"
 #include "filterregistry.h"
 #include "filtertestutil.h"
+#include "openraster.h"
 #include "testutil.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,6 +33,7 @@ private slots:
     void refusesToReplaceAnInput();
     void everyWrittenFormat_data();
     void everyWrittenFormat();
+    void layersAreFlattened();
 
 private:
     struct Outcome
@@ -232,6 +235,34 @@ void TestBatch::everyWrittenFormat()
     QCOMPARE(result.size(), picture.size());
     if (lossless)
         COMPARE_IMAGES(result, complemented(picture));
+}
+
+// An OpenRaster picture of two layers is read as it shows, the upper one
+// over the lower; an OpenRaster output holds the result as one layer.
+void TestBatch::layersAreFlattened()
+{
+    Layer bottom;
+    bottom.image = noiseImage(30, 20, 4, false);
+    Layer top;
+    top.image = noiseImage(30, 20, 5, true);
+    QString reason;
+    QVERIFY2(save_open_raster({bottom, top}, path("layers.ora"), &reason), qPrintable(reason));
+    QImage shown = bottom.image;
+    QPainter painter(&shown);
+    painter.drawImage(0, 0, top.image);
+    painter.end();
+
+    Outcome outcome = run({"--output", "flat.png", "layers.ora"});
+    QCOMPARE(outcome.status, 0);
+    COMPARE_IMAGES(read(path("flat.png")), shown);
+
+    outcome = run({"--apply", "morlert", "--output", "again.ora", "flat.png"});
+    QCOMPARE(outcome.status, 0);
+    QList<Layer> layers;
+    QStringList warnings;
+    QVERIFY2(load_open_raster(path("again.ora"), &layers, &warnings, &reason), qPrintable(reason));
+    QCOMPARE(layers.size(), qsizetype(1));
+    COMPARE_IMAGES(layers.first().image, complemented(shown));
 }
 
 QTEST_MAIN(TestBatch)

@@ -1,10 +1,13 @@
 #include "batchrun.h"
 
 #include "blendoverinplace.h"
+#include "compositelayers.h"
 #include "filter.h"
 #include "filtercall.h"
 #include "filterregistry.h"
+#include "imageformats.h"
 #include "loadimage.h"
+#include "openraster.h"
 #include "saveimage.h"
 #include "threadcount.h"
 
@@ -80,8 +83,21 @@ QString file_key(const QString& path)
 // the memory cannot be had.
 bool process(const QString& path, const std::vector<FilterCall>& calls, QImage* picture, QString* reason)
 {
-    if (!load_image(path, picture, reason))
+    if (ImageFormats::isOpenRaster(path)) {
+        // The layers flattened, as they show.
+        QList<Layer> layers;
+        QStringList warnings;
+        if (!load_open_raster(path, &layers, &warnings, reason))
+            return false;
+        *picture = QImage(layers.first().image.size(), QImage::Format_ARGB32_Premultiplied);
+        if (picture->isNull()) {
+            *reason = BatchRun::tr("out of memory");
+            return false;
+        }
+        composite_layers(layers, picture->rect(), picture);
+    } else if (!load_image(path, picture, reason)) {
         return false;
+    }
     // Filters of its own: a filter's work may keep tables or random numbers
     // between runs, which other files' threads must not share.
     QObject owner;
@@ -97,6 +113,18 @@ bool process(const QString& path, const std::vector<FilterCall>& calls, QImage* 
         *picture = std::move(result);
     }
     return true;
+}
+
+// As File, Save writes: an OpenRaster file of one layer, or an image file.
+bool save(const QImage& picture, const QString& path, QString* reason)
+{
+    if (ImageFormats::isOpenRaster(path)) {
+        Layer layer;
+        layer.image = picture;
+        layer.name = BatchRun::tr("Background");
+        return save_open_raster({layer}, path, reason);
+    }
+    return save_image(picture, path, reason);
 }
 
 } // namespace
@@ -144,7 +172,7 @@ int BatchRun::exec(FILE* output, FILE* errors) const
             target = QDir(batch.outputFolder).filePath(info.completeBaseName() + QLatin1Char('.') + suffix);
         }
         const QString suffix = QFileInfo(target).suffix().toLower();
-        if (!QImageWriter::supportedImageFormats().contains(suffix.toLatin1()))
+        if (!ImageFormats::isOpenRaster(target) && !QImageWriter::supportedImageFormats().contains(suffix.toLatin1()))
             return refuse(tr("no image format can be written for \"%1\"").arg(target));
         const QString key = file_key(target);
         if (inputKeys.contains(key) && !batch.overwrite)
@@ -173,8 +201,7 @@ int BatchRun::exec(FILE* output, FILE* errors) const
             const QString& input = batch.inputs[i];
             QImage picture;
             QString reason;
-            const bool written = process(input, calls, &picture, &reason)
-                && save_image(picture, outputs[i], &reason);
+            const bool written = process(input, calls, &picture, &reason) && save(picture, outputs[i], &reason);
             const int finished = ++done;
             if (written) {
                 errorLines.print(QStringLiteral("%1: [%2/%3] %4 -> %5")

@@ -8,9 +8,10 @@
 #include <cstdio>
 
 // A batch command line's work, without a window or a display: lists the
-// filters, or reads every input file, applies the filters in order to its
-// whole picture as the editor would with no selection, and writes the result
-// through the editor's save path (whole or not at all). Files are worked on
+// filters, or reads every input file (an OpenRaster file's layers flattened),
+// applies the filters in order to its whole picture as the editor would with
+// no selection, and writes the result through the editor's save path (whole
+// or not at all; an OpenRaster file as one layer). Files are worked on
 // several at a time, as many as there are threads (thread_count()) and
 // files, each filter's pixel work then sharing the threads out. Needs a
 // QGuiApplication (the image format plug-ins, and the pixmaps some filters
