@@ -3,6 +3,7 @@
 #include "handmadepictures.h"
 #include "loadimage.h"
 #include "openraster.h"
+#include "smalldisk.h"
 #include "testutil.h"
 
 #include <QTemporaryDir>
@@ -90,6 +91,7 @@ private slots:
     void roundTripKeepsEveryPropertyAndPixel();
     void savedFileFollowsTheLayout();
     void savingWhereNoFolderIsRefused();
+    void fullDiskKeepsTheOldFile();
 
     void layersWithOffsetsAndOtherSizesArePlaced();
     void nestedStackIsCompositedIntoOneLayer();
@@ -220,6 +222,33 @@ void TestOpenRaster::savingWhereNoFolderIsRefused()
     QVERIFY(!save_open_raster(layers, path("missing/picture.ora"), &reason));
     QVERIFY2(reason.contains(QLatin1String("does not exist")), qPrintable(reason));
     QVERIFY(!QFileInfo::exists(path("missing")));
+}
+
+void TestOpenRaster::fullDiskKeepsTheOldFile()
+{
+    SmallDisk disk(1024 * 1024);
+    if (!disk.isMounted())
+        QSKIP("a small file system cannot be mounted here (that needs root, outside a locked-down container)");
+    const QString file = disk.filePath(QStringLiteral("picture.ora"));
+    QString reason;
+    QVERIFY2(save_open_raster({sentinel_layer()}, file, &reason), qPrintable(reason));
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = old.readAll();
+    old.close();
+    // Random pixels do not compress: the new file needs about half the disk.
+    const QList<Layer> layers = every_property_layers(QSize(100, 80));
+    QVERIFY2(save_open_raster(layers, path("measured.ora"), &reason), qPrintable(reason));
+    const qint64 needed = QFileInfo(path("measured.ora")).size();
+    QVERIFY(needed > 64 * 1024 && needed < disk.bytesFree());
+    QVERIFY(disk.fillUntil(needed - 8 * 1024));
+
+    QVERIFY(!save_open_raster(layers, file, &reason));
+    QVERIFY2(reason.contains(QLatin1String("No space left on device")), qPrintable(reason));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), oldBytes);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             QStringList({QStringLiteral("filler"), QStringLiteral("picture.ora")}));
 }
 
 void TestOpenRaster::layersWithOffsetsAndOtherSizesArePlaced()
