@@ -338,6 +338,9 @@ void TestRecovery::severalCopiesOfferedInTurn()
     QVERIFY(!recoveryfixture::leaveCopy("1-00000000000b", second, fixture->filePath("b.png")).isEmpty());
     QVERIFY(!recoveryfixture::leaveCopy("1-00000000000c", third, fixture->filePath("c.png")).isEmpty());
 
+    // No copy of the recovered document is due while the questions are up
+    // (copies are written under dialogs): the second copy is still there after.
+    window->autoSaver()->setInterval(60 * 60 * 1000);
     Seen askedFirst, askedSecond, askedThird, unsaved;
     windowdriver::answerMessageBox(QString("Later"), &askedFirst, [&]() {
         windowdriver::answerMessageBox(QString("Recover"), &askedSecond, [&]() {
@@ -358,6 +361,7 @@ void TestRecovery::severalCopiesOfferedInTurn()
     // the second stays until the document has its own copy.
     QCOMPARE(recoveryfixture::records(), QStringList({"1-00000000000a.json", "1-00000000000b.json", "1-00000000000c.json"}));
     QSignalSpy written(window->autoSaver(), &AutoSaver::copyWritten);
+    window->autoSaver()->setInterval(10);
     QVERIFY(written.wait(5000));
     QCOMPARE(recoveryfixture::records(),
              QStringList({"1-00000000000a.json", "1-00000000000c.json", window->autoSaver()->copy().id() + ".json"}));
