@@ -111,6 +111,10 @@ void TestWriteFailures::failedWriteReported()
 {
     QFETCH(QByteArray, format);
     QFETCH(qint64, capacity);
+#if defined(__SANITIZE_ADDRESS__)
+    if ((format == "pgm" || format == "ppm") && capacity > 0)
+        QSKIP("Qt's PGM and PPM writers leak their row buffer when a row's write fails, which LeakSanitizer reports");
+#endif
     FullDevice device(capacity);
     QVERIFY(device.open(QIODevice::ReadWrite));
     QString reason;
