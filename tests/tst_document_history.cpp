@@ -1,10 +1,10 @@
 #include "canvasfixture.h"
 #include "document.h"
+#include "handmadepictures.h"
 #include "history.h"
 #include "testutil.h"
 
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cmath>
@@ -37,18 +37,6 @@ void paint_step(Document* document, const QRect& rect, QColor colour)
 QRgb stored(const QImage& image, int x, int y)
 {
     return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
-}
-
-QImage random_picture(const QSize& size, quint32 seed)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = qPremultiply(random.generate());
-    }
-    return image;
 }
 
 } // namespace
@@ -108,8 +96,8 @@ void TestDocumentHistory::growingStepStaysWithinTheBudget()
 // point, within one level; pixels outside the piece are untouched.
 void TestDocumentHistory::fixedTranslucentPieceComposesOverThePicture()
 {
-    const QImage picture = random_picture(QSize(40, 30), 7);
-    const QImage piece = random_picture(QSize(17, 11), 8);
+    const QImage picture = random_premultiplied(40, 30, 7);
+    const QImage piece = random_premultiplied(17, 11, 8);
     const QPoint at(5, 9);
     Document document(picture);
     document.start();
