@@ -370,7 +370,7 @@ void TestDesktopView::toolSettingField()
     windowdriver::press(window, Qt::Key_B);
     QVERIFY(field->text().startsWith("Brush "));
     // Tool buttons keep their tooltips.
-    QCOMPARE(window->findChild<QToolBar*>()->actions().at(1)->toolTip(), QString("Brush (B)"));
+    QCOMPARE(window->findChild<QToolBar*>("tools")->actions().at(1)->toolTip(), QString("Brush (B)"));
 }
 
 void TestDesktopView::toolSettingFieldFollowsFontDialog()

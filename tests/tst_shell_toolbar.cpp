@@ -11,7 +11,7 @@
 
 #include <optional>
 
-// The tool bar on the left: its seven tools, their letters, and how they
+// The tool bar on the left: its fourteen tools, their letters, and how they
 // take turns on the canvas.
 class TestToolBar : public QObject
 {
@@ -21,7 +21,7 @@ private slots:
     void init();
     void cleanup();
 
-    void sevenToolsInOrder();
+    void toolsInOrder();
     void nothingWorksWithoutDocument();
     void letterReplacesTopTool();
     void buttonClickActivatesTool();
@@ -29,7 +29,7 @@ private slots:
     void documentStartsWithCheckedTool();
 
 private:
-    QToolBar* toolBar() const { return window->findChild<QToolBar*>(); }
+    QToolBar* toolBar() const { return window->findChild<QToolBar*>("tools"); }
     QAction* toolAction(const QString& name) const;
 
     std::optional<WindowFixture> fixture;
@@ -56,26 +56,26 @@ QAction* TestToolBar::toolAction(const QString& name) const
     return nullptr;
 }
 
-void TestToolBar::sevenToolsInOrder()
+void TestToolBar::toolsInOrder()
 {
     QToolBar* bar = toolBar();
     QVERIFY(bar);
     QCOMPARE(window->toolBarArea(bar), Qt::LeftToolBarArea);
 
-    const QStringList names = {"Move", "Brush", "Text", "Eyedropper", "Marquee", "Lasso", "Magic Wand"};
-    const QStringList ids = {"move", "brush", "text", "eyedropper", "marquee", "lasso", "wand"};
-    const QStringList tips = {"Move (V)", "Brush (B)", "Text (T)", "Eyedropper (I)",
-                              "Marquee (M)", "Lasso (L)", "Magic Wand (W)"};
-    const QStringList keys = {"V", "B", "T", "I", "M", "L", "W"};
+    const QStringList names = {"Move",    "Brush",   "Pencil", "Eraser",     "Fill",    "Line",  "Rectangle",
+                               "Ellipse", "Gradient", "Text",  "Eyedropper", "Marquee", "Lasso", "Magic Wand"};
+    const QStringList ids = {"move",    "brush",    "pencil", "eraser",     "fill",    "line",  "rectangle",
+                             "ellipse", "gradient", "text",   "eyedropper", "marquee", "lasso", "wand"};
+    const QStringList keys = {"V", "B", "P", "E", "Shift+B", "U", "R", "O", "G", "T", "I", "M", "L", "W"};
     const QList<QAction*> actions = bar->actions();
-    QCOMPARE(actions.size(), 7);
+    QCOMPARE(actions.size(), 14);
     QActionGroup* group = actions.first()->actionGroup();
     QVERIFY(group);
     QVERIFY(group->isExclusive());
     for (int i = 0; i < actions.size(); ++i) {
         QAction* action = actions.at(i);
         QCOMPARE(action->text(), names.at(i));
-        QCOMPARE(action->toolTip(), tips.at(i));
+        QCOMPARE(action->toolTip(), QString("%1 (%2)").arg(names.at(i), keys.at(i)));
         QCOMPARE(action->shortcut(), QKeySequence(keys.at(i)));
         QVERIFY(action->isCheckable());
         // The brush is checked from start-up on.
@@ -88,11 +88,11 @@ void TestToolBar::sevenToolsInOrder()
         QVERIFY(window->toolNamed(ids.at(i)));
         QVERIFY(!window->toolNamed(names.at(i)));
     }
-    // Seven different tool objects, one per name.
+    // Fourteen different tool objects, one per name.
     QSet<Tool*> tools;
     for (const QString& id : ids)
         tools.insert(window->toolNamed(id));
-    QCOMPARE(tools.size(), 7);
+    QCOMPARE(tools.size(), 14);
 }
 
 void TestToolBar::nothingWorksWithoutDocument()

@@ -57,7 +57,7 @@ private slots:
     void strokeWithoutPressHasItsOwnUndoStep_data();
     void strokeWithoutPressHasItsOwnUndoStep();
     void stampFollowsColourAndSize();
-    void otherButtonDoesNothing();
+    void rightButtonPaintsSecondColour();
     void dabNearAndOutsideEdge();
     void dabClippedBySelection();
     void previewLeavesImageAlone();
@@ -304,15 +304,27 @@ void TestBrushTool::stampFollowsColourAndSize()
     COMPARE_IMAGES(canvas->image(), expected);
 }
 
-void TestBrushTool::otherButtonDoesNothing()
+// The right button paints the second colour as one step; the middle one
+// paints nothing.
+void TestBrushTool::rightButtonPaintsSecondColour()
 {
+    window->setSecondColor(QColor(0, 160, 255));
     const QImage before = canvas->image().copy();
     const int undos = canvas->undoCount();
-    QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, QPoint(400, 400));
+    QTest::mousePress(canvas, Qt::MiddleButton, Qt::NoModifier, QPoint(400, 400));
     QTest::mouseMove(canvas, QPoint(420, 410));
-    QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, QPoint(420, 410));
+    QTest::mouseRelease(canvas, Qt::MiddleButton, Qt::NoModifier, QPoint(420, 410));
     COMPARE_IMAGES(canvas->image(), before);
     QCOMPARE(canvas->undoCount(), undos);
+
+    QImage expected = before.copy();
+    QTest::mousePress(canvas, Qt::RightButton, Qt::NoModifier, QPoint(400, 400));
+    paint_expected_dab(expected, canvas->widgetToImage(QPoint(400, 400)), QColor(0, 160, 255), tool->size(), 100);
+    QTest::mouseMove(canvas, QPoint(420, 410));
+    paint_expected_dab(expected, canvas->widgetToImage(QPoint(420, 410)), QColor(0, 160, 255), tool->size(), 100);
+    QTest::mouseRelease(canvas, Qt::RightButton, Qt::NoModifier, QPoint(420, 410));
+    COMPARE_IMAGES(canvas->image(), expected);
+    QCOMPARE(canvas->undoCount(), undos + 1);
 }
 
 void TestBrushTool::dabNearAndOutsideEdge()

@@ -220,8 +220,14 @@ void TestTextTool::clickStampsOnce()
     const QRect below(0, canvas->widgetToImage(at).toPoint().y() + 40, 800, 100);
     COMPARE_IMAGES(canvas->image().copy(below), before.copy(below));
 
-    QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, at + QPoint(0, 100));
+    // The right button stamps in the second colour.
+    window->setSecondColor(QColor(200, 30, 0));
+    QTest::mouseClick(canvas, Qt::MiddleButton, Qt::NoModifier, at + QPoint(0, 100));
     QCOMPARE(canvas->undoCount(), undos + 1);
+    QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, at + QPoint(0, 100));
+    QCOMPARE(canvas->undoCount(), undos + 2);
+    paint_expected_word(expected, canvas->widgetToImage(at + QPoint(0, 100)), tool->font(), 1.0,
+                        QColor(200, 30, 0));
     COMPARE_IMAGES(canvas->image(), expected);
 }
 

@@ -684,6 +684,157 @@ QImage draw_wand_icon()
     return image;
 }
 
+// Pencil: a yellow pencil, point down to the left, a small spotted mushroom
+// cap where the eraser would be.
+QImage draw_pencil_icon()
+{
+    QImage image = transparent_canvas(24, 24);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(12, 12);
+    p.rotate(-45);
+    // Local frame: the pencil lies along x, point at negative x.
+    QPainterPath wood;
+    wood.moveTo(-11.0, 0);
+    wood.lineTo(-6.5, -2.4);
+    wood.lineTo(-6.5, 2.4);
+    wood.closeSubpath();
+    p.setPen(QPen(QColor(90, 60, 30), 0.7));
+    p.setBrush(QColor(236, 200, 150));
+    p.drawPath(wood);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawPolygon(QPolygonF({QPointF(-11.0, 0), QPointF(-9.3, -0.9), QPointF(-9.3, 0.9)}));
+    QLinearGradient body(0, -2.4, 0, 2.4);
+    body.setColorAt(0, QColor(255, 222, 80));
+    body.setColorAt(1, QColor(220, 160, 20));
+    p.setPen(QPen(QColor(120, 80, 0), 0.7));
+    p.setBrush(body);
+    p.drawRect(QRectF(-6.5, -2.4, 12.5, 4.8));
+    p.resetTransform();
+    draw_mushroom(p, QRectF(14.0, 1.5, 9, 8.5), QColor(214, 34, 30), QColor(245, 236, 214), 0.7, true);
+    return image;
+}
+
+// Eraser: a pink block rubbing out the lower half of a faded mushroom.
+QImage draw_eraser_icon()
+{
+    QImage image = transparent_canvas(24, 24);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(0.45);
+    draw_mushroom(p, QRectF(1.5, 1.5, 13, 12.5), QColor(176, 98, 40), QColor(240, 228, 200), 0.8, false);
+    p.setOpacity(1.0);
+    p.translate(14.5, 15.5);
+    p.rotate(-35);
+    QLinearGradient rubber(0, -4, 0, 4);
+    rubber.setColorAt(0, QColor(255, 170, 190));
+    rubber.setColorAt(1, QColor(220, 100, 130));
+    p.setPen(QPen(QColor(110, 40, 60), 0.8));
+    p.setBrush(rubber);
+    p.drawRoundedRect(QRectF(-7.5, -4.0, 15, 8), 1.6, 1.6);
+    p.setBrush(QColor(90, 120, 200));
+    p.drawRect(QRectF(1.5, -4.0, 3.2, 8));
+    return image;
+}
+
+// Fill: a tipped bucket pouring a red drop, the colour of the fly agaric.
+QImage draw_fill_icon()
+{
+    QImage image = transparent_canvas(24, 24);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.save();
+    p.translate(10.5, 10.5);
+    p.rotate(-30);
+    QLinearGradient tin(-6, 0, 6, 0);
+    tin.setColorAt(0, QColor(230, 230, 235));
+    tin.setColorAt(1, QColor(140, 140, 150));
+    p.setPen(QPen(QColor(50, 50, 60), 0.9));
+    p.setBrush(tin);
+    QPainterPath bucket;
+    bucket.moveTo(-6.5, -5.5);
+    bucket.lineTo(6.5, -5.5);
+    bucket.lineTo(5.0, 7.0);
+    bucket.lineTo(-5.0, 7.0);
+    bucket.closeSubpath();
+    p.drawPath(bucket);
+    p.setBrush(QColor(214, 34, 30));
+    p.drawEllipse(QRectF(-6.5, -7.3, 13, 3.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(-6.0, -12.0, 12, 12), 0, 180 * 16);
+    p.restore();
+    QPainterPath drop;
+    drop.moveTo(19.0, 12.5);
+    drop.cubicTo(21.6, 16.0, 21.8, 19.0, 19.0, 19.4);
+    drop.cubicTo(16.2, 19.0, 16.4, 16.0, 19.0, 12.5);
+    p.setPen(QPen(QColor(110, 10, 10), 0.7));
+    p.setBrush(QColor(214, 34, 30));
+    p.drawPath(drop);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 250, 240));
+    p.drawEllipse(QPointF(18.2, 17.0), 0.9, 0.8);
+    return image;
+}
+
+// Line: a brown stroke from corner to corner with a cream dot at each end.
+QImage draw_line_icon()
+{
+    QImage image = transparent_canvas(24, 24);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 170), 4.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(4, 20), QPointF(20, 4));
+    p.setPen(QPen(QColor(176, 98, 40), 2.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(4, 20), QPointF(20, 4));
+    p.setPen(QPen(QColor(68, 38, 15), 0.8));
+    p.setBrush(QColor(245, 236, 214));
+    p.drawEllipse(QPointF(4, 20), 2.4, 2.4);
+    p.drawEllipse(QPointF(20, 4), 2.4, 2.4);
+    return image;
+}
+
+// The shapes: a brown outline filled with the mushroom stem's cream.
+void draw_shape_style(QPainter& p)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(176, 98, 40), 2.2));
+    p.setBrush(QColor(245, 236, 214));
+}
+
+QImage draw_rectangle_icon()
+{
+    QImage image = transparent_canvas(24, 24);
+    QPainter p(&image);
+    draw_shape_style(p);
+    p.drawRect(QRectF(3.0, 5.0, 18, 14));
+    return image;
+}
+
+QImage draw_ellipse_icon()
+{
+    QImage image = transparent_canvas(24, 24);
+    QPainter p(&image);
+    draw_shape_style(p);
+    p.drawEllipse(QRectF(2.5, 4.5, 19, 15));
+    return image;
+}
+
+// Gradient: a square fading from the fly agaric's red to its spots' white.
+QImage draw_gradient_icon()
+{
+    QImage image = transparent_canvas(24, 24);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fade(3, 3, 21, 21);
+    fade.setColorAt(0, QColor(214, 34, 30));
+    fade.setColorAt(1, QColor(255, 250, 240));
+    p.setPen(QPen(QColor(82, 13, 12), 1.0));
+    p.setBrush(fade);
+    p.drawRoundedRect(QRectF(3.0, 3.0, 18, 18), 2.0, 2.0);
+    return image;
+}
+
 // The application icon: a red fly agaric with white spots, `size` pixels
 // square. It is laid out on a 32 x 32 grid scaled to the size, so every size
 // shows the same picture.
@@ -825,6 +976,13 @@ bool write_all(const QString& directory)
         {"icon_marquee.png", encode_rgba(draw_marquee_icon())},
         {"icon_lasso.png", encode_rgba(draw_lasso_icon())},
         {"icon_wand.png", encode_rgba(draw_wand_icon())},
+        {"icon_pencil.png", encode_rgba(draw_pencil_icon())},
+        {"icon_eraser.png", encode_rgba(draw_eraser_icon())},
+        {"icon_fill.png", encode_rgba(draw_fill_icon())},
+        {"icon_line.png", encode_rgba(draw_line_icon())},
+        {"icon_rectangle.png", encode_rgba(draw_rectangle_icon())},
+        {"icon_ellipse.png", encode_rgba(draw_ellipse_icon())},
+        {"icon_gradient.png", encode_rgba(draw_gradient_icon())},
         {"icon.png", encode_rgba(draw_application_icon(32))},
         {"worm_8.png", encode_worm()},
         {"morl_bitmap.png", encode_silhouette(large)},

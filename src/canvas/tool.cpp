@@ -3,6 +3,9 @@
 #include "canvas.h"
 #include "roundhalfup.h"
 
+#include <algorithm>
+#include <cmath>
+
 Tool::Tool()
     : host(nullptr)
     , canvas(nullptr)
@@ -44,6 +47,25 @@ void Tool::paintEvent(QPainter*)
 QString Tool::settingText() const
 {
     return QString();
+}
+
+QList<ToolOption> Tool::options() const
+{
+    return {};
+}
+
+QVariant Tool::option(const QString&) const
+{
+    return QVariant();
+}
+
+void Tool::setOption(const QString&, const QVariant&)
+{
+}
+
+ToolOption Tool::opacityOption()
+{
+    return {QStringLiteral("opacity"), tr("Opacity"), ToolOption::Kind::Number, 0, 100, 1, tr(" %")};
 }
 
 void Tool::settingChanged()
@@ -95,4 +117,13 @@ bool Tool::pixelUnder(const QPointF& imagePos, const QSize& imageSize, QPoint* p
         return false;
     *pixel = QPoint(int(x), int(y));
     return true;
+}
+
+QPoint Tool::nearestPixel(const QPointF& imagePos)
+{
+    const double farthest = 1 << 20;
+    const auto axis = [farthest](double v) {
+        return std::isnan(v) ? 0 : int(std::clamp(round_half_up(v), -farthest, farthest));
+    };
+    return QPoint(axis(imagePos.x()), axis(imagePos.y()));
 }

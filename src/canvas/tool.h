@@ -4,8 +4,12 @@
 #include <QPointF>
 #include <QSize>
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <Qt>
+
+#include "tooloption.h"
 
 class Canvas;
 class QColor;
@@ -72,6 +76,14 @@ public:
     // 100 %"); empty for a tool without any. Every change of them is announced
     // to the host through settingChanged().
     virtual QString settingText() const;
+    // The settings a tool options bar shows and the settings remember, in the
+    // bar's order; none by default. option() and setOption() read and write
+    // them by id (setOption() takes the value as the tool's own setter does,
+    // clamping it, and announces the change); an unknown id reads as null and
+    // is not written.
+    virtual QList<ToolOption> options() const;
+    virtual QVariant option(const QString& id) const;
+    virtual void setOption(const QString& id, const QVariant& value);
 
     // The window the tool works in; null (the default) for none.
     void setHost(ToolHost* host);
@@ -89,11 +101,17 @@ protected:
     // n; false (and `percent` untouched) when it is not an integer. The canvas
     // keeps the 0 key for itself, so no tool is asked for 0 %.
     static bool opacityFromText(const QString& text, int* percent);
+    // The "opacity" option of the tools that have one: 0 to 100 %.
+    static ToolOption opacityOption();
 
     // The image pixel nearest to `imagePos` (halves rounded up) when it lies
     // inside an image of `imageSize`; false for positions outside it, however
     // far (or NaN), without narrowing them to an int.
     static bool pixelUnder(const QPointF& imagePos, const QSize& imageSize, QPoint* pixel);
+    // The image pixel nearest to `imagePos` (halves rounded up) wherever it
+    // lies, each coordinate held within 2^20 of the origin (far enough that
+    // no tool reaches the picture from there); NaN counts as 0.
+    static QPoint nearestPixel(const QPointF& imagePos);
 
     ToolHost* host;
     Canvas* canvas;

@@ -15,6 +15,7 @@
 #include "scrolledcanvas.h"
 #include "statusfields.h"
 #include "toolbox.h"
+#include "tooloptionsbar.h"
 #include "toolsettingfield.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , currentCanvas(nullptr)
     , colors(nullptr)
     , toolSettingField(new ToolSettingField)
+    , toolOptionsBar(new ToolOptionsBar)
     , statusFields(new StatusFields)
     , filterRunner(new FilterRunner(this, this))
     , cropAction(nullptr)
@@ -67,6 +69,8 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     toolBox = new ToolBox(this, this);
     connect(toolBox, &ToolBox::toolChosen, this, &MainWindow::useTool);
     toolSettingField->showTool(toolBox->chosenTool());
+    addToolBar(Qt::TopToolBarArea, toolOptionsBar);
+    toolOptionsBar->showTool(toolBox->chosenTool());
     initMenu();
     initColorDock();
     initLayersDock();
@@ -212,6 +216,8 @@ void MainWindow::toolSettingChanged(const Tool* tool)
 {
     if (tool == toolSettingField->shownTool())
         toolSettingField->showTool(tool);
+    if (tool == toolOptionsBar->shownTool())
+        toolOptionsBar->refresh();
 }
 
 bool MainWindow::event(QEvent* e)
@@ -299,6 +305,8 @@ Tool* MainWindow::toolNamed(const QString& id) const
 void MainWindow::useTool(Tool* tool)
 {
     toolSettingField->showTool(tool);
+    if (tool != toolOptionsBar->shownTool())
+        toolOptionsBar->showTool(tool);
     if (tool != toolBox->tool(QStringLiteral("move")))
         fixFloatingPiece();
     if (tool && currentCanvas) {

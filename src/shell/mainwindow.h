@@ -27,12 +27,13 @@ class QMenuBar;
 class RecentFilesKeeper;
 class StatusFields;
 class ToolBox;
+class ToolOptionsBar;
 class ToolSettingField;
 
 // The one top-level window: at most one Canvas, with its scroll bars, as
-// central widget, the tool bar (left), the colour dock (right) with the two
-// colours and the palette, and under it the layers dock, the status bar and
-// the menus.
+// central widget, the tool bar (left), the tool options bar (top), the colour
+// dock (right) with the two colours and the palette, and under it the layers
+// dock, the status bar and the menus.
 class MainWindow : public QMainWindow, public ToolHost
 {
     Q_OBJECT
@@ -74,8 +75,8 @@ public:
     Canvas* canvas() const { return currentCanvas; }
     // The document's file name; null without a document.
     QString fileName() const;
-    // The tool-bar tool of internal name `id` ("move", "brush", "text",
-    // "eyedropper", "marquee", "lasso", "wand"); null for any other.
+    // The tool-bar tool of internal name `id` ("move", "brush", "pencil", ...,
+    // the ids of tool_registry()); null for any other.
     Tool* toolNamed(const QString& id) const;
     // The filter Filters, Last repeats; null before the first.
     Filter* previousFilter() const;
@@ -143,6 +144,7 @@ private:
     ToolBox* toolBox = nullptr;
     ColorPanel* colors;
     ToolSettingField* toolSettingField;
+    ToolOptionsBar* toolOptionsBar;
     StatusFields* statusFields;
     // The Filters menu's filters, in its order.
     QList<Filter*> menuFilters;

@@ -22,14 +22,14 @@ ToolBox::ToolBox(QMainWindow* window, ToolHost* host)
         tools.insert(id, tool);
 
         const QString name = QCoreApplication::translate("Tool", entry.name);
-        const QString key = QString::fromLatin1(entry.key);
+        const QKeySequence key(QString::fromLatin1(entry.key));
         QAction* action = new QAction(group);
         action->setText(name);
         action->setData(id);
         action->setCheckable(true);
-        action->setShortcut(QKeySequence(key));
+        action->setShortcut(key);
         action->setIcon(QIcon(QString::fromLatin1(entry.icon)));
-        action->setToolTip(QCoreApplication::translate("Tool", "%1 (%2)").arg(name, key.toUpper()));
+        action->setToolTip(QCoreApplication::translate("Tool", "%1 (%2)").arg(name, key.toString(QKeySequence::NativeText)));
         toolBar->addAction(action);
     }
     // The brush is ready from the first document on.

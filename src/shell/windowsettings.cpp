@@ -1,11 +1,10 @@
 #include "windowsettings.h"
 
-#include "brushtool.h"
 #include "colorpanel.h"
-#include "magicwandtool.h"
 #include "mainwindow.h"
 #include "settings.h"
-#include "texttool.h"
+#include "tool.h"
+#include "toolregistry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,11 +22,12 @@ const QString secondColorKey = QStringLiteral("drawing/second");
 const QString recentColorsKey = QStringLiteral("drawing/recent");
 const QString lastFolderKey = QStringLiteral("folders/last");
 const QString saveFolderKey = QStringLiteral("folders/save");
-const QString brushSizeKey = QStringLiteral("brush/size");
-const QString brushOpacityKey = QStringLiteral("brush/opacity");
-const QString textFontKey = QStringLiteral("text/font");
-const QString textOpacityKey = QStringLiteral("text/opacity");
-const QString wandToleranceKey = QStringLiteral("wand/tolerance");
+
+// A tool's option is kept under the tool's id: "brush/size".
+QString option_key(const ToolEntry& entry, const ToolOption& option)
+{
+    return QString::fromLatin1(entry.id) + QLatin1Char('/') + option.id;
+}
 
 QString quality_key(const QString& format)
 {
@@ -101,15 +101,27 @@ void WindowSettings::restore() const
     window->setDrawColor(settings.color(colorKey, window->drawColor()));
     window->setSecondColor(settings.color(secondColorKey, window->secondColor()));
     colors->setRecentColors(recent);
-    auto* brush = static_cast<BrushTool*>(window->toolNamed(QStringLiteral("brush")));
-    brush->setSize(settings.integer(brushSizeKey, brush->size(), 1, 256));
-    brush->setOpacity(settings.integer(brushOpacityKey, brush->opacity(), 0, 100));
-    auto* text = static_cast<TextTool*>(window->toolNamed(QStringLiteral("text")));
-    text->setFont(settings.font(textFontKey, text->font()));
-    text->setOpacity(settings.integer(textOpacityKey, text->opacity(), 0, 100));
-    auto* wand = static_cast<MagicWandTool*>(window->toolNamed(QStringLiteral("wand")));
-    // From 765 on every pixel is within reach: nothing larger is of use.
-    wand->setTolerance(settings.integer(wandToleranceKey, wand->tolerance(), 0, 765));
+    for (const ToolEntry& entry : tool_registry()) {
+        Tool* tool = window->toolNamed(QString::fromLatin1(entry.id));
+        for (const ToolOption& option : tool->options()) {
+            const QString key = option_key(entry, option);
+            const QVariant now = tool->option(option.id);
+            switch (option.kind) {
+            case ToolOption::Kind::Number:
+                tool->setOption(option.id, settings.integer(key, now.toInt(), option.minimum, option.maximum));
+                break;
+            case ToolOption::Kind::Choice:
+                tool->setOption(option.id, settings.integer(key, now.toInt(), 0, int(option.choices.size()) - 1));
+                break;
+            case ToolOption::Kind::Switch:
+                tool->setOption(option.id, settings.integer(key, now.toInt(), 0, 1));
+                break;
+            case ToolOption::Kind::Font:
+                tool->setOption(option.id, settings.font(key, now.value<QFont>()));
+                break;
+            }
+        }
+    }
 }
 
 void WindowSettings::store()
@@ -123,14 +135,16 @@ void WindowSettings::store()
     for (const QColor& color : window->colorPanel()->recentColors())
         recent << color.name(QColor::HexArgb);
     settings.setStrings(recentColorsKey, recent);
-    const auto* brush = static_cast<const BrushTool*>(window->toolNamed(QStringLiteral("brush")));
-    settings.setInteger(brushSizeKey, brush->size());
-    settings.setInteger(brushOpacityKey, brush->opacity());
-    const auto* text = static_cast<const TextTool*>(window->toolNamed(QStringLiteral("text")));
-    settings.setFont(textFontKey, text->font());
-    settings.setInteger(textOpacityKey, text->opacity());
-    settings.setInteger(wandToleranceKey,
-                        static_cast<const MagicWandTool*>(window->toolNamed(QStringLiteral("wand")))->tolerance());
+    for (const ToolEntry& entry : tool_registry()) {
+        const Tool* tool = window->toolNamed(QString::fromLatin1(entry.id));
+        for (const ToolOption& option : tool->options()) {
+            const QVariant value = tool->option(option.id);
+            if (option.kind == ToolOption::Kind::Font)
+                settings.setFont(option_key(entry, option), value.value<QFont>());
+            else
+                settings.setInteger(option_key(entry, option), value.toInt());
+        }
+    }
 }
 
 QString WindowSettings::openFolder(const QString& documentPath) const

@@ -6,8 +6,8 @@ class MainWindow;
 
 // What the main window remembers between runs, but for the recent files
 // (RecentFilesKeeper): its geometry and layout, the drawing and second
-// colours and the palette's recent colours, the brush's, text's and wand's
-// settings, the folders the file dialogs start in and the quality each format that asks for one was last saved with. Every
+// colours and the palette's recent colours, every tool's options (under
+// "<tool id>/<option id>"), the folders the file dialogs start in and the quality each format that asks for one was last saved with. Every
 // call reads or writes the settings at once (see Settings); GUI thread.
 class WindowSettings
 {

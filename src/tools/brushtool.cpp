@@ -1,6 +1,7 @@
 #include "brushtool.h"
 
 #include "canvas.h"
+#include "brushsizeafter.h"
 #include "createbrush.h"
 
 #include <QCursor>
@@ -12,27 +13,6 @@ namespace {
 
 const int minimumSize = 1;
 const int maximumSize = 256;
-
-// The step of the size table when growing from size s.
-int growth_step(int s)
-{
-    if (s < 15)
-        return 1;
-    if (s < 50)
-        return 5;
-    if (s < 100)
-        return 10;
-    if (s < 200)
-        return 25;
-    return 50;
-}
-
-// Shrinking from s takes the step that grows s - 1 to s: the boundary sizes 15,
-// 50, 100 and 200 step up by the larger amount and down by the smaller one.
-int size_step(int s, bool grow)
-{
-    return grow ? growth_step(s) : growth_step(s - 1);
-}
 
 } // namespace
 
@@ -61,8 +41,7 @@ void BrushTool::setSize(int size)
 
 void BrushTool::resize(int steps)
 {
-    const qint64 step = size_step(brushSize, steps > 0);
-    setSize(int(std::clamp<qint64>(brushSize + steps * step, minimumSize, maximumSize)));
+    setSize(brush_size_after(brushSize, steps, minimumSize, maximumSize));
 }
 
 const QImage& BrushTool::stamp(Stamp& cache, const QColor& colour)
@@ -93,12 +72,12 @@ void BrushTool::paintDab(QPainter* painter, const QPointF& p, const QColor& colo
 
 void BrushTool::drawDab(QPainter& painter, const QPointF& p)
 {
-    paintDab(&painter, p, host->drawColor());
+    paintDab(&painter, p, strokeColour());
 }
 
 bool BrushTool::prepareStroke()
 {
-    return shape.isNull() || !stamp(dabStamp, host->drawColor()).isNull();
+    return shape.isNull() || !stamp(dabStamp, strokeColour()).isNull();
 }
 
 void BrushTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
@@ -131,6 +110,30 @@ void BrushTool::paintEvent(QPainter* painter)
     painter->setCompositionMode(QPainter::CompositionMode_Difference);
     painter->setBrush(Qt::NoBrush);
     painter->drawImage(imagePos - QPointF(brushSize, brushSize), stamp(previewStamp, Qt::white));
+}
+
+QList<ToolOption> BrushTool::options() const
+{
+    ToolOption size{QStringLiteral("size"), tr("Size"), ToolOption::Kind::Number, minimumSize, maximumSize, 2,
+                    tr(" px")};
+    return {size, opacityOption()};
+}
+
+QVariant BrushTool::option(const QString& id) const
+{
+    if (id == QLatin1String("size"))
+        return brushSize;
+    if (id == QLatin1String("opacity"))
+        return brushOpacity;
+    return QVariant();
+}
+
+void BrushTool::setOption(const QString& id, const QVariant& value)
+{
+    if (id == QLatin1String("size"))
+        setSize(value.toInt());
+    else if (id == QLatin1String("opacity"))
+        setOpacity(value.toInt());
 }
 
 QString BrushTool::settingText() const

@@ -6,8 +6,8 @@
 #include <QColor>
 #include <QImage>
 
-// Paints mushroom dabs of the drawing colour into the picture, centred on the
-// pointer and clipped to the selection, a stroke at a time; shows an inverted
+// Paints mushroom dabs of the drawing colour (the second colour with the
+// right button) into the picture, centred on the pointer and clipped to the selection, a stroke at a time; shows an inverted
 // preview of the brush instead of the pointer. Needs a host (for the colour
 // and the status text) before it is first activated.
 class BrushTool : public StrokeTool
@@ -34,6 +34,10 @@ public:
     void paintEvent(QPainter* painter) override;
     // "Brush <edge> px · <opacity> %", the edge being the stamp's, 2 * size().
     QString settingText() const override;
+    // "size" (shown as the edge) and "opacity".
+    QList<ToolOption> options() const override;
+    QVariant option(const QString& id) const override;
+    void setOption(const QString& id, const QVariant& value) override;
 
 protected:
     QRect dabRect(const QPointF& p) const override;

@@ -6,35 +6,53 @@ DragTool::DragTool() = default;
 
 DragTool::~DragTool() = default;
 
-void DragTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
-                               Qt::MouseButtons, Qt::KeyboardModifiers modifiers)
+void DragTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton pressed,
+                               Qt::MouseButtons, Qt::KeyboardModifiers held)
 {
-    if (button != Qt::LeftButton)
+    // Another button during a drag is ignored.
+    if (!(dragButtons() & pressed) || (dragging && pressed != button))
         return;
     dragging = true;
+    button = pressed;
+    modifiers = held;
     start = imagePos;
     end = imagePos;
-    dragStarted(modifiers);
+    dragStarted(held);
 }
 
-void DragTool::mouseMoveEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButtons, Qt::KeyboardModifiers)
+void DragTool::mouseMoveEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButtons, Qt::KeyboardModifiers held)
 {
     if (!dragging)
         return;
     end = imagePos;
+    modifiers = held;
     dragMoved();
     canvas->update();
 }
 
-void DragTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButton button, Qt::MouseButtons,
+void DragTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButton released, Qt::MouseButtons,
                                  Qt::KeyboardModifiers)
 {
-    if (!dragging || button != Qt::LeftButton)
+    if (!dragging || released != button)
         return;
     dragging = false;
     dragFinished();
     // The preview is gone.
     canvas->update();
+}
+
+void DragTool::cancelDrag()
+{
+    if (!dragging)
+        return;
+    dragging = false;
+    if (canvas)
+        canvas->update();
+}
+
+Qt::MouseButtons DragTool::dragButtons() const
+{
+    return Qt::LeftButton;
 }
 
 void DragTool::paintEvent(QPainter* painter)

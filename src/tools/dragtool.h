@@ -4,11 +4,12 @@
 
 #include <QPointF>
 
-// Base of the tools that act on a drag of the left button: the drag starts
-// at the press, follows every move, and is committed at the release; until
-// then the canvas paints the tool's preview of it (paintDrag()). The release
-// position is not part of the drag: it ends at the last move. Deactivation is
-// only a pause, so an unfinished drag is left alone.
+// Base of the tools that act on a drag of the left button (or of another of
+// dragButtons()): the drag starts at the press, follows every move, and is
+// committed at the release of its button; until then the canvas paints the
+// tool's preview of it (paintDrag()). The release position is not part of the
+// drag: it ends at the last move. Deactivation is only a pause, so an
+// unfinished drag is left alone; cancelDrag() drops one.
 class DragTool : public Tool
 {
 public:
@@ -26,6 +27,14 @@ protected:
     DragTool();
 
     bool isDragging() const { return dragging; }
+    // The button that started the drag.
+    Qt::MouseButton dragButton() const { return button; }
+    // The modifiers held at the press or the latest move, whichever came last.
+    Qt::KeyboardModifiers dragModifiers() const { return modifiers; }
+    // Ends the drag without committing it and repaints.
+    void cancelDrag();
+    // The buttons that start a drag; the left one alone by default.
+    virtual Qt::MouseButtons dragButtons() const;
     // The press position and the latest move position (image coordinates).
     QPointF dragStart() const { return start; }
     QPointF dragEnd() const { return end; }
@@ -41,6 +50,8 @@ protected:
 
 private:
     bool dragging = false;
+    Qt::MouseButton button = Qt::LeftButton;
+    Qt::KeyboardModifiers modifiers;
     QPointF start;
     QPointF end;
 };

@@ -106,3 +106,20 @@ bool MagicWandTool::selectRegion(QBitmap& mask, const QImage& image, const QPoin
     mask = result;
     return true;
 }
+
+QList<ToolOption> MagicWandTool::options() const
+{
+    // From 765 on every pixel is within reach: nothing larger is of use.
+    return {{QStringLiteral("tolerance"), tr("Tolerance"), ToolOption::Kind::Number, 0, 765}};
+}
+
+QVariant MagicWandTool::option(const QString& id) const
+{
+    return id == QLatin1String("tolerance") ? QVariant(colourTolerance) : QVariant();
+}
+
+void MagicWandTool::setOption(const QString& id, const QVariant& value)
+{
+    if (id == QLatin1String("tolerance"))
+        setTolerance(value.toInt());
+}

@@ -19,6 +19,10 @@ public:
     void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;
     // "Wand tolerance <tolerance>".
     QString settingText() const override;
+    // "tolerance".
+    QList<ToolOption> options() const override;
+    QVariant option(const QString& id) const override;
+    void setOption(const QString& id, const QVariant& value) override;
 
     int tolerance() const { return colourTolerance; }
     // Negative values are taken as 0; there is no upper limit.

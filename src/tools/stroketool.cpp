@@ -2,6 +2,8 @@
 
 #include "canvas.h"
 
+#include <QColor>
+
 StrokeTool::StrokeTool() = default;
 
 StrokeTool::~StrokeTool() = default;
@@ -11,8 +13,14 @@ bool StrokeTool::prepareStroke()
     return true;
 }
 
-void StrokeTool::beginStroke(const QPointF& p)
+QColor StrokeTool::strokeColour() const
 {
+    return strokeButton == Qt::RightButton ? host->secondColor() : host->drawColor();
+}
+
+void StrokeTool::beginStroke(const QPointF& p, Qt::MouseButton button)
+{
+    strokeButton = button;
     // What the stroke needs is had before the picture changes.
     if (!prepareStroke()) {
         refuse();
@@ -44,14 +52,14 @@ void StrokeTool::refuse()
 void StrokeTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
                                  Qt::MouseButtons, Qt::KeyboardModifiers)
 {
-    if (button == Qt::LeftButton)
-        beginStroke(imagePos);
+    if ((button == Qt::LeftButton || button == Qt::RightButton) && stroke != Stroke::Painting)
+        beginStroke(imagePos, button);
 }
 
 void StrokeTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButton button, Qt::MouseButtons,
                                    Qt::KeyboardModifiers)
 {
-    if (button != Qt::LeftButton)
+    if (button != strokeButton)
         return;
     edit.end();
     stroke = Stroke::None;
@@ -60,10 +68,10 @@ void StrokeTool::mouseReleaseEvent(const QPoint&, const QPointF&, Qt::MouseButto
 void StrokeTool::mouseMoveEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButtons buttons,
                                 Qt::KeyboardModifiers)
 {
-    if (!(buttons & Qt::LeftButton))
+    if (stroke == Stroke::None && (buttons & (Qt::LeftButton | Qt::RightButton)))
+        beginStroke(imagePos, buttons & Qt::LeftButton ? Qt::LeftButton : Qt::RightButton);
+    else if (!(buttons & strokeButton))
         return;
-    if (stroke == Stroke::None)
-        beginStroke(imagePos);
     else if (stroke == Stroke::Painting)
         dab(imagePos);
 }

@@ -6,9 +6,10 @@
 #include <QPointF>
 #include <QRect>
 
-// Base of the tools that paint dabs along a drag of the left button. A stroke
-// begins at its first dab: at the press, or at the first move with the button
-// held when the press went to another tool. It paints a dab at every move and
+// Base of the tools that paint dabs along a drag of the left or the right
+// button (the right paints in the second colour). A stroke begins at its
+// first dab: at the press, or at the first move with a button held when the
+// press went to another tool. It paints a dab at every move and
 // ends at the release and when the tool is laid aside, so that whatever
 // happens while another tool is on top (a redo, a filter) is not part of it.
 // One stroke is one undo step, written through one DocumentEdit; a stroke
@@ -39,14 +40,18 @@ protected:
     // Gets what a stroke needs before its first dab; false refuses the
     // stroke for want of memory. By default there is nothing to get.
     virtual bool prepareStroke();
+    // The colour of the stroke being painted: the drawing colour for the
+    // left button, the second colour for the right.
+    QColor strokeColour() const;
 
 private:
     // Opens the stroke's edit and paints its first dab, or refuses it.
-    void beginStroke(const QPointF& p);
+    void beginStroke(const QPointF& p, Qt::MouseButton button);
     void dab(const QPointF& p);
     void refuse();
 
     enum class Stroke { None, Painting, Refused };
     Stroke stroke = Stroke::None;
+    Qt::MouseButton strokeButton = Qt::LeftButton;
     DocumentEdit edit;
 };

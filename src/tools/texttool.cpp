@@ -69,10 +69,10 @@ QRect TextTool::wordRect(const QPointF& p) const
 void TextTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::MouseButton button,
                                Qt::MouseButtons, Qt::KeyboardModifiers)
 {
-    if (button != Qt::LeftButton)
+    if (button != Qt::LeftButton && button != Qt::RightButton)
         return;
     const QRect area = wordRect(imagePos);
-    const QColor colour = host->drawColor();
+    const QColor colour = button == Qt::RightButton ? host->secondColor() : host->drawColor();
     DocumentEdit edit = canvas->document()->edit(area);
     if (!edit.paint(area, [&](QPainter& painter) { draw(&painter, imagePos, textOpacity / 100.0, colour); }))
         host->showLowMemory();
@@ -111,4 +111,27 @@ void TextTool::paintEvent(QPainter* painter)
 QString TextTool::settingText() const
 {
     return tr("Text %1 pt · %2 %").arg(textFont.pointSizeF()).arg(textOpacity);
+}
+
+QList<ToolOption> TextTool::options() const
+{
+    ToolOption font{QStringLiteral("font"), tr("Font"), ToolOption::Kind::Font};
+    return {font, opacityOption()};
+}
+
+QVariant TextTool::option(const QString& id) const
+{
+    if (id == QLatin1String("font"))
+        return textFont;
+    if (id == QLatin1String("opacity"))
+        return textOpacity;
+    return QVariant();
+}
+
+void TextTool::setOption(const QString& id, const QVariant& value)
+{
+    if (id == QLatin1String("font"))
+        setFont(value.value<QFont>());
+    else if (id == QLatin1String("opacity"))
+        setOpacity(value.toInt());
 }

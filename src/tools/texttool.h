@@ -6,7 +6,8 @@
 
 class QColor;
 
-// Stamps the word "Morl" in the drawing colour, its baseline starting at the
+// Stamps the word "Morl" in the drawing colour (the second colour for a
+// right click), its baseline starting at the
 // clicked image point and clipped to the selection; shows an inverted preview
 // of the word at the pointer; each click is one undo step. Needs a host (for
 // the colour and the status text) before it is first activated.
@@ -37,6 +38,10 @@ public:
     void paintEvent(QPainter* painter) override;
     // "Text <points> pt · <opacity> %".
     QString settingText() const override;
+    // "font" and "opacity".
+    QList<ToolOption> options() const override;
+    QVariant option(const QString& id) const override;
+    void setOption(const QString& id, const QVariant& value) override;
 
 private:
     QFont textFont;
