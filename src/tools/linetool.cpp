@@ -7,6 +7,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -58,8 +59,10 @@ QPainterPath LineTool::outline(const QPoint& a, const QPoint& b) const
             path.addRect(QRectF(from - QPointF(r, r), QSizeF(lineWidth, lineWidth)));
         return path;
     }
-    QPainterPath segment(from);
-    segment.lineTo(to);
+    // Flat caps end at the end pixels' far edges, so that both are covered.
+    const QPointF along = roundCaps ? QPointF() : (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y()) / 2;
+    QPainterPath segment(from - along);
+    segment.lineTo(to + along);
     QPainterPathStroker stroker;
     stroker.setWidth(lineWidth);
     stroker.setCapStyle(roundCaps ? Qt::RoundCap : Qt::FlatCap);
@@ -70,7 +73,10 @@ QPainterPath LineTool::outline(const QPoint& a, const QPoint& b) const
 QRect LineTool::figureRect() const
 {
     const int reach = lineWidth / 2 + 2;
-    return QRect(startPixel(), lineEnd()).normalized().adjusted(-reach, -reach, reach, reach);
+    const QPoint a = startPixel();
+    const QPoint b = lineEnd();
+    return QRect(QPoint(std::min(a.x(), b.x()) - reach, std::min(a.y(), b.y()) - reach),
+                 QPoint(std::max(a.x(), b.x()) + reach, std::max(a.y(), b.y()) + reach));
 }
 
 QPainterPath LineTool::figureArea() const

@@ -23,7 +23,8 @@ public:
 
     // The outline of the line from pixel `a` to pixel `b` (painter
     // coordinates): the segment between their centres widened by the width,
-    // capped; a dot or a square for a = b.
+    // with round caps, or with flat ones half a pixel beyond the centres; a
+    // dot or a square for a = b.
     QPainterPath outline(const QPoint& a, const QPoint& b) const;
 
     void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;

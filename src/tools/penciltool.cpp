@@ -56,9 +56,10 @@ QRect PencilTool::dabRect(const QPointF& p) const
 {
     const QPoint to = nearestPixel(p);
     const int before = (penSize - 1) / 2;
-    const QRect span = QRect(last, to).normalized();
-    return canvas->document()->imagePixelsIn(QRectF(span.adjusted(-before, -before, penSize - before - 1,
-                                                                   penSize - before - 1)));
+    const QRect span(QPoint(std::min(last.x(), to.x()) - before, std::min(last.y(), to.y()) - before),
+                     QPoint(std::max(last.x(), to.x()) + penSize - 1 - before,
+                            std::max(last.y(), to.y()) + penSize - 1 - before));
+    return canvas->document()->imagePixelsIn(QRectF(span));
 }
 
 void PencilTool::drawDab(QPainter& painter, const QPointF& p)
