@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-QImage square_pen_segment(const QPoint& from, const QPoint& to, int edge, QRgb colour, bool skipFirst,
-                          QPoint* topLeft)
+QImage square_pen_segment(const QPoint& from, const QPoint& to, int edge, QRgb colour, QPoint* topLeft)
 {
     edge = std::max(edge, 1);
     const int before = (edge - 1) / 2;
@@ -20,7 +19,7 @@ QImage square_pen_segment(const QPoint& from, const QPoint& to, int edge, QRgb c
     const int dx = to.x() - from.x();
     const int dy = to.y() - from.y();
     const int count = std::max(std::abs(dx), std::abs(dy));
-    for (int i = skipFirst ? 1 : 0; i <= count; ++i) {
+    for (int i = 0; i <= count; ++i) {
         const double t = count ? double(i) / count : 0.0;
         const int x = from.x() + int(round_half_up(dx * t)) - before - corner.x();
         const int y = from.y() + int(round_half_up(dy * t)) - before - corner.y();

@@ -43,7 +43,7 @@ void EraserTool::setSoft(bool value)
 bool EraserTool::prepareStroke()
 {
     continuing = false;
-    return true;
+    return coverage.start(canvas->document()->size());
 }
 
 QRect EraserTool::dabRect(const QPointF& p) const
@@ -53,18 +53,13 @@ QRect EraserTool::dabRect(const QPointF& p) const
     return canvas->document()->imagePixelsIn(span.adjusted(-penSize - 1, -penSize - 1, penSize + 2, penSize + 2));
 }
 
-void EraserTool::erase(QPainter* painter, const QPointF& from, const QPointF& to) const
-{
-    QPoint topLeft;
-    const QImage coverage = round_pen_segment(from, to, 2.0 * penSize, soft, &topLeft);
-    painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    painter->setOpacity(penOpacity / 100.0);
-    painter->drawImage(topLeft, coverage);
-}
-
 void EraserTool::drawDab(QPainter& painter, const QPointF& p)
 {
-    erase(&painter, continuing ? last : p, p);
+    QPoint topLeft;
+    QImage layer = round_pen_segment(continuing ? last : p, p, 2.0 * penSize, soft, &topLeft);
+    coverage.claim(layer, topLeft, penOpacity / 100.0, 0xff000000);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.drawImage(topLeft, layer);
     last = p;
     continuing = true;
 }
@@ -80,9 +75,17 @@ void EraserTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
         setOpacity(percent);
 }
 
+void EraserTool::mouseReleaseEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
+                                   Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    StrokeTool::mouseReleaseEvent(widgetPos, imagePos, button, buttons, modifiers);
+    coverage.finish();
+}
+
 void EraserTool::activeEvent(bool active)
 {
     StrokeTool::activeEvent(active);
+    coverage.finish();
     if (active) {
         canvas->pushCursor(QCursor(Qt::CrossCursor));
         host->setStatus(tr("Erase to transparency; [ and ] change the size"));

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "strokecoverage.h"
 #include "stroketool.h"
 
 #include <QPointF>
 
 // Makes the pixels under a round pen transparent, a stroke at a time: at
 // every move the pen's whole path from the previous position, with a hard or
-// a soft edge, at the tool's opacity (100 % leaves alpha 0). The size is the
+// a soft edge, at the tool's opacity (100 % leaves alpha 0); a stroke erases
+// each pixel as one pass would, however often it crosses it. The size is the
 // pen's radius, in the brush's steps with "[" and "]"; digits set the
 // opacity. Shows the pen's outline at the pointer.
 class EraserTool : public StrokeTool
@@ -23,10 +25,8 @@ public:
     bool isSoft() const { return soft; }
     void setSoft(bool value);
 
-    // One dab's work with an open painter, clipped by the caller: the pen's
-    // path from `from` to `to` (image pixel centres) erased.
-    void erase(QPainter* painter, const QPointF& from, const QPointF& to) const;
-
+    void mouseReleaseEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
+                           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;
     void activeEvent(bool active) override;
     void paintEvent(QPainter* painter) override;
@@ -49,4 +49,5 @@ private:
     // The previous dab's position, where the next one's path starts.
     QPointF last;
     bool continuing = false;
+    StrokeCoverage coverage;
 };

@@ -49,7 +49,7 @@ bool PencilTool::prepareStroke()
     if (!pressed)
         last = nearestPixel(imagePos);
     continuing = false;
-    return true;
+    return coverage.start(canvas->document()->size());
 }
 
 QRect PencilTool::dabRect(const QPointF& p) const
@@ -68,9 +68,8 @@ void PencilTool::drawDab(QPainter& painter, const QPointF& p)
     if (continuing && to == last)
         return;
     QPoint topLeft;
-    const QImage layer =
-        square_pen_segment(last, to, penSize, qPremultiply(strokeColour().rgba()), continuing, &topLeft);
-    painter.setOpacity(penOpacity / 100.0);
+    QImage layer = square_pen_segment(last, to, penSize, 0xff000000, &topLeft);
+    coverage.claim(layer, topLeft, penOpacity / 100.0, qPremultiply(strokeColour().rgba()));
     painter.drawImage(topLeft, layer);
     last = to;
     hasLast = true;
@@ -88,9 +87,17 @@ void PencilTool::keyPressEvent(int, const QString& text, Qt::KeyboardModifiers)
         setOpacity(percent);
 }
 
+void PencilTool::mouseReleaseEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
+                                   Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    StrokeTool::mouseReleaseEvent(widgetPos, imagePos, button, buttons, modifiers);
+    coverage.finish();
+}
+
 void PencilTool::activeEvent(bool active)
 {
     StrokeTool::activeEvent(active);
+    coverage.finish();
     if (active) {
         canvas->pushCursor(QCursor(Qt::CrossCursor));
         host->setStatus(tr("Shift+click draws a straight line from the last point; [ and ] change the size"));

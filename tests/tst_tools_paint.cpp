@@ -1,0 +1,377 @@
+#include "canvas.h"
+#include "canvasdrag.h"
+#include "canvasfixture.h"
+#include "erasertool.h"
+#include "filltool.h"
+#include "magicwandtool.h"
+#include "mainwindow.h"
+#include "penciltool.h"
+#include "pictures.h"
+#include "selectrect.h"
+#include "testutil.h"
+#include "toolfixture.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <set>
+
+using canvasdrag::changed_pixels;
+using canvasdrag::drag;
+
+namespace {
+
+const QSize canvasSize(1000, 800);
+const QRgb white = 0xffffffff;
+const QColor ink(20, 60, 200);
+const QColor paper(250, 200, 0);
+
+template <class T>
+struct Painting
+{
+    explicit Painting(const QImage& image = QImage())
+        : fixture(canvasSize, image)
+    {
+        fixture.window()->setDrawColor(ink);
+        fixture.window()->setSecondColor(paper);
+    }
+    Canvas* canvas() const { return fixture.canvas(); }
+    T* tool() const { return fixture.tool(); }
+    ToolFixture<T> fixture;
+};
+
+// The colour distance the wand and the fill use, written out again.
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// `colour` at `alpha` (0..1) over opaque `under`, channel by channel.
+int over(int colour, int under, double alpha)
+{
+    return int(std::lround(colour * alpha + under * (1 - alpha)));
+}
+
+QString at(const QPoint& p)
+{
+    return QString("(%1, %2)").arg(p.x()).arg(p.y());
+}
+
+} // namespace
+
+// The pencil, the eraser and the fill, through real clicks and drags.
+class TestPaintTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pencilLineOnePixelPerStep_data();
+    void pencilLineOnePixelPerStep();
+    void pencilSquareDot_data();
+    void pencilSquareDot();
+    void pencilShiftClickJoinsLastPoint();
+    void pencilOpacityDoesNotDoubleAtJoints();
+    void eraserMakesTransparent();
+    void eraserSoftEdgeFades();
+    void eraserOpacityAndPath();
+    void fillEqualsWandSelection_data();
+    void fillEqualsWandSelection();
+    void shiftFillTakesEverySimilarPixel();
+    void fillOpacity();
+    void rightButtonPaintsSecondColour();
+    void selectionAndUndoRedo_data();
+    void selectionAndUndoRedo();
+};
+
+void TestPaintTools::pencilLineOnePixelPerStep_data()
+{
+    QTest::addColumn<QPoint>("a");
+    QTest::addColumn<QPoint>("b");
+    QTest::newRow("shallow") << QPoint(100, 100) << QPoint(400, 180);
+    QTest::newRow("steep, backwards") << QPoint(300, 500) << QPoint(260, 80);
+    QTest::newRow("diagonal, up") << QPoint(100, 400) << QPoint(300, 200);
+}
+
+// A 1 px pencil drag of one move paints one pixel per step of the longer
+// axis, each within half a pixel of the ideal line, in one colour only.
+void TestPaintTools::pencilLineOnePixelPerStep()
+{
+    QFETCH(QPoint, a);
+    QFETCH(QPoint, b);
+    Painting<PencilTool> paint;
+    const QImage before = paint.canvas()->image().copy();
+    drag(paint.canvas(), {a, b});
+    const std::vector<QPoint> changed = changed_pixels(before, paint.canvas()->image());
+    const bool wide = std::abs(b.x() - a.x()) >= std::abs(b.y() - a.y());
+    const int steps = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+    QCOMPARE(int(changed.size()), steps + 1);
+    std::set<int> major;
+    for (const QPoint& p : changed) {
+        QCOMPARE(paint.canvas()->image().pixel(p), ink.rgb());
+        major.insert(wide ? p.x() : p.y());
+        const double t = wide ? double(p.x() - a.x()) / (b.x() - a.x()) : double(p.y() - a.y()) / (b.y() - a.y());
+        const double ideal = wide ? a.y() + t * (b.y() - a.y()) : a.x() + t * (b.x() - a.x());
+        QVERIFY2(std::abs((wide ? p.y() : p.x()) - ideal) <= 0.5, qPrintable(at(p)));
+    }
+    QCOMPARE(int(major.size()), steps + 1);
+}
+
+void TestPaintTools::pencilSquareDot_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QRect>("square");
+    QTest::newRow("1") << 1 << QRect(200, 200, 1, 1);
+    QTest::newRow("4") << 4 << QRect(199, 199, 4, 4);
+    QTest::newRow("7") << 7 << QRect(197, 197, 7, 7);
+}
+
+// A click paints exactly a size x size square about the pixel.
+void TestPaintTools::pencilSquareDot()
+{
+    QFETCH(int, size);
+    QFETCH(QRect, square);
+    Painting<PencilTool> paint;
+    for (int i = 1; i < size; ++i)
+        QTest::keyClick(paint.canvas(), ']');
+    QCOMPARE(paint.tool()->size(), size);
+    const QImage before = paint.canvas()->image().copy();
+    QTest::mouseClick(paint.canvas(), Qt::LeftButton, Qt::NoModifier, canvasdrag::over(paint.canvas(), {200, 200}));
+    QRect painted;
+    const std::vector<QPoint> changed = changed_pixels(before, paint.canvas()->image());
+    for (const QPoint& p : changed)
+        painted |= QRect(p, QSize(1, 1));
+    QCOMPARE(painted, square);
+    QCOMPARE(int(changed.size()), size * size);
+}
+
+// Shift+click draws the straight line from where the last stroke ended.
+void TestPaintTools::pencilShiftClickJoinsLastPoint()
+{
+    Painting<PencilTool> paint;
+    Canvas* canvas = paint.canvas();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasdrag::over(canvas, {100, 100}));
+    const QImage before = canvas->image().copy();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, canvasdrag::over(canvas, {300, 200}));
+    const std::vector<QPoint> changed = changed_pixels(before, canvas->image());
+    // The new pixels: the line from (101, ...) to (300, 200), one per column.
+    QCOMPARE(int(changed.size()), 200);
+    QCOMPARE(canvas->image().pixel(200, 150), ink.rgb());
+    QCOMPARE(canvas->image().pixel(300, 200), ink.rgb());
+    QCOMPARE(canvas->undoCount(), 3);
+}
+
+// At 50 % every pixel of a stroke of several moves has the same colour: the
+// pixel where two moves meet is not painted twice.
+void TestPaintTools::pencilOpacityDoesNotDoubleAtJoints()
+{
+    Painting<PencilTool> paint;
+    QTest::keyClick(paint.canvas(), '5');
+    QCOMPARE(paint.tool()->opacity(), 50);
+    drag(paint.canvas(), {{100, 100}, {120, 104}, {140, 130}, {141, 131}, {200, 140}});
+    const QImage& after = paint.canvas()->image();
+    std::set<QRgb> colours;
+    for (const QPoint& p : changed_pixels(QImage(after.size(), after.format()), after))
+        colours.insert(after.pixel(p));
+    colours.erase(white);
+    QCOMPARE(int(colours.size()), 1);
+    const QColor shown(*colours.begin());
+    QVERIFY(std::abs(shown.red() - over(ink.red(), 255, 0.5)) <= 1);
+    QVERIFY(std::abs(shown.blue() - over(ink.blue(), 255, 0.5)) <= 1);
+}
+
+// A hard click at 100 % leaves alpha 0 on every pixel within the radius and
+// every other pixel as it was: nothing in between.
+void TestPaintTools::eraserMakesTransparent()
+{
+    Painting<EraserTool> paint;
+    paint.tool()->setSize(20);
+    const QImage before = paint.canvas()->image().copy();
+    const QPoint c(300, 300);
+    QTest::mouseClick(paint.canvas(), Qt::LeftButton, Qt::NoModifier, canvasdrag::over(paint.canvas(), c));
+    const QImage& after = paint.canvas()->image();
+    for (int y = 270; y <= 330; ++y)
+        for (int x = 270; x <= 330; ++x) {
+            const double d = std::hypot(x - c.x(), y - c.y());
+            const QRgb pixel = after.pixel(x, y);
+            if (d <= 19.99)
+                QVERIFY2(pixel == 0, qPrintable(at({x, y})));
+            else if (d > 20.01)
+                QVERIFY2(pixel == white, qPrintable(at({x, y})));
+            else
+                QVERIFY(pixel == 0 || pixel == white);
+        }
+    QCOMPARE(paint.canvas()->undoCount(), 2);
+    paint.canvas()->undo();
+    COMPARE_IMAGES(paint.canvas()->image(), before);
+}
+
+// Soft: transparent at the centre, untouched beyond the radius, and alpha
+// rising with the distance in between.
+void TestPaintTools::eraserSoftEdgeFades()
+{
+    Painting<EraserTool> paint;
+    paint.tool()->setSize(30);
+    paint.tool()->setSoft(true);
+    const QPoint c(300, 300);
+    QTest::mouseClick(paint.canvas(), Qt::LeftButton, Qt::NoModifier, canvasdrag::over(paint.canvas(), c));
+    const QImage& after = paint.canvas()->image();
+    QCOMPARE(qAlpha(after.pixel(c)), 0);
+    QCOMPARE(after.pixel(c + QPoint(31, 0)), white);
+    int previous = 0;
+    int between = 0;
+    for (int x = 1; x <= 30; ++x) {
+        const int alpha = qAlpha(after.pixel(c + QPoint(x, 0)));
+        QVERIFY2(alpha >= previous, qPrintable(QString::number(x)));
+        between += alpha > 0 && alpha < 255;
+        previous = alpha;
+    }
+    QVERIFY(between >= 10);
+}
+
+// At 50 % the pixels keep half their alpha; a fast drag erases the whole
+// path, not a row of dots.
+void TestPaintTools::eraserOpacityAndPath()
+{
+    Painting<EraserTool> paint;
+    paint.tool()->setSize(5);
+    QTest::keyClick(paint.canvas(), '5');
+    drag(paint.canvas(), {{100, 100}, {400, 100}});
+    const QImage& after = paint.canvas()->image();
+    for (int x = 100; x <= 400; x += 7) {
+        QVERIFY2(std::abs(qAlpha(after.pixel(x, 100)) - 128) <= 1, qPrintable(QString::number(x)));
+        QVERIFY(std::abs(qAlpha(after.pixel(x, 103)) - 128) <= 1);
+    }
+    QCOMPARE(after.pixel(250, 106), white);
+}
+
+void TestPaintTools::fillEqualsWandSelection_data()
+{
+    QTest::addColumn<QPoint>("seed");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("in a wave, 64") << QPoint(380, 300) << 64;
+    QTest::newRow("exact colour, 0") << QPoint(700, 60) << 0;
+    QTest::newRow("wide, 200") << QPoint(100, 500) << 200;
+}
+
+// The fill changes exactly the pixels the wand selects for the same click and
+// tolerance, to exactly the fill colour at 100 %.
+void TestPaintTools::fillEqualsWandSelection()
+{
+    QFETCH(QPoint, seed);
+    QFETCH(int, tolerance);
+    const QImage picture = pictures::waves(800, 600);
+    ToolFixture<MagicWandTool> wand(canvasSize, picture);
+    wand.tool()->setTolerance(tolerance);
+    QTest::mouseClick(wand.canvas(), Qt::LeftButton, Qt::NoModifier, canvasdrag::over(wand.canvas(), seed));
+    const QImage selected = wand.canvas()->mask().toImage().convertToFormat(QImage::Format_Mono);
+
+    Painting<FillTool> paint(picture);
+    paint.fixture.window()->setDrawColor(QColor(1, 2, 3));
+    paint.tool()->setTolerance(tolerance);
+    const QImage before = paint.canvas()->image().copy();
+    QTest::mouseClick(paint.canvas(), Qt::LeftButton, Qt::NoModifier, canvasdrag::over(paint.canvas(), seed));
+    const QImage& after = paint.canvas()->image();
+    int count = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            const bool inWand = selected.pixelIndex(x, y) == (selected.color(1) == QColor(Qt::color1).rgb() ? 1 : 0);
+            const bool filled = after.pixel(x, y) == qRgb(1, 2, 3);
+            const bool changed = after.pixel(x, y) != before.pixel(x, y);
+            QVERIFY2(filled == inWand && (changed || filled) == filled, qPrintable(at({x, y})));
+            count += filled;
+        }
+    QVERIFY(count > 0);
+}
+
+// Shift+click fills every pixel of the picture near the clicked colour,
+// connected or not, and nothing else.
+void TestPaintTools::shiftFillTakesEverySimilarPixel()
+{
+    const QImage picture = pictures::waves(800, 600);
+    Painting<FillTool> paint(picture);
+    paint.fixture.window()->setDrawColor(QColor(1, 2, 3));
+    paint.tool()->setTolerance(40);
+    const QPoint seed(380, 300);
+    const QRgb clicked = picture.pixel(seed);
+    QTest::mouseClick(paint.canvas(), Qt::LeftButton, Qt::ShiftModifier, canvasdrag::over(paint.canvas(), seed));
+    const QImage& after = paint.canvas()->image();
+    int count = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            const bool similar = distance(picture.pixel(x, y), clicked) <= 40;
+            QVERIFY2((after.pixel(x, y) == qRgb(1, 2, 3)) == similar, qPrintable(at({x, y})));
+            count += similar;
+        }
+    QVERIFY(count > 1000);
+}
+
+// At 30 % the fill colour is laid over the old pixel, channel by channel.
+void TestPaintTools::fillOpacity()
+{
+    Painting<FillTool> paint;
+    paint.tool()->setOpacity(30);
+    QTest::mouseClick(paint.canvas(), Qt::LeftButton, Qt::NoModifier, canvasdrag::over(paint.canvas(), {5, 5}));
+    const QColor shown = paint.canvas()->image().pixelColor(400, 300);
+    QVERIFY(std::abs(shown.red() - over(ink.red(), 255, 0.3)) <= 1);
+    QVERIFY(std::abs(shown.green() - over(ink.green(), 255, 0.3)) <= 1);
+    QVERIFY(std::abs(shown.blue() - over(ink.blue(), 255, 0.3)) <= 1);
+}
+
+// The right button paints the second colour with the pencil and the fill.
+void TestPaintTools::rightButtonPaintsSecondColour()
+{
+    Painting<PencilTool> pencil;
+    drag(pencil.canvas(), {{100, 100}, {150, 120}}, Qt::RightButton);
+    QCOMPARE(pencil.canvas()->image().pixel(150, 120), paper.rgb());
+    QCOMPARE(pencil.canvas()->undoCount(), 2);
+    Painting<FillTool> fill;
+    QTest::mouseClick(fill.canvas(), Qt::RightButton, Qt::NoModifier, canvasdrag::over(fill.canvas(), {5, 5}));
+    QCOMPARE(fill.canvas()->image().pixel(400, 300), paper.rgb());
+}
+
+void TestPaintTools::selectionAndUndoRedo_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::newRow("pencil") << "pencil";
+    QTest::newRow("eraser") << "eraser";
+    QTest::newRow("fill") << "fill";
+}
+
+// Only the selection changes; undo brings the picture back, redo the change.
+void TestPaintTools::selectionAndUndoRedo()
+{
+    QFETCH(QString, tool);
+    std::optional<Painting<PencilTool>> pencil;
+    std::optional<Painting<EraserTool>> eraser;
+    std::optional<Painting<FillTool>> fill;
+    Canvas* canvas = nullptr;
+    if (tool == "pencil") {
+        pencil.emplace();
+        pencil->tool()->setSize(9);
+        canvas = pencil->canvas();
+    } else if (tool == "eraser") {
+        eraser.emplace();
+        canvas = eraser->canvas();
+    } else {
+        fill.emplace();
+        canvas = fill->canvas();
+    }
+    const QRect selected(150, 150, 100, 60);
+    select_rect(canvas, selected);
+    const QImage before = canvas->image().copy();
+    drag(canvas, {{100, 100}, {200, 180}, {300, 300}});
+    const QImage changedPicture = canvas->image().copy();
+    const std::vector<QPoint> changed = changed_pixels(before, changedPicture);
+    QVERIFY(!changed.empty());
+    for (const QPoint& p : changed)
+        QVERIFY2(selected.contains(p), qPrintable(at(p)));
+    if (tool == "fill")
+        QCOMPARE(int(changed.size()), selected.width() * selected.height());
+    canvas->undo();
+    COMPARE_IMAGES(canvas->image(), before);
+    canvas->redo();
+    COMPARE_IMAGES(canvas->image(), changedPicture);
+}
+
+QTEST_MAIN(TestPaintTools)
+#include "tst_tools_paint.moc"
