@@ -15,6 +15,9 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
+
+Q_DECLARE_METATYPE(std::vector<QPoint>)
 
 using canvasdrag::changed_pixels;
 using canvasdrag::drag;
@@ -74,6 +77,8 @@ private slots:
     void eraserMakesTransparent();
     void eraserSoftEdgeFades();
     void eraserOpacityAndPath();
+    void strokeCrossingItselfIsOnePass_data();
+    void strokeCrossingItselfIsOnePass();
     void fillEqualsWandSelection_data();
     void fillEqualsWandSelection();
     void shiftFillTakesEverySimilarPixel();
@@ -242,6 +247,61 @@ void TestPaintTools::eraserOpacityAndPath()
         QVERIFY(std::abs(qAlpha(after.pixel(x, 103)) - 128) <= 1);
     }
     QCOMPARE(after.pixel(250, 106), white);
+}
+
+void TestPaintTools::strokeCrossingItselfIsOnePass_data()
+{
+    using Path = std::vector<QPoint>;
+    QTest::addColumn<bool>("eraser");
+    QTest::addColumn<bool>("soft");
+    QTest::addColumn<Path>("path");
+    QTest::addColumn<Path>("onePass");
+    const Path there{{100, 100}, {160, 110}, {220, 100}};
+    const Path thereAndBack{{100, 100}, {160, 110}, {220, 100}, {160, 110}, {100, 100}, {160, 110}, {220, 100}};
+    QTest::newRow("soft eraser, retraced") << true << true << thereAndBack << there;
+    QTest::newRow("hard eraser, retraced") << true << false << thereAndBack << there;
+    QTest::newRow("wide pencil, retraced") << false << false << thereAndBack << there;
+    // Beside its start the segment covers more than the first dab did: the
+    // pixel gains only the difference.
+    QTest::newRow("soft eraser, coverage grows") << true << true << Path{{100, 100}, {130, 100}}
+                                                 << Path{{130, 100}, {100, 100}};
+}
+
+// At 40 %, a stroke that passes a pixel again leaves the picture one pass
+// over the same pixels leaves, within a level.
+void TestPaintTools::strokeCrossingItselfIsOnePass()
+{
+    using Path = std::vector<QPoint>;
+    QFETCH(bool, eraser);
+    QFETCH(bool, soft);
+    QFETCH(Path, path);
+    QFETCH(Path, onePass);
+    QImage results[2];
+    for (int i = 0; i < 2; ++i) {
+        const Path& drawn = i ? path : onePass;
+        if (eraser) {
+            Painting<EraserTool> paint;
+            paint.tool()->setSize(12);
+            paint.tool()->setSoft(soft);
+            paint.tool()->setOpacity(40);
+            drag(paint.canvas(), drawn);
+            results[i] = paint.canvas()->image().copy();
+        } else {
+            Painting<PencilTool> paint;
+            paint.tool()->setSize(9);
+            paint.tool()->setOpacity(40);
+            drag(paint.canvas(), drawn);
+            results[i] = paint.canvas()->image().copy();
+        }
+    }
+    QVERIFY(!changed_pixels(results[0], QImage(results[0].size(), results[0].format())).empty());
+    for (const QPoint& p : changed_pixels(results[0], results[1])) {
+        const QRgb a = results[0].pixel(p);
+        const QRgb b = results[1].pixel(p);
+        QVERIFY2(std::abs(qAlpha(a) - qAlpha(b)) <= 1 && std::abs(qRed(a) - qRed(b)) <= 1
+                     && std::abs(qBlue(a) - qBlue(b)) <= 1,
+                 qPrintable(at(p) + QString(" %1 vs %2").arg(a, 0, 16).arg(b, 0, 16)));
+    }
 }
 
 void TestPaintTools::fillEqualsWandSelection_data()
