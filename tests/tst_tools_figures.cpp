@@ -8,7 +8,7 @@
 #include "rectangletool.h"
 #include "selectrect.h"
 #include "testutil.h"
-#include "toolfixture.h"
+#include "paintfixture.h"
 
 #include <QtTest>
 
@@ -21,9 +21,8 @@ using canvasdrag::drag;
 
 namespace {
 
-// The image is 800 x 600 white; the canvas is larger, so the view shows it
-// at 1:1 with a border.
-const QSize canvasSize(1000, 800);
+// The picture is 800 x 600 white; the fixture's canvas is larger, so the
+// view shows it at 1:1 with a border.
 const QRgb white = 0xffffffff;
 const QColor ink(20, 60, 200);
 const QColor paper(250, 200, 0);
@@ -89,24 +88,6 @@ private slots:
     void commitSavesOnlyTouchedTiles();
 };
 
-namespace {
-
-// A fixture for any figure tool, with its colours set.
-template <class T>
-struct Figure
-{
-    Figure()
-        : fixture(canvasSize)
-    {
-        fixture.window()->setDrawColor(ink);
-        fixture.window()->setSecondColor(paper);
-    }
-    Canvas* canvas() const { return fixture.canvas(); }
-    T* tool() const { return fixture.tool(); }
-    ToolFixture<T> fixture;
-};
-
-} // namespace
 
 void TestFigureTools::lineCoversSegment_data()
 {
@@ -132,7 +113,7 @@ void TestFigureTools::lineCoversSegment()
     QFETCH(QPoint, b);
     QFETCH(int, width);
     QFETCH(bool, round);
-    Figure<LineTool> figure;
+    PaintFixture<LineTool> figure(ink, paper);
     figure.tool()->setWidth(width);
     figure.tool()->setRoundCaps(round);
     const QImage before = figure.canvas()->image().copy();
@@ -168,7 +149,7 @@ void TestFigureTools::lineCoversSegment()
 // With Shift the end moves to the nearest 15° ray, at the same distance.
 void TestFigureTools::lineSnapsTo15Degrees()
 {
-    Figure<LineTool> figure;
+    PaintFixture<LineTool> figure(ink, paper);
     const QPoint a(100, 300);
     const QPoint b(400, 190); // about 20° above the horizontal
     drag(figure.canvas(), {a, b}, Qt::LeftButton, Qt::ShiftModifier);
@@ -190,7 +171,7 @@ void TestFigureTools::lineSnapsTo15Degrees()
 void TestFigureTools::antialiasedLineHasSoftEdges()
 {
     for (const bool antialiased : {false, true}) {
-        Figure<LineTool> figure;
+        PaintFixture<LineTool> figure(ink, paper);
         figure.tool()->setWidth(4);
         figure.tool()->setAntialiased(antialiased);
         drag(figure.canvas(), {QPoint(50, 50), QPoint(500, 210)});
@@ -223,7 +204,7 @@ void TestFigureTools::rectangleEdgesOnCorners()
     QFETCH(QPoint, a);
     QFETCH(QPoint, b);
     QFETCH(int, width);
-    Figure<RectangleTool> figure;
+    PaintFixture<RectangleTool> figure(ink, paper);
     figure.tool()->setWidth(width);
     drag(figure.canvas(), {a, b});
     const QRect box(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
@@ -255,15 +236,15 @@ void TestFigureTools::shiftSquaresAltCentres()
     QFETCH(int, modifiers);
     QFETCH(QRect, box);
     for (const bool ellipse : {false, true}) {
-        std::optional<Figure<RectangleTool>> rectangle;
-        std::optional<Figure<EllipseTool>> oval;
+        std::optional<PaintFixture<RectangleTool>> rectangle;
+        std::optional<PaintFixture<EllipseTool>> oval;
         Canvas* canvas = nullptr;
         if (ellipse) {
-            oval.emplace();
+            oval.emplace(ink, paper);
             oval->tool()->setStyle(ShapeTool::Style::Filled);
             canvas = oval->canvas();
         } else {
-            rectangle.emplace();
+            rectangle.emplace(ink, paper);
             rectangle->tool()->setStyle(ShapeTool::Style::Filled);
             canvas = rectangle->canvas();
         }
@@ -282,7 +263,7 @@ void TestFigureTools::shiftSquaresAltCentres()
 // Outline in the drawing colour, the inside in the second colour.
 void TestFigureTools::outlineAndFillUsesBothColours()
 {
-    Figure<RectangleTool> figure;
+    PaintFixture<RectangleTool> figure(ink, paper);
     figure.tool()->setStyle(ShapeTool::Style::OutlineAndFill);
     figure.tool()->setWidth(2);
     drag(figure.canvas(), {QPoint(100, 100), QPoint(200, 150)});
@@ -311,7 +292,7 @@ void TestFigureTools::ellipseOutlineOnItsCurve()
 {
     QFETCH(QPoint, a);
     QFETCH(QPoint, b);
-    Figure<EllipseTool> figure;
+    PaintFixture<EllipseTool> figure(ink, paper);
     const QImage before = figure.canvas()->image().copy();
     drag(figure.canvas(), {a, b});
     const QImage& after = figure.canvas()->image();
@@ -354,7 +335,7 @@ void TestFigureTools::filledEllipseArea_data()
 void TestFigureTools::filledEllipseArea()
 {
     QFETCH(QSize, box);
-    Figure<EllipseTool> figure;
+    PaintFixture<EllipseTool> figure(ink, paper);
     figure.tool()->setStyle(ShapeTool::Style::Filled);
     const QImage before = figure.canvas()->image().copy();
     const QPoint a(40, 40);
@@ -381,7 +362,7 @@ void TestFigureTools::gradientEndsAndMiddle()
     QFETCH(bool, radial);
     QFETCH(QPoint, a);
     QFETCH(QPoint, b);
-    Figure<GradientTool> figure;
+    PaintFixture<GradientTool> figure(ink, paper);
     figure.tool()->setShape(radial ? GradientShape::Radial : GradientShape::Linear);
     drag(figure.canvas(), {a, b});
     const QImage& after = figure.canvas()->image();
@@ -406,7 +387,7 @@ void TestFigureTools::gradientEndsAndMiddle()
 // was, the middle is half the colour over it.
 void TestFigureTools::gradientToTransparent()
 {
-    Figure<GradientTool> figure;
+    PaintFixture<GradientTool> figure(ink, paper);
     figure.tool()->setEndsTransparent(true);
     drag(figure.canvas(), {QPoint(100, 100), QPoint(300, 100)});
     const QImage& after = figure.canvas()->image();
@@ -435,13 +416,13 @@ struct AnyFigure
     explicit AnyFigure(const QString& name)
     {
         if (name == "line")
-            line.emplace();
+            line.emplace(ink, paper);
         else if (name == "rectangle")
-            rectangle.emplace();
+            rectangle.emplace(ink, paper);
         else if (name == "ellipse")
-            ellipse.emplace();
+            ellipse.emplace(ink, paper);
         else
-            gradient.emplace();
+            gradient.emplace(ink, paper);
         if (rectangle)
             rectangle->tool()->setStyle(ShapeTool::Style::Filled);
         if (ellipse)
@@ -453,10 +434,10 @@ struct AnyFigure
     {
         return line ? line->canvas() : rectangle ? rectangle->canvas() : ellipse ? ellipse->canvas() : gradient->canvas();
     }
-    std::optional<Figure<LineTool>> line;
-    std::optional<Figure<RectangleTool>> rectangle;
-    std::optional<Figure<EllipseTool>> ellipse;
-    std::optional<Figure<GradientTool>> gradient;
+    std::optional<PaintFixture<LineTool>> line;
+    std::optional<PaintFixture<RectangleTool>> rectangle;
+    std::optional<PaintFixture<EllipseTool>> ellipse;
+    std::optional<PaintFixture<GradientTool>> gradient;
 };
 
 } // namespace

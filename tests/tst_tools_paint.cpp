@@ -9,7 +9,7 @@
 #include "pictures.h"
 #include "selectrect.h"
 #include "testutil.h"
-#include "toolfixture.h"
+#include "paintfixture.h"
 
 #include <QtTest>
 
@@ -29,19 +29,6 @@ const QRgb white = 0xffffffff;
 const QColor ink(20, 60, 200);
 const QColor paper(250, 200, 0);
 
-template <class T>
-struct Painting
-{
-    explicit Painting(const QImage& image = QImage())
-        : fixture(canvasSize, image)
-    {
-        fixture.window()->setDrawColor(ink);
-        fixture.window()->setSecondColor(paper);
-    }
-    Canvas* canvas() const { return fixture.canvas(); }
-    T* tool() const { return fixture.tool(); }
-    ToolFixture<T> fixture;
-};
 
 // The colour distance the wand and the fill use, written out again.
 int distance(QRgb a, QRgb b)
@@ -103,7 +90,7 @@ void TestPaintTools::pencilLineOnePixelPerStep()
 {
     QFETCH(QPoint, a);
     QFETCH(QPoint, b);
-    Painting<PencilTool> paint;
+    PaintFixture<PencilTool> paint(ink, paper);
     const QImage before = paint.canvas()->image().copy();
     drag(paint.canvas(), {a, b});
     const std::vector<QPoint> changed = changed_pixels(before, paint.canvas()->image());
@@ -135,7 +122,7 @@ void TestPaintTools::pencilSquareDot()
 {
     QFETCH(int, size);
     QFETCH(QRect, square);
-    Painting<PencilTool> paint;
+    PaintFixture<PencilTool> paint(ink, paper);
     for (int i = 1; i < size; ++i)
         QTest::keyClick(paint.canvas(), ']');
     QCOMPARE(paint.tool()->size(), size);
@@ -152,7 +139,7 @@ void TestPaintTools::pencilSquareDot()
 // Shift+click draws the straight line from where the last stroke ended.
 void TestPaintTools::pencilShiftClickJoinsLastPoint()
 {
-    Painting<PencilTool> paint;
+    PaintFixture<PencilTool> paint(ink, paper);
     Canvas* canvas = paint.canvas();
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasdrag::over(canvas, {100, 100}));
     const QImage before = canvas->image().copy();
@@ -169,7 +156,7 @@ void TestPaintTools::pencilShiftClickJoinsLastPoint()
 // pixel where two moves meet is not painted twice.
 void TestPaintTools::pencilOpacityDoesNotDoubleAtJoints()
 {
-    Painting<PencilTool> paint;
+    PaintFixture<PencilTool> paint(ink, paper);
     QTest::keyClick(paint.canvas(), '5');
     QCOMPARE(paint.tool()->opacity(), 50);
     drag(paint.canvas(), {{100, 100}, {120, 104}, {140, 130}, {141, 131}, {200, 140}});
@@ -188,7 +175,7 @@ void TestPaintTools::pencilOpacityDoesNotDoubleAtJoints()
 // every other pixel as it was: nothing in between.
 void TestPaintTools::eraserMakesTransparent()
 {
-    Painting<EraserTool> paint;
+    PaintFixture<EraserTool> paint(ink, paper);
     paint.tool()->setSize(20);
     const QImage before = paint.canvas()->image().copy();
     const QPoint c(300, 300);
@@ -214,7 +201,7 @@ void TestPaintTools::eraserMakesTransparent()
 // rising with the distance in between.
 void TestPaintTools::eraserSoftEdgeFades()
 {
-    Painting<EraserTool> paint;
+    PaintFixture<EraserTool> paint(ink, paper);
     paint.tool()->setSize(30);
     paint.tool()->setSoft(true);
     const QPoint c(300, 300);
@@ -237,7 +224,7 @@ void TestPaintTools::eraserSoftEdgeFades()
 // path, not a row of dots.
 void TestPaintTools::eraserOpacityAndPath()
 {
-    Painting<EraserTool> paint;
+    PaintFixture<EraserTool> paint(ink, paper);
     paint.tool()->setSize(5);
     QTest::keyClick(paint.canvas(), '5');
     drag(paint.canvas(), {{100, 100}, {400, 100}});
@@ -280,14 +267,14 @@ void TestPaintTools::strokeCrossingItselfIsOnePass()
     for (int i = 0; i < 2; ++i) {
         const Path& drawn = i ? path : onePass;
         if (eraser) {
-            Painting<EraserTool> paint;
+            PaintFixture<EraserTool> paint(ink, paper);
             paint.tool()->setSize(12);
             paint.tool()->setSoft(soft);
             paint.tool()->setOpacity(40);
             drag(paint.canvas(), drawn);
             results[i] = paint.canvas()->image().copy();
         } else {
-            Painting<PencilTool> paint;
+            PaintFixture<PencilTool> paint(ink, paper);
             paint.tool()->setSize(9);
             paint.tool()->setOpacity(40);
             drag(paint.canvas(), drawn);
@@ -325,8 +312,8 @@ void TestPaintTools::fillEqualsWandSelection()
     QTest::mouseClick(wand.canvas(), Qt::LeftButton, Qt::NoModifier, canvasdrag::over(wand.canvas(), seed));
     const QImage selected = wand.canvas()->mask().toImage().convertToFormat(QImage::Format_Mono);
 
-    Painting<FillTool> paint(picture);
-    paint.fixture.window()->setDrawColor(QColor(1, 2, 3));
+    PaintFixture<FillTool> paint(ink, paper, picture);
+    paint.window()->setDrawColor(QColor(1, 2, 3));
     paint.tool()->setTolerance(tolerance);
     const QImage before = paint.canvas()->image().copy();
     QTest::mouseClick(paint.canvas(), Qt::LeftButton, Qt::NoModifier, canvasdrag::over(paint.canvas(), seed));
@@ -348,8 +335,8 @@ void TestPaintTools::fillEqualsWandSelection()
 void TestPaintTools::shiftFillTakesEverySimilarPixel()
 {
     const QImage picture = pictures::waves(800, 600);
-    Painting<FillTool> paint(picture);
-    paint.fixture.window()->setDrawColor(QColor(1, 2, 3));
+    PaintFixture<FillTool> paint(ink, paper, picture);
+    paint.window()->setDrawColor(QColor(1, 2, 3));
     paint.tool()->setTolerance(40);
     const QPoint seed(380, 300);
     const QRgb clicked = picture.pixel(seed);
@@ -368,7 +355,7 @@ void TestPaintTools::shiftFillTakesEverySimilarPixel()
 // At 30 % the fill colour is laid over the old pixel, channel by channel.
 void TestPaintTools::fillOpacity()
 {
-    Painting<FillTool> paint;
+    PaintFixture<FillTool> paint(ink, paper);
     paint.tool()->setOpacity(30);
     QTest::mouseClick(paint.canvas(), Qt::LeftButton, Qt::NoModifier, canvasdrag::over(paint.canvas(), {5, 5}));
     const QColor shown = paint.canvas()->image().pixelColor(400, 300);
@@ -380,11 +367,11 @@ void TestPaintTools::fillOpacity()
 // The right button paints the second colour with the pencil and the fill.
 void TestPaintTools::rightButtonPaintsSecondColour()
 {
-    Painting<PencilTool> pencil;
+    PaintFixture<PencilTool> pencil(ink, paper);
     drag(pencil.canvas(), {{100, 100}, {150, 120}}, Qt::RightButton);
     QCOMPARE(pencil.canvas()->image().pixel(150, 120), paper.rgb());
     QCOMPARE(pencil.canvas()->undoCount(), 2);
-    Painting<FillTool> fill;
+    PaintFixture<FillTool> fill(ink, paper);
     QTest::mouseClick(fill.canvas(), Qt::RightButton, Qt::NoModifier, canvasdrag::over(fill.canvas(), {5, 5}));
     QCOMPARE(fill.canvas()->image().pixel(400, 300), paper.rgb());
 }
@@ -401,19 +388,19 @@ void TestPaintTools::selectionAndUndoRedo_data()
 void TestPaintTools::selectionAndUndoRedo()
 {
     QFETCH(QString, tool);
-    std::optional<Painting<PencilTool>> pencil;
-    std::optional<Painting<EraserTool>> eraser;
-    std::optional<Painting<FillTool>> fill;
+    std::optional<PaintFixture<PencilTool>> pencil;
+    std::optional<PaintFixture<EraserTool>> eraser;
+    std::optional<PaintFixture<FillTool>> fill;
     Canvas* canvas = nullptr;
     if (tool == "pencil") {
-        pencil.emplace();
+        pencil.emplace(ink, paper);
         pencil->tool()->setSize(9);
         canvas = pencil->canvas();
     } else if (tool == "eraser") {
-        eraser.emplace();
+        eraser.emplace(ink, paper);
         canvas = eraser->canvas();
     } else {
-        fill.emplace();
+        fill.emplace(ink, paper);
         canvas = fill->canvas();
     }
     const QRect selected(150, 150, 100, 60);
