@@ -17,9 +17,32 @@ namespace {
 // that their calling convention depends on AVX does not concern them.
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double Channels __attribute__((vector_size(32)));
+// The causal part kept for the anticausal pass, in single precision (its
+// rounding is some 1e-5 of a level): half the memory to move.
+typedef float Partial __attribute__((vector_size(16)));
 
-// The columns a vertical band works on together.
-constexpr int stripWidth = 8;
+Partial narrowed(const Channels& value)
+{
+    return __builtin_convertvector(value, Partial);
+}
+
+Channels widened(const Partial& value)
+{
+    return __builtin_convertvector(value, Channels);
+}
+
+// The line functions are also built for AVX2, four doubles to an
+// instruction, and the processor's best is picked at start-up; neither fuses
+// a multiply with an add, so both give the same bytes.
+#if defined(__x86_64__) && !defined(__clang__)
+#define PINTAMO_LINE_CODE __attribute__((target_clones("avx2", "default")))
+#else
+#define PINTAMO_LINE_CODE
+#endif
+
+// The columns a vertical band works on together: few, so that the causal
+// part of a strip stays in the core's own cache.
+constexpr int stripWidth = 4;
 
 // The recursion of Deriche's fourth-order fit of the Gaussian: the causal
 // part y+[n] = sum n[i] x[n - i] - sum d[i + 1] y+[n - 1 - i], the
@@ -128,22 +151,22 @@ private:
 
 // One row of `count` pixels from `in` to `out`; `causal` holds count
 // entries of scratch.
-void blur_row(const quint32* in, quint32* out, int count, const Recursion& r, Channels* causal)
+PINTAMO_LINE_CODE void blur_row(const quint32* in, quint32* out, int count, const Recursion& r, Partial* causal)
 {
     History history;
     history.start(load(in[0]), r.causalGain);
     for (int i = 0; i < count; ++i)
-        causal[i] = history.causal(r, load(in[i]));
+        causal[i] = narrowed(history.causal(r, load(in[i])));
     history.start(load(in[count - 1]), r.anticausalGain);
     for (int i = count - 1; i >= 0; --i)
-        out[i] = store((causal[i] + history.anticausal(r, load(in[i]))) * r.scale);
+        out[i] = store((widened(causal[i]) + history.anticausal(r, load(in[i]))) * r.scale);
 }
 
 // The columns first .. first + stripWidth - 1 (fewer at the right edge) of
 // `rows`, in place, going down all of them together so that each row's
 // pixels are read once per pass.
-void blur_strip(const WritableRows& rows, int first, int width, int height, const Recursion& r,
-                std::vector<Channels>& causal)
+PINTAMO_LINE_CODE void blur_strip(const WritableRows& rows, int first, int width, int height, const Recursion& r,
+                                  std::vector<Partial>& causal)
 {
     const int columns = std::min(stripWidth, width - first);
     causal.resize(size_t(height) * stripWidth);
@@ -152,17 +175,17 @@ void blur_strip(const WritableRows& rows, int first, int width, int height, cons
         histories[c].start(load(rows[0][first + c]), r.causalGain);
     for (int row = 0; row < height; ++row) {
         const quint32* line = rows[row] + first;
-        Channels* out = causal.data() + size_t(row) * stripWidth;
+        Partial* out = causal.data() + size_t(row) * stripWidth;
         for (int c = 0; c < columns; ++c)
-            out[c] = histories[c].causal(r, load(line[c]));
+            out[c] = narrowed(histories[c].causal(r, load(line[c])));
     }
     for (int c = 0; c < columns; ++c)
         histories[c].start(load(rows[height - 1][first + c]), r.anticausalGain);
     for (int row = height - 1; row >= 0; --row) {
         quint32* line = rows[row] + first;
-        const Channels* before = causal.data() + size_t(row) * stripWidth;
+        const Partial* before = causal.data() + size_t(row) * stripWidth;
         for (int c = 0; c < columns; ++c)
-            line[c] = store((before[c] + histories[c].anticausal(r, load(line[c]))) * r.scale);
+            line[c] = store((widened(before[c]) + histories[c].anticausal(r, load(line[c]))) * r.scale);
     }
 }
 
@@ -189,7 +212,7 @@ bool gaussian_blur(const QImage& source, QImage& result, double sigma, const Pro
     const Recursion recursion(std::max(sigma, 0.1));
     const WritableRows rows(result);
     const bool across = run_in_bands(height, band_rows(height, width), [&](int begin, int end) {
-        std::vector<Channels> causal(static_cast<size_t>(width));
+        std::vector<Partial> causal(static_cast<size_t>(width));
         for (int y = begin; y < end; ++y)
             blur_row(reinterpret_cast<const quint32*>(source.constScanLine(y)), rows[y], width, recursion,
                      causal.data());
@@ -199,7 +222,7 @@ bool gaussian_blur(const QImage& source, QImage& result, double sigma, const Pro
     const int strips = strip_count(width);
     const ProgressCallback downProgress = [&progress, height](int step) { return !progress || progress(height + step); };
     return run_in_bands(strips, std::max(1, band_rows(strips, qint64(height) * stripWidth)), [&](int begin, int end) {
-        std::vector<Channels> causal;
+        std::vector<Partial> causal;
         for (int strip = begin; strip < end; ++strip)
             blur_strip(rows, strip * stripWidth, width, height, recursion, causal);
     }, downProgress);
