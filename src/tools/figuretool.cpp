@@ -1,7 +1,7 @@
 #include "figuretool.h"
 
 #include "canvas.h"
-#include "history.h"
+#include "paintintiles.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -107,28 +107,6 @@ void FigureTool::dragFinished()
 
 bool FigureTool::commitFigure(DocumentEdit& edit)
 {
-    Document* document = canvas->document();
-    const QRect reach = figureRect() & document->editArea();
-    // Tiles on the history's grid, each a little larger, so that the
-    // antialiased edge just outside the area is found too.
-    const int edge = History::tileEdge;
-    const QPainterPath area = figureArea();
-    const int firstColumn = reach.left() / edge;
-    const int lastColumn = reach.right() / edge;
-    for (int row = reach.top() / edge; row <= reach.bottom() / edge; ++row) {
-        int runStart = -1;
-        for (int column = firstColumn; column <= lastColumn + 1; ++column) {
-            const bool met = column <= lastColumn
-                && area.intersects(QRectF(column * edge - 1, row * edge - 1, edge + 2, edge + 2));
-            if (met && runStart < 0)
-                runStart = column;
-            if (met || runStart < 0)
-                continue;
-            const QRect run = QRect(runStart * edge, row * edge, (column - runStart) * edge, edge) & reach;
-            if (!edit.paint(run, [this](QPainter& painter) { drawFigure(painter); }))
-                return false;
-            runStart = -1;
-        }
-    }
-    return true;
+    const QRect reach = figureRect() & canvas->document()->editArea();
+    return paint_in_tiles(edit, reach, figureArea(), [this](QPainter& painter) { drawFigure(painter); });
 }

@@ -60,7 +60,7 @@ protected:
     // Writes the figure into the picture through `edit`, open on no pixels
     // yet; false when a declaration is refused for want of memory. By
     // default, drawFigure() painted into each run of tiles figureArea()
-    // meets.
+    // meets (paint_in_tiles()).
     virtual bool commitFigure(DocumentEdit& edit);
 
 private:

@@ -36,9 +36,9 @@ QRect FillTool::fillRegion(const QImage& image, const QPoint& seed, int toleranc
     return flood_fill(image, seed, tolerance, region);
 }
 
-bool FillTool::fill(const QPoint& seed, const QColor& colour, bool everywhere)
+bool FillTool::fill(Document* document, const QPoint& seed, const QColor& colour, int tolerance, int opacity,
+                    bool everywhere)
 {
-    Document* document = canvas->document();
     const QImage& image = document->image();
     QImage region(image.size(), QImage::Format_MonoLSB);
     if (region.isNull())
@@ -46,7 +46,7 @@ bool FillTool::fill(const QPoint& seed, const QColor& colour, bool everywhere)
     region.fill(0);
     QRect box;
     try {
-        box = fillRegion(image, seed, colourTolerance, everywhere, region);
+        box = fillRegion(image, seed, tolerance, everywhere, region);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -54,7 +54,7 @@ bool FillTool::fill(const QPoint& seed, const QColor& colour, bool everywhere)
     if (box.isEmpty())
         return true;
     QColor painted = colour;
-    painted.setAlphaF(colour.alphaF() * fillOpacity / 100.0);
+    painted.setAlphaF(colour.alphaF() * opacity / 100.0);
     const QImage layer = region_layer(region, box, qPremultiply(painted.rgba()));
     if (layer.isNull())
         return false;
@@ -71,7 +71,7 @@ void FillTool::mousePressEvent(const QPoint&, const QPointF& imagePos, Qt::Mouse
     if (!pixelUnder(imagePos, canvas->document()->size(), &seed))
         return;
     const QColor colour = button == Qt::RightButton ? host->secondColor() : host->drawColor();
-    if (!fill(seed, colour, modifiers & Qt::ShiftModifier))
+    if (!fill(canvas->document(), seed, colour, colourTolerance, fillOpacity, modifiers & Qt::ShiftModifier))
         host->showLowMemory();
 }
 

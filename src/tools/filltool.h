@@ -2,6 +2,8 @@
 
 #include "tool.h"
 
+class Document;
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -31,6 +33,13 @@ public:
     static QRect fillRegion(const QImage& image, const QPoint& seed, int tolerance, bool everywhere,
                             QImage& region);
 
+    // A click's whole work on `document`: the pixels fillRegion() finds from
+    // `seed` (inside the picture), inside the selection, painted with
+    // `colour` at `opacity` percent, as one undo step. False, and nothing
+    // changed, when the memory for it cannot be had.
+    static bool fill(Document* document, const QPoint& seed, const QColor& colour, int tolerance, int opacity,
+                     bool everywhere);
+
     void mousePressEvent(const QPoint& widgetPos, const QPointF& imagePos, Qt::MouseButton button,
                          Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(int key, const QString& text, Qt::KeyboardModifiers modifiers) override;
@@ -43,9 +52,6 @@ public:
     void setOption(const QString& id, const QVariant& value) override;
 
 private:
-    // Fills at `seed`; false when the memory for it cannot be had.
-    bool fill(const QPoint& seed, const QColor& colour, bool everywhere);
-
     int colourTolerance = 64;
     int fillOpacity = 100;
 };
