@@ -42,6 +42,7 @@ private slots:
     void unchangedDocumentHasNoCopy();
     void copyTakenBeforeEditsDuringWrite();
     void saveDuringAWriteLeavesNoCopy();
+    void layeredCopyRemovedWhole();
     void heldButtonPutsCopyOff();
     void copyWrittenUnderDialog_data();
     void copyWrittenUnderDialog();
@@ -210,6 +211,22 @@ void TestAutoSave::saveDuringAWriteLeavesNoCopy()
     QVERIFY(QTest::qWaitFor([this]() { return !window->autoSaver()->isWriting(); }, 20000));
     QTest::qWait(50);
     QVERIFY2(recoveryfixture::files().isEmpty(), qPrintable(recoveryfixture::files().join(' ')));
+}
+
+// The copy of a picture of layers (an OpenRaster file) goes with its record
+// and lock once the changes are given up: no file of it stays behind.
+void TestAutoSave::layeredCopyRemovedWhole()
+{
+    window->setCanvas(new Canvas(recoveryfixture::translucentPicture(QSize(60, 40))));
+    QVERIFY(window->canvas()->document()->addLayer(QStringLiteral("Above")));
+    window->autoSaver()->setInterval(1);
+    QVERIFY(editAndWaitForCopy());
+    const QString id = window->autoSaver()->copy().id();
+    QCOMPARE(recoveryfixture::files(), QStringList({id + ".1.ora", id + ".json", id + ".lock"}));
+    window->canvas()->setChanged(false);
+    QVERIFY2(recoveryfixture::files().isEmpty(), qPrintable(recoveryfixture::files().join(' ')));
+    QVERIFY2(QDir(recoveryfixture::folder()).entryList(QDir::Files | QDir::Hidden).isEmpty(),
+             qPrintable(QDir(recoveryfixture::folder()).entryList(QDir::Files | QDir::Hidden).join(' ')));
 }
 
 // A stroke under way is not interrupted by a copy: it is taken once the

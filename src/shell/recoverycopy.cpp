@@ -29,7 +29,7 @@ constexpr qint64 unfinishedLockMs = 10 * 1000;
 const QRegularExpression& copy_file_pattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d+-[0-9a-f]{12})\\.(?:lock|(?:json|\\d+\\.(?:tiff|png))(?:\\.[A-Za-z0-9]{6})?)$"));
+        "^(\\d+-[0-9a-f]{12})\\.(?:lock|(?:json|\\d+\\.(?:tiff|png|ora))(?:\\.[A-Za-z0-9]{6})?)$"));
     return pattern;
 }
 
