@@ -1,16 +1,22 @@
 #include "canvas.h"
+#include "canvasfixture.h"
+#include "imageformats.h"
 #include "jpegquality.h"
 #include "mainwindow.h"
 #include "qualitydialog.h"
+#include "saveimage.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
 
 #include <QFileDialog>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
@@ -111,6 +117,9 @@ private slots:
     void cancelledQualityWritesNothing();
     void saveWritesInPlace_data();
     void saveWritesInPlace();
+    void transparencyKeptOrMadeWhite_data();
+    void transparencyKeptOrMadeWhite();
+    void formatsKeepingTransparencyAreKnown();
 
 private:
     void pressSave() { windowdriver::press(window, Qt::Key_S, Qt::ControlModifier); }
@@ -313,6 +322,102 @@ void TestSaveDialog::saveWritesInPlace()
         const QImage first = noisy_picture();
         QVERIFY(qAbs(qGray(written.pixel(5, 5)) - (255 - qGray(first.pixel(5, 5)))) < 80);
     }
+}
+
+void TestSaveDialog::transparencyKeptOrMadeWhite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("opaque"); // the picture has no transparent pixel
+    QTest::newRow("png") << "cut.png" << true << false;
+    QTest::newRow("tiff") << "cut.tif" << true << false;
+    QTest::newRow("webp") << "cut.webp" << true << false;
+    QTest::newRow("bmp") << "cut.bmp" << false << false;
+    QTest::newRow("jpeg") << "cut.jpg" << false << false;
+    QTest::newRow("ppm") << "cut.ppm" << false << false;
+    QTest::newRow("opaque bmp") << "full.bmp" << false << true;
+}
+
+// A format without transparency gets the picture composed onto white, and the
+// status bar says so; the picture itself keeps its transparency. Formats
+// with transparency, and opaque pictures, are written as they are.
+void TestSaveDialog::transparencyKeptOrMadeWhite()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, kept);
+    QFETCH(bool, opaque);
+    // Opaque red, with a transparent hole and a strip of green at alpha 96.
+    QImage picture = filled_image(QSize(48, 32), 0xffd02010);
+    if (!opaque) {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(8, 8, 16, 16), Qt::transparent);
+        painter.fillRect(QRect(32, 0, 16, 32), QColor(40, 200, 60, 96));
+    }
+    window->setCanvas(new Canvas(picture));
+    window->setFilename(QString(""));
+    window->statusBar()->showMessage("before");
+    const QString path = fixture->filePath(name);
+    QString title;
+    int shown = -1;
+    Offer offer;
+    answer_save(path, &offer, [&]() {
+        if (!ImageFormats::qualityFormat(path).isEmpty())
+            answer_quality(100, true, &title, &shown);
+    });
+    pressSave();
+    QTRY_COMPARE(window->fileName(), path);
+
+    const QString said = window->statusBar()->currentMessage();
+    const QImage written = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(written.size(), picture.size());
+    // JPEG's loss at quality 100, away from the edges.
+    const int loss = name.endsWith(".jpg") ? 6 : 0;
+    const auto near = [loss](QRgb actual, QColor expected) {
+        return qAbs(qRed(actual) - expected.red()) <= loss + 1 && qAbs(qGreen(actual) - expected.green()) <= loss + 1
+            && qAbs(qBlue(actual) - expected.blue()) <= loss + 1 && qAlpha(actual) == expected.alpha();
+    };
+    const QRgb hole = written.pixel(15, 15);
+    const QRgb strip = written.pixel(40, 16);
+    QVERIFY(near(written.pixel(3, 28), QColor(0xd0, 0x20, 0x10)));
+    if (kept || opaque) {
+        QCOMPARE(said, QString("before"));
+        if (!opaque) {
+            QCOMPARE(qAlpha(hole), 0);
+            QVERIFY(qAbs(qAlpha(strip) - 96) <= 1);
+        }
+        return;
+    }
+    QCOMPARE(said, QString("Saved %1 with transparent areas made white: %2 files keep no transparency")
+                       .arg(name, QFileInfo(name).suffix().toUpper()));
+    QVERIFY2(near(hole, Qt::white), qPrintable(QString::number(hole, 16)));
+    // Green at alpha 96 over white, in floating point.
+    const double a = 96 / 255.0;
+    const QColor over(qRound(40 * a + 255 * (1 - a)), qRound(200 * a + 255 * (1 - a)), qRound(60 * a + 255 * (1 - a)));
+    QVERIFY2(near(strip, over), qPrintable(QString::number(strip, 16) + " for " + over.name()));
+    // The picture keeps its holes.
+    QCOMPARE(qAlpha(window->canvas()->image().pixel(15, 15)), 0);
+}
+
+// Which formats keep transparency, as every writable format of this system
+// shows by the transparent pixel it reads back.
+void TestSaveDialog::formatsKeepingTransparencyAreKnown()
+{
+    QImage picture = filled_image(QSize(16, 16), 0xff204080);
+    picture.setPixel(5, 5, 0);
+    QTemporaryDir folder;
+    int checked = 0;
+    for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+        const QString path = folder.filePath("picture." + QString::fromLatin1(format));
+        QString reason;
+        const QImage back = save_image(picture, path, &reason) ? QImage(path) : QImage();
+        if (back.isNull())
+            continue; // not a format it reads back
+        const bool keeps = qAlpha(back.pixel(5, 5)) == 0;
+        QVERIFY2(ImageFormats::keepsTransparency(path) == keeps, format.constData());
+        ++checked;
+    }
+    QVERIFY(checked >= 8);
 }
 
 QTEST_MAIN(TestSaveDialog)

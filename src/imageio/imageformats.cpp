@@ -133,6 +133,14 @@ QString ImageFormats::qualityFormat(const QString& path)
     return QString();
 }
 
+bool ImageFormats::keepsTransparency(const QString& path)
+{
+    static const QStringList opaque = {QStringLiteral("jpeg"), QStringLiteral("bmp"), QStringLiteral("dib"),
+                                       QStringLiteral("pbm"),  QStringLiteral("pgm"), QStringLiteral("ppm"),
+                                       QStringLiteral("pnm"),  QStringLiteral("wbmp"), QStringLiteral("xbm")};
+    return !opaque.contains(format_of(QFileInfo(path).suffix().toLower()));
+}
+
 bool ImageFormats::isOpenRaster(const QString& path)
 {
     return QFileInfo(path).suffix().compare(QLatin1String(openRasterSuffix), Qt::CaseInsensitive) == 0;

@@ -27,6 +27,10 @@ public:
     // The name of the format written for `path` ("JPEG", "WebP") when it
     // takes a quality from 0 to 100; empty for the others.
     static QString qualityFormat(const QString& path);
+    // Whether the format written for `path` keeps transparency: false for
+    // JPEG, BMP, the Netpbm formats, WBMP and XBM, which write every pixel
+    // opaque; true for the others (PNG, TIFF, WebP, ICO, OpenRaster, ...).
+    static bool keepsTransparency(const QString& path);
     // Whether `path` names an OpenRaster file by its suffix (".ora", in any case).
     static bool isOpenRaster(const QString& path);
     // `path` with the first suffix of `filter` appended when the file name has

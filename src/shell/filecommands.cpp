@@ -1,6 +1,7 @@
 #include "filecommands.h"
 
 #include "canvas.h"
+#include "compositeontowhite.h"
 #include "imageformats.h"
 #include "jpegquality.h"
 #include "loadimage.h"
@@ -168,8 +169,15 @@ bool FileCommands::saveAs()
 bool FileCommands::write(const QString& path, int quality)
 {
     Canvas* canvas = window->canvas();
+    // A format without transparency would write transparent pixels black.
+    bool composed = false;
+    const QImage& picture = canvas->document()->image();
+    const QImage image = ImageFormats::keepsTransparency(path) ? picture : composite_onto_white(picture, &composed);
+    if (image.isNull()) {
+        window->showLowMemory();
+        return false;
+    }
     QString reason;
-    const QImage& image = canvas->document()->image();
     ProgressDialog progress(tr("Saving..."), image.height(), window, saveProgressDelay);
     const bool saved = ImageFormats::isOpenRaster(path)
         ? save_open_raster(canvas->document()->layers(), path, &reason)
@@ -187,6 +195,10 @@ bool FileCommands::write(const QString& path, int quality)
     recentFiles->add(path);
     qualityPath = path;
     qualityOfPath = quality;
+    if (composed)
+        window->statusBar()->showMessage(
+            tr("Saved %1 with transparent areas made white: %2 files keep no transparency")
+                .arg(QFileInfo(path).fileName(), QFileInfo(path).suffix().toUpper()));
     return true;
 }
 
