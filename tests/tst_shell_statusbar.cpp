@@ -1,17 +1,20 @@
 #include "canvas.h"
 #include "canvasfixture.h"
 #include "mainwindow.h"
+#include "selectrect.h"
 #include "statusfields.h"
 #include "texttool.h"
 #include "toolsettingfield.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QFontDialog>
 #include <QToolBar>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -71,6 +74,10 @@ private slots:
     void toolSettingField();
     void toolSettingFieldFollowsFontDialog();
     void hintReturnsAfterMenuTip();
+    void selectionAndColourFields_data();
+    void selectionAndColourFields();
+    void noFieldOverlapsAt800_data();
+    void noFieldOverlapsAt800();
 
 private:
     StatusFields* fields() const { return window->findChild<StatusFields*>(); }
@@ -415,6 +422,145 @@ void TestDesktopView::hintReturnsAfterMenuTip()
     QApplication::sendEvent(window, &tip);
     QApplication::sendEvent(window, &gone);
     QCOMPARE(window->statusBar()->currentMessage(), QString());
+}
+
+void TestDesktopView::selectionAndColourFields_data()
+{
+    QTest::addColumn<Qt::Key>("tool");
+    QTest::addColumn<QPoint>("from"); // widget positions of the drag
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("marquee") << Qt::Key_M << QPoint(120, 90) << QPoint(301, 250);
+    QTest::newRow("marquee, dragged up and left") << Qt::Key_M << QPoint(400, 300) << QPoint(133, 111);
+    QTest::newRow("marquee, past the picture") << Qt::Key_M << QPoint(-40, -30) << QPoint(90, 60);
+    QTest::newRow("lasso") << Qt::Key_L << QPoint(150, 100) << QPoint(320, 260);
+}
+
+// While a selection tool drags, the selection field shows the shape's
+// bounding box; after the release, the selection's; without one it is
+// hidden. The colour field shows the pixel under the pointer.
+void TestDesktopView::selectionAndColourFields()
+{
+    QFETCH(Qt::Key, tool);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    StatusFields* status = fields();
+    canvas->zoom(2);
+    canvas->image().fill(0xff336699);
+    reinterpret_cast<quint32*>(canvas->image().scanLine(200))[300] = qPremultiply(qRgba(0x10, 0x80, 0xf0, 0x40));
+    canvas->updateAll();
+    QVERIFY(status->selectionText().isEmpty());
+    windowdriver::press(window, tool);
+
+    // Round the rectangle from `from` to `to`, ending at `to`.
+    send_mouse(canvas, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    send_mouse(canvas, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (const QPoint& corner : {QPoint(to.x(), from.y()), QPoint(from.x(), to.y()), to})
+        send_mouse(canvas, QEvent::MouseMove, corner, Qt::NoButton, Qt::LeftButton);
+    const QString dragging = status->selectionText();
+    QVERIFY(!dragging.isEmpty());
+    QVERIFY(status->findChildren<QLabel*>().first()->isVisible());
+    send_mouse(canvas, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    const QRect selected = canvas->maskRegion().boundingRect();
+    QVERIFY(!selected.isEmpty());
+    const QString shown = QString("Selection %1 x %2 at %3, %4")
+                              .arg(selected.width()).arg(selected.height()).arg(selected.x()).arg(selected.y());
+    QCOMPARE(status->selectionText(), shown);
+    if (tool == Qt::Key_M) {
+        // The marquee's shape is the rectangle it selects.
+        QCOMPARE(dragging, shown);
+    } else {
+        // The lasso's outline reaches at most a pixel past what it fills.
+        const QStringList parts = dragging.split(QRegularExpression("[^0-9]+"), Qt::SkipEmptyParts);
+        QCOMPARE(parts.size(), 4);
+        const QRect outline(parts[2].toInt(), parts[3].toInt(), parts[0].toInt(), parts[1].toInt());
+        QVERIFY2(outline.adjusted(-1, -1, 1, 1).contains(selected) && selected.adjusted(-1, -1, 1, 1).contains(outline),
+                 qPrintable(dragging + " for " + shown));
+    }
+
+    // The colour under the pointer, with its alpha when not opaque.
+    const QPoint opaque = canvas->imageToWidget(10, 20).toPoint() + QPoint(1, 1);
+    send_mouse(canvas, QEvent::MouseMove, opaque, Qt::NoButton, Qt::NoButton);
+    QCOMPARE(status->colourText(), QString("#336699"));
+    const QPoint translucent = canvas->imageToWidget(300, 200).toPoint() + QPoint(1, 1);
+    send_mouse(canvas, QEvent::MouseMove, translucent, Qt::NoButton, Qt::NoButton);
+    const QColor under = QColor::fromRgba(qUnpremultiply(canvas->image().pixel(300, 200)));
+    QVERIFY(std::abs(under.red() - 0x10) <= 2 && std::abs(under.blue() - 0xf0) <= 2);
+    QCOMPARE(status->colourText(), QString("%1, alpha 64").arg(under.name()));
+    // Off the picture, and after the pointer left, no colour.
+    send_mouse(canvas, QEvent::MouseMove, canvas->imageToWidget(-5, -5).toPoint(), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(status->colourText(), QString());
+
+    // No selection, no field.
+    windowdriver::press(window, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(status->selectionText(), QString());
+    QVERIFY(!status->findChildren<QLabel*>().first()->isVisible());
+}
+
+void TestDesktopView::noFieldOverlapsAt800_data()
+{
+    QTest::addColumn<Qt::Key>("tool");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("wand") << Qt::Key_W << false;
+    QTest::newRow("wand, with a selection") << Qt::Key_W << true;
+    QTest::newRow("marquee, with a selection") << Qt::Key_M << true;
+    QTest::newRow("text") << Qt::Key_T << false;
+    QTest::newRow("brush, with a selection") << Qt::Key_B << true;
+}
+
+// At the narrowest usual window the fields sit side by side, each showing
+// its whole text, and the message stops short of them, with room to spare.
+void TestDesktopView::noFieldOverlapsAt800()
+{
+    QFETCH(Qt::Key, tool);
+    QFETCH(bool, selected);
+    window->resize(800, 500);
+    QTRY_COMPARE(window->width(), 800);
+    windowdriver::press(window, tool);
+    if (selected)
+        select_rect(canvas, QRect(10, 20, 4321, 1234));
+    canvas->image().fill(qPremultiply(qRgba(0x12, 0x34, 0x56, 0x78)));
+    send_mouse(canvas, QEvent::MouseMove, QPoint(101, 102), Qt::NoButton, Qt::NoButton);
+    QVERIFY(!fields()->pixelText().isEmpty());
+    QVERIFY(fields()->colourText().contains("alpha"));
+    QStatusBar* bar = window->statusBar();
+    QTRY_VERIFY(!bar->currentMessage().isEmpty() || tool == Qt::Key_T);
+    // The layouts take the fields' new texts into account (the inner one first).
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    QList<QWidget*> shown;
+    if (!window->findChild<ToolSettingField*>()->text().isEmpty())
+        shown << window->findChild<ToolSettingField*>();
+    for (QLabel* label : fields()->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            shown << label;
+    QVERIFY(shown.size() >= 4);
+    int left = bar->width();
+    for (int i = 0; i < shown.size(); ++i) {
+        const auto* label = static_cast<QLabel*>(shown[i]);
+        const QRect place(label->mapTo(bar, QPoint(0, 0)), label->size());
+        left = std::min(left, place.left());
+        QVERIFY2(bar->rect().contains(place), qPrintable(label->text()));
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(label->text() + " is cut"));
+        for (int j = 0; j < i; ++j) {
+            const QRect other(shown[j]->mapTo(bar, QPoint(0, 0)), shown[j]->size());
+            QVERIFY2(!place.intersects(other), qPrintable(label->text() + " overlaps another field"));
+        }
+    }
+    // The message's ink, as drawn, ends at least two spaces before the first field.
+    const QImage with = bar->grab().toImage();
+    const QString message = bar->currentMessage();
+    bar->clearMessage();
+    const QImage without = bar->grab().toImage();
+    bar->showMessage(message);
+    const int room = 2 * bar->fontMetrics().horizontalAdvance(' ');
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = std::max(0, left - room); x < left; ++x)
+            QVERIFY2(with.pixel(x, y) == without.pixel(x, y),
+                     qPrintable(QString("message at (%1, %2), the first field at %3").arg(x).arg(y).arg(left)));
+    if (!message.isEmpty())
+        QVERIFY(with.copy(0, 0, left - room, with.height()) != without.copy(0, 0, left - room, with.height()));
 }
 
 QTEST_MAIN(TestDesktopView)

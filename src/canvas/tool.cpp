@@ -44,6 +44,11 @@ void Tool::paintEvent(QPainter*)
 {
 }
 
+QRect Tool::shapeBounds() const
+{
+    return QRect();
+}
+
 QString Tool::settingText() const
 {
     return QString();

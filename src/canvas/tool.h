@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QSize>
 #include <QCoreApplication>
 #include <QList>
@@ -84,6 +85,10 @@ public:
     virtual QList<ToolOption> options() const;
     virtual QVariant option(const QString& id) const;
     virtual void setOption(const QString& id, const QVariant& value);
+    // While a drag draws a selection shape: the image pixels of the shape's
+    // bounding box inside the picture, as the status bar shows them; empty
+    // otherwise (the default).
+    virtual QRect shapeBounds() const;
 
     // The window the tool works in; null (the default) for none.
     void setHost(ToolHost* host);

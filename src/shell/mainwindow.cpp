@@ -13,6 +13,7 @@
 #include "recentfileskeeper.h"
 #include "recentfilesmenu.h"
 #include "scrolledcanvas.h"
+#include "statusbar.h"
 #include "statusfields.h"
 #include "toolbox.h"
 #include "tooloptionsbar.h"
@@ -55,7 +56,7 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , layerCommands(this)
 {
     setCentralWidget(new QWidget);
-    setStatusBar(new QStatusBar);
+    setStatusBar(new StatusBar);
     statusBar()->addPermanentWidget(toolSettingField);
     statusBar()->addPermanentWidget(statusFields);
     setAcceptDrops(true);

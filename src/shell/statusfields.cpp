@@ -1,7 +1,9 @@
 #include "statusfields.h"
 
 #include "canvas.h"
+#include "tool.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,13 +19,24 @@ QString zoom_percent(double percent)
     return percent < 10 ? format.arg(percent, 0, 'f', 1) : format.arg(std::round(percent), 0, 'f', 0);
 }
 
+// A premultiplied pixel as the colour it shows: "#rrggbb", and its alpha when
+// it is not opaque.
+QString colour_text(quint32 pixel)
+{
+    const QColor colour = QColor::fromRgba(qUnpremultiply(pixel));
+    const QString name = colour.name(QColor::HexRgb);
+    return colour.alpha() == 255 ? name : StatusFields::tr("%1, alpha %2").arg(name).arg(colour.alpha());
+}
+
 } // namespace
 
 StatusFields::StatusFields(QWidget* parent)
     : QWidget(parent)
+    , selectionLabel(new QLabel)
     , sizeLabel(new QLabel)
     , zoomLabel(new QLabel)
     , pixelLabel(new QLabel)
+    , colourLabel(new QLabel)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,10 +46,13 @@ StatusFields::StatusFields(QWidget* parent)
     sizeLabel->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00000 x 00000")));
     zoomLabel->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00000%")));
     pixelLabel->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00000, 00000")));
-    for (QLabel* label : {sizeLabel, zoomLabel, pixelLabel}) {
+    colourLabel->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("#000000")));
+    for (QLabel* label : {selectionLabel, sizeLabel, zoomLabel, pixelLabel, colourLabel}) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(label);
     }
+    colourLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    selectionLabel->hide();
 }
 
 void StatusFields::setCanvas(Canvas* newCanvas)
@@ -46,14 +62,25 @@ void StatusFields::setCanvas(Canvas* newCanvas)
         disconnect(canvas, nullptr, this, nullptr);
     }
     canvas = newCanvas;
-    pointerInside = false;
-    pixelLabel->clear();
+    clearPointer();
     if (canvas) {
         canvas->installEventFilter(this);
         connect(canvas, &Canvas::viewRectChanged, this, &StatusFields::showView);
         connect(canvas, &Canvas::pointerMoved, this, &StatusFields::showPointer);
+        // The document goes with its canvas, and these connections with it.
+        connect(canvas->document(), &Document::selectionChanged, this, &StatusFields::showSelection);
+        connect(canvas->document(), &Document::imageChanged, this, [this] {
+            if (pointerInside)
+                showPointer(canvas->widgetToImage(canvas->lastMousePos()));
+        });
     }
     showView();
+    showSelection();
+}
+
+QString StatusFields::selectionText() const
+{
+    return selectionLabel->text();
 }
 
 QString StatusFields::sizeText() const
@@ -71,14 +98,17 @@ QString StatusFields::pixelText() const
     return pixelLabel->text();
 }
 
+QString StatusFields::colourText() const
+{
+    return colourLabel->text();
+}
+
 bool StatusFields::eventFilter(QObject* watched, QEvent* event)
 {
     // A canvas being destroyed still sends a Leave (from ~QWidget), when it is
     // no longer a Canvas: the guard's downcast must not be reached then.
-    if (event->type() == QEvent::Leave && qobject_cast<Canvas*>(watched) && watched == canvas) {
-        pointerInside = false;
-        pixelLabel->clear();
-    }
+    if (event->type() == QEvent::Leave && qobject_cast<Canvas*>(watched) && watched == canvas)
+        clearPointer();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -108,10 +138,44 @@ void StatusFields::showPointer(const QPointF& imagePos)
     // Compared before rounding: a view zoomed far out reaches positions no int holds.
     const QSize size = canvas ? canvas->document()->size() : QSize();
     if (imagePos.x() >= 0 && imagePos.y() >= 0 && imagePos.x() < size.width()
-        && imagePos.y() < size.height())
-        pixelLabel->setText(tr("%1, %2", "pixel position")
-                                .arg(int(std::floor(imagePos.x())))
-                                .arg(int(std::floor(imagePos.y()))));
-    else
+        && imagePos.y() < size.height()) {
+        const QPoint pixel(int(std::floor(imagePos.x())), int(std::floor(imagePos.y())));
+        pixelLabel->setText(tr("%1, %2", "pixel position").arg(pixel.x()).arg(pixel.y()));
+        const QImage& image = canvas->document()->image();
+        colourLabel->setText(colour_text(reinterpret_cast<const quint32*>(image.constScanLine(pixel.y()))[pixel.x()]));
+    } else {
         pixelLabel->clear();
+        colourLabel->clear();
+    }
+    // A selection tool's drag follows the pointer.
+    showSelection();
+}
+
+void StatusFields::clearPointer()
+{
+    pointerInside = false;
+    pixelLabel->clear();
+    colourLabel->clear();
+}
+
+void StatusFields::showSelection()
+{
+    QRect bounds;
+    if (canvas) {
+        const Tool* tool = canvas->tool();
+        bounds = tool ? tool->shapeBounds() : QRect();
+        if (bounds.isEmpty() && !canvas->document()->isMaskEmpty())
+            bounds = canvas->document()->maskRegion().boundingRect();
+    }
+    if (bounds.isEmpty()) {
+        selectionLabel->hide();
+        selectionLabel->clear();
+        return;
+    }
+    selectionLabel->setText(tr("Selection %1 x %2 at %3, %4")
+                                .arg(bounds.width())
+                                .arg(bounds.height())
+                                .arg(bounds.x())
+                                .arg(bounds.y()));
+    selectionLabel->show();
 }

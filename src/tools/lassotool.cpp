@@ -3,6 +3,7 @@
 #include "canvas.h"
 
 #include <QPainter>
+#include <QPolygonF>
 
 LassoTool::LassoTool()
     : SelectionTool(tr("Shift adds, Ctrl or Alt subtracts, Shift+Ctrl intersects"))
@@ -32,6 +33,11 @@ void LassoTool::dragFinished()
             painter.drawPolygon(points.constData(), int(points.size()), Qt::WindingFill);
         });
     points.clear();
+}
+
+QRect LassoTool::shapeBounds() const
+{
+    return isDragging() && points.size() >= 3 ? pixelsCovered(QPolygonF(points).boundingRect()) : QRect();
 }
 
 void LassoTool::paintDrag(QPainter* painter)

@@ -14,6 +14,8 @@ public:
     LassoTool();
     ~LassoTool() override;
 
+    QRect shapeBounds() const override;
+
 protected:
     void dragStarted(Qt::KeyboardModifiers modifiers) override;
     void dragMoved() override;

@@ -23,6 +23,11 @@ void MarqueeTool::dragFinished()
     combineShape([&](QPainter& painter) { painter.fillRect(area, painter.brush()); });
 }
 
+QRect MarqueeTool::shapeBounds() const
+{
+    return isDragging() ? pixelsCovered(dragRect()) : QRect();
+}
+
 void MarqueeTool::paintDrag(QPainter* painter)
 {
     setRubberBandStyle(painter);

@@ -12,6 +12,8 @@ public:
     MarqueeTool();
     ~MarqueeTool() override;
 
+    QRect shapeBounds() const override;
+
 protected:
     void dragFinished() override;
     void paintDrag(QPainter* painter) override;

@@ -1,6 +1,7 @@
 #include "selectiontool.h"
 
 #include "canvas.h"
+#include "roundhalfup.h"
 #include "intersectmasks.h"
 
 #include <QCursor>
@@ -74,6 +75,17 @@ void SelectionTool::combineShape(const std::function<void(QPainter&)>& draw)
         return;
     }
     document->setSelection(both);
+}
+
+QRect SelectionTool::pixelsCovered(const QRectF& imageRect) const
+{
+    // Clipped while still fractional, so that a far corner fits an int.
+    const QRectF area = imageRect.normalized() & QRectF(QPointF(0, 0), QSizeF(canvas->document()->size()));
+    if (area.isEmpty())
+        return QRect();
+    const QPoint topLeft(int(round_half_up(area.left())), int(round_half_up(area.top())));
+    const QPoint end(int(round_half_up(area.right())), int(round_half_up(area.bottom())));
+    return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
 }
 
 void SelectionTool::setRubberBandStyle(QPainter* painter)

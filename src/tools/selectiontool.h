@@ -40,6 +40,10 @@ protected:
     // the picture. Without memory for an intersection the selection stays.
     void combineShape(const std::function<void(QPainter&)>& draw);
 
+    // The picture's pixels a fill of `imageRect` selects, those whose centres
+    // it covers (edges rounded halves up): its part of shapeBounds().
+    QRect pixelsCovered(const QRectF& imageRect) const;
+
     // Rubber bands show in inverted colours over any picture: difference
     // mode, no brush, a cosmetic (one screen pixel) solid white pen.
     static void setRubberBandStyle(QPainter* painter);
