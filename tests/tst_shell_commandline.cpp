@@ -28,6 +28,7 @@ private slots:
     void parsing_data();
     void parsing();
     void batchOptions();
+    void splashUnlessNoSplash();
     void programAnswers_data();
     void programAnswers();
     void severalFilesOpenFirst();
@@ -123,6 +124,18 @@ void TestDesktopStartup::batchOptions()
     QVERIFY(batch.overwrite);
     QVERIFY(!batch.listsFilters);
     QVERIFY(line.file().isEmpty());
+}
+
+void TestDesktopStartup::splashUnlessNoSplash()
+{
+    QVERIFY(CommandLine({"pintamo"}).showsSplash());
+    QVERIFY(CommandLine({"pintamo", "a.png"}).showsSplash());
+    const CommandLine quiet({"pintamo", "--no-splash", "a.png"});
+    QVERIFY(!quiet.exits());
+    QVERIFY(!quiet.showsSplash());
+    QCOMPARE(quiet.file(), QString("a.png"));
+    QVERIFY(!CommandLine({"pintamo", "a.png", "--no-splash"}).showsSplash());
+    QVERIFY(CommandLine({"pintamo", "--help"}).output().contains("--no-splash"));
 }
 
 QProcessEnvironment TestDesktopStartup::environmentIn(const QTemporaryDir& home)
@@ -238,7 +251,7 @@ void TestDesktopStartup::toolkitOptionsReachApplication()
     MainWindow* window = fixture.window();
     windowdriver::Seen unexpected;
     windowdriver::watchForModal(&unexpected);
-    QVERIFY(open_startup_file(window, CommandLine(QApplication::arguments()).file()));
+    QVERIFY(windowdriver::openStartupFile(window, CommandLine(QApplication::arguments()).file()));
     QVERIFY(!unexpected.shown);
     QVERIFY(window->canvas());
     QCOMPARE(window->fileName(), file);

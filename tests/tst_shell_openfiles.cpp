@@ -135,7 +135,7 @@ void TestDesktopFiles::startupOpensFirstFile()
 
     Seen unexpected;
     windowdriver::watchForModal(&unexpected);
-    QCOMPARE(open_startup_file(window, CommandLine(all).file()), !opened.isEmpty());
+    QCOMPARE(windowdriver::openStartupFile(window, CommandLine(all).file()), !opened.isEmpty());
     QVERIFY(!unexpected.shown);
     if (opened.isEmpty()) {
         QVERIFY(!window->canvas());
@@ -158,7 +158,7 @@ void TestDesktopFiles::startupWithBadFileWarns()
     }
     Seen warning;
     windowdriver::answerMessageBox(QMessageBox::Ok, &warning);
-    QVERIFY(!open_startup_file(window, CommandLine({"pintamo", bad, picture}).file()));
+    QVERIFY(!windowdriver::openStartupFile(window, CommandLine({"pintamo", bad, picture}).file()));
     QVERIFY(warning.shown);
     QCOMPARE(warning.title, QString("Open Image"));
     QVERIFY2(warning.text.startsWith(QString("Cannot open \"%1\": ").arg(QDir::toNativeSeparators(bad))),

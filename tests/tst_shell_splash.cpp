@@ -1,8 +1,14 @@
+#include "splash.h"
 #include "splashdots.h"
 
+#include <QLineEdit>
+#include <QPixmap>
 #include <QtTest>
 
-// The splash's dots sequence, run without its pauses.
+#include <functional>
+
+// The splash's dots sequence, run without its pauses, and the splash that
+// runs it, ended by real clicks and keys.
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -10,7 +16,24 @@ class TestStartup : public QObject
 private slots:
     void messagesAtTheirSteps();
     void everyStepPausesFirst();
+    void inputEndsTheSplash_data();
+    void inputEndsTheSplash();
+    void withoutInputTheDotsRunOut();
 };
+
+using Input = std::function<void(Splash*)>;
+Q_DECLARE_METATYPE(Input)
+
+namespace {
+
+QPixmap splash_picture()
+{
+    QPixmap picture(240, 120);
+    picture.fill(Qt::darkGreen);
+    return picture;
+}
+
+} // namespace
 
 void TestStartup::messagesAtTheirSteps()
 {
@@ -50,5 +73,48 @@ void TestStartup::everyStepPausesFirst()
     QCOMPARE(pausesBeforeShow.size(), 21);
 }
 
-QTEST_APPLESS_MAIN(TestStartup)
+void TestStartup::inputEndsTheSplash_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::newRow("a click") << Input([](Splash* splash) {
+        QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(30, 20));
+    });
+    QTest::newRow("a right click") << Input([](Splash* splash) {
+        QTest::mouseClick(splash, Qt::RightButton, {}, QPoint(200, 100));
+    });
+    QTest::newRow("Escape") << Input([](Splash* splash) { QTest::keyClick(splash, Qt::Key_Escape); });
+    QTest::newRow("a letter") << Input([](Splash* splash) { QTest::keyClick(splash, Qt::Key_Q); });
+    // A key the window system gives another window of the program.
+    QTest::newRow("a key elsewhere") << Input([](Splash*) {
+        QLineEdit other;
+        QTest::keyClick(&other, Qt::Key_Space);
+    });
+}
+
+// The input comes on the first pass of the event loop, in the first pause:
+// run() returns then, without another dot, and leaves the splash up for
+// finish(). Without the input it would return after the whole sequence.
+void TestStartup::inputEndsTheSplash()
+{
+    QFETCH(Input, input);
+    Splash splash(splash_picture());
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    QTimer::singleShot(0, &splash, [&]() { input(&splash); });
+    splash.run();
+    QVERIFY(splash.wasSkipped());
+    QVERIFY(splash.isVisible());
+    QVERIFY2(splash.message().size() < 20, qPrintable(splash.message()));
+}
+
+// Shown by default, the splash runs all of its dots (2.5 s) and ends by itself.
+void TestStartup::withoutInputTheDotsRunOut()
+{
+    Splash splash(splash_picture());
+    splash.run();
+    QVERIFY(!splash.wasSkipped());
+    QCOMPARE(splash.message(), QString(20, QLatin1Char('.')));
+}
+
+QTEST_MAIN(TestStartup)
 #include "tst_shell_splash.moc"

@@ -80,8 +80,10 @@ struct Options
         , overwrite(QStringLiteral("overwrite"), CommandLine::tr("Lets a result replace the file it was made from."))
         , listFilters(QStringLiteral("list-filters"),
                       CommandLine::tr("Lists the filters with their parameters, ranges and defaults."))
+        , noSplash(QStringLiteral("no-splash"), CommandLine::tr("Starts without the splash."))
     {
         parser.addOption(help);
+        parser.addOption(noSplash);
         parser.addOptions({apply, output, outputFolder, format, overwrite, listFilters});
         parser.setApplicationDescription(
             CommandLine::tr("A small raster-image editor with a mushroom theme.\n\n"
@@ -111,6 +113,7 @@ struct Options
     QCommandLineOption format;
     QCommandLineOption overwrite;
     QCommandLineOption listFilters;
+    QCommandLineOption noSplash;
     const QCommandLineOption* const batchOptions[6] = {&apply, &output, &outputFolder, &format, &overwrite,
                                                        &listFilters};
 };
@@ -156,6 +159,7 @@ CommandLine::CommandLine(const QStringList& arguments)
         return;
     }
     const QStringList files = parser.positionalArguments();
+    splash = !parser.isSet(options.noSplash);
     if (options.asksForBatch()) {
         batchGiven = true;
         job.filters = parser.values(options.apply);

@@ -51,6 +51,8 @@ public:
     QString errors() const { return err; }
     // The picture to open at start-up; empty for none.
     QString file() const { return picture; }
+    // Whether the splash shows at start-up: unless --no-splash is given.
+    bool showsSplash() const { return splash; }
 
     // Whether the program runs the batch() instead of opening a window: any
     // batch option given.
@@ -65,6 +67,7 @@ private:
     QString out;
     QString err;
     QString picture;
+    bool splash = true;
     bool batchGiven = false;
     Batch job;
 };

@@ -4,7 +4,7 @@
 #include "compositeontowhite.h"
 #include "imageformats.h"
 #include "jpegquality.h"
-#include "loadimage.h"
+#include "loadpicture.h"
 #include "mainwindow.h"
 #include "openraster.h"
 #include "progressdialog.h"
@@ -84,28 +84,22 @@ void FileCommands::openRecent(const QString& path)
 
 bool FileCommands::openFile(const QString& path)
 {
-    Document* document = nullptr;
-    QStringList warnings;
-    QString reason;
-    if (ImageFormats::isOpenRaster(path)) {
-        QList<Layer> layers;
-        if (load_open_raster(path, &layers, &warnings, &reason))
-            document = new Document(layers);
-    } else {
-        QImage image;
-        if (load_image(path, &image, &reason))
-            document = new Document(image);
-    }
-    if (!document) {
+    return openLoaded(path, load_picture(path));
+}
+
+bool FileCommands::openLoaded(const QString& path, const LoadedPicture& picture)
+{
+    if (!picture.loaded) {
         QMessageBox::warning(window, tr("Open Image"),
-                             tr("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason));
+                             tr("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), picture.reason));
         return false;
     }
+    auto* document = picture.layers.isEmpty() ? new Document(picture.image) : new Document(picture.layers);
     window->setCanvas(new Canvas(document));
     window->setFilename(path);
     recentFiles->add(path);
-    if (!warnings.isEmpty())
-        window->statusBar()->showMessage(warnings.join(QLatin1Char(' ')));
+    if (!picture.warnings.isEmpty())
+        window->statusBar()->showMessage(picture.warnings.join(QLatin1Char(' ')));
     settings.setOpenedFile(path);
     qualityPath = path;
     qualityOfPath = ImageFormats::qualityFormat(path) == QLatin1String("JPEG") ? jpeg_quality(path) : -1;

@@ -5,18 +5,19 @@
 #include "raisedecodinglimit.h"
 #include "recoverunsavedwork.h"
 #include "setapplicationidentity.h"
-#include "splashdots.h"
+#include "splash.h"
+
+#include "loadpicture.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFuture>
 #include <QIcon>
 #include <QPixmap>
-#include <QSplashScreen>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -74,33 +75,27 @@ int main(int argc, char** argv)
     dir.cd(QStringLiteral("plugins"));
     QApplication::addLibraryPath(dir.absolutePath());
 
-    QSplashScreen splash(QPixmap(QStringLiteral(":/data/splash.png")));
-    splash.show();
-    app.processEvents();
-    QElapsedTimer shown;
-    shown.start();
+    // The picture named on the command line is read on a worker thread while
+    // the splash shows and the window is built.
+    std::optional<Splash> splash;
+    if (line.showsSplash()) {
+        splash.emplace(QPixmap(QStringLiteral(":/data/splash.png")));
+        splash->show();
+        app.processEvents();
+    }
+    QFuture<LoadedPicture> reading = start_reading_startup_file(line.file());
 
     // 800 x 500 unless the window remembers another size.
     MainWindow window;
-
-    // Step n's pause ends 25 ms * (n + 1) after the splash appeared: the dots
-    // take 2.5 s of splash time, which the window's building and each
-    // message's painting are part of rather than added to.
-    int pauses = 0;
-    splash_dots([&shown, &pauses] {
-                    const qint64 left = 25 * ++pauses - shown.elapsed();
-                    if (left > 0)
-                        QThread::msleep(quint64(left));
-                },
-                [&splash](int, const QString& message) {
-                    splash.showMessage(message, Qt::AlignLeft, Qt::white);
-                });
+    if (splash)
+        splash->run();
 
     // The window first: finish() waits for the window it is given to be
     // exposed, up to a second, before it closes the splash.
     window.show();
-    splash.finish(&window);
-    open_startup_file(&window, line.file());
+    if (splash)
+        splash->finish(&window);
+    open_startup_file(&window, line.file(), reading);
     // Asked once the window is on screen, so that the question has its parent.
     QTimer::singleShot(0, &window, [&window]() { recover_unsaved_work(&window); });
     return app.exec();

@@ -366,6 +366,11 @@ bool MainWindow::openFile(const QString& path)
     return fileCommands->openFile(path);
 }
 
+bool MainWindow::openLoaded(const QString& path, const LoadedPicture& picture)
+{
+    return fileCommands->openLoaded(path, picture);
+}
+
 void MainWindow::newCanvasDone()
 {
     if (currentCanvas)

@@ -14,6 +14,7 @@
 #include <functional>
 
 class AutoSaver;
+struct LoadedPicture;
 class Canvas;
 class ClipboardCommands;
 class ColorPanel;
@@ -52,6 +53,8 @@ public:
     // Loads `path` and makes it the document, or warns and keeps the current
     // one. Does not ask about unsaved changes: callers do that first.
     bool openFile(const QString& path);
+    // The same for a picture already read from `path` (load_picture()).
+    bool openLoaded(const QString& path, const LoadedPicture& picture);
     // Before the document is discarded: true when it may go (unchanged,
     // saved, or the user chose Discard), false when the command must stop.
     bool maybeSave();

@@ -5,6 +5,7 @@
 
 #include "canvas.h"
 #include "mainwindow.h"
+#include "openstartupfile.h"
 #include "testutil.h"
 
 #include <QAbstractButton>
@@ -168,6 +169,13 @@ inline void watchForModal(Seen* seen)
             modal->close();
         }
     });
+}
+
+// Opens the picture named on a command line as start-up does: read on a
+// worker thread, then opened in `window`.
+inline bool openStartupFile(MainWindow* window, const QString& file)
+{
+    return open_startup_file(window, file, start_reading_startup_file(file));
 }
 
 // The menu-bar action with this text, searched through every menu.
