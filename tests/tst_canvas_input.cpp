@@ -211,7 +211,7 @@ void TestCanvasInput::keyTable_data()
     QTest::newRow("= alone") << int(Qt::Key_Equal) << 0 << unchanged << false;
     QTest::newRow("Ctrl+-") << int(Qt::Key_Minus) << ctrl << zoomedOut << false;
     QTest::newRow("- alone") << int(Qt::Key_Minus) << 0 << unchanged << false;
-    QTest::newRow("0 alone") << int(Qt::Key_0) << 0 << unchanged << false;
+    QTest::newRow("0 alone goes to the tool") << int(Qt::Key_0) << 0 << unchanged << true;
     // s = 16 * 200 / 100 = 32
     QTest::newRow("Left") << int(Qt::Key_Left) << 0 << QRectF(-82, -25, 200, 100) << false;
     QTest::newRow("Shift+Left") << int(Qt::Key_Left) << int(Qt::ShiftModifier) << QRectF(-82, -25, 200, 100) << false;

@@ -45,6 +45,8 @@ void TestKeyFocus::init()
     fixture.emplace(WindowFixture::NewDocument);
     QVERIFY(fixture->isReady());
     window = fixture->window();
+    // The New Image dialog was the active window last.
+    QVERIFY(windowdriver::showActive(window));
 }
 
 void TestKeyFocus::cleanup()

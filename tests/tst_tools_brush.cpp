@@ -181,6 +181,7 @@ void TestBrushTool::opacityKeys_data()
     QTest::newRow("5 then a letter") << "5x" << 50;
     QTest::newRow("3 then a bracket") << "3]" << 30;
     QTest::newRow("letter only") << "q" << 100;
+    QTest::newRow("3 then 0: full opacity again") << "30" << 100;
 }
 
 void TestBrushTool::opacityKeys()

@@ -374,8 +374,11 @@ void Canvas::keyPressEvent(QKeyEvent* e)
             zoomOut();
         break;
     case Qt::Key_0:
+        // Ctrl+0 is the view's; 0 alone is the tool's (full opacity).
         if (control)
             resetView();
+        else if (Tool* top = tool())
+            top->keyPressEvent(e->key(), e->text(), e->modifiers());
         break;
     case Qt::Key_Left:
         translate(-step, 0.0);

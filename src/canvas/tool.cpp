@@ -107,11 +107,11 @@ void Tool::setMousePos(const QPoint& widgetPos, const QPointF& imagePosition)
 
 bool Tool::opacityFromText(const QString& text, int* percent)
 {
-    bool ok = false;
-    const int n = text.toInt(&ok, 10);
-    if (ok)
-        *percent = 10 * n;
-    return ok;
+    if (text.size() != 1 || text.at(0).digitValue() < 0)
+        return false;
+    const int n = text.at(0).digitValue();
+    *percent = n == 0 ? 100 : 10 * n;
+    return true;
 }
 
 bool Tool::pixelUnder(const QPointF& imagePos, const QSize& imageSize, QPoint* pixel)

@@ -102,9 +102,9 @@ protected:
     // Tells the host (when there is one) that settingText() changed.
     void settingChanged();
 
-    // The opacity a key text asks for: 10 * n percent for the decimal integer
-    // n; false (and `percent` untouched) when it is not an integer. The canvas
-    // keeps the 0 key for itself, so no tool is asked for 0 %.
+    // The opacity a key text asks for: 10 * n percent for the digit n from 1
+    // to 9, 100 percent for 0 (the way back to full opacity); false (and
+    // `percent` untouched) for any other text.
     static bool opacityFromText(const QString& text, int* percent);
     // The "opacity" option of the tools that have one: 0 to 100 %.
     static ToolOption opacityOption();

@@ -1,11 +1,13 @@
 #include "filecommands.h"
 
 #include "canvas.h"
+#include "clipboardimage.h"
 #include "compositeontowhite.h"
 #include "imageformats.h"
 #include "jpegquality.h"
 #include "loadpicture.h"
 #include "mainwindow.h"
+#include "newimagedialog.h"
 #include "openraster.h"
 #include "progressdialog.h"
 #include "qualitydialog.h"
@@ -13,9 +15,12 @@
 #include "saveimage.h"
 #include "windowsettings.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -51,7 +56,23 @@ void FileCommands::newFile()
 {
     if (!maybeSave())
         return;
-    window->setCanvas(new Canvas);
+    QSize clipboardSize;
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    QImage copied;
+    QString reason;
+    if (clipboard && ClipboardImage::offersImage(clipboard->formats())
+        && ClipboardImage::read(clipboard, &copied, &reason))
+        clipboardSize = copied.size();
+    NewImageDialog dialog(window->secondColor(), clipboardSize, window);
+    if (!dialog.exec())
+        return;
+    QImage picture(dialog.imageSize(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        window->showLowMemory();
+        return;
+    }
+    picture.fill(dialog.backgroundColor());
+    window->setCanvas(new Canvas(picture));
     window->setFilename(QString(""));
 }
 

@@ -26,6 +26,7 @@ public:
     // belong to the window and outlive this object.
     FileCommands(MainWindow* window, WindowSettings& settings, RecentFilesKeeper* recentFiles);
 
+    // Asks the size and background (New Image), then makes the new picture.
     void newFile();
     // Asks for a file, then opens it.
     void open();

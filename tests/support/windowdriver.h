@@ -27,10 +27,30 @@ inline bool showActive(QWidget* window)
     return QTest::qWaitForWindowActive(window);
 }
 
+// Takes the New Image dialog's prefilled 800 x 600 white with Enter if one
+// opens within the next `attempts` passes of the event loop; waits out any
+// other dialog (a question about unsaved changes comes first) and closes none.
+inline void acceptNewImage(int attempts = 2000)
+{
+    QTimer::singleShot(0, qApp, [attempts]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->inherits("NewImageDialog")) {
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Return);
+            return;
+        }
+        if (attempts > 0)
+            acceptNewImage(attempts - 1);
+    });
+}
+
 // Presses a key on `window` after making it active again (a dialog that has
-// just closed may leave no active window, and shortcuts need one).
+// just closed may leave no active window, and shortcuts need one). Ctrl+N
+// takes the New Image dialog's defaults, as Enter does, so that File, New
+// gives the picture it always gave.
 inline void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
+    if (key == Qt::Key_N && modifiers == Qt::ControlModifier)
+        acceptNewImage();
     if (QApplication::activeWindow() != window->window()) {
         window->window()->activateWindow();
         QApplication::setActiveWindow(window->window());
