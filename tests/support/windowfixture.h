@@ -31,7 +31,10 @@ public:
         ready = windowdriver::showActive(mainWindow.get()) && folder.isValid();
         if (ready && start == NewDocument) {
             windowdriver::press(mainWindow.get(), Qt::Key_N, Qt::ControlModifier);
-            ready = QTest::qWaitFor([this]() { return mainWindow->canvas() != nullptr; });
+            // The New Image dialog was the active window last: the window
+            // is made active again, as a window manager would.
+            ready = QTest::qWaitFor([this]() { return mainWindow->canvas() != nullptr; })
+                && windowdriver::showActive(mainWindow.get());
         }
     }
 
