@@ -18,6 +18,10 @@ ctest --test-dir build/test --output-on-failure -j "$jobs"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPINTAMO_SANITIZE=ON \
     -DPINTAMO_BUILD_BENCH=OFF
 cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1 \
+# intercept_tls_get_addr=0: with it on, LeakSanitizer's exit-time scan of this
+# toolchain's dynamic thread-local storage can read a bogus range and stop with
+# a fatal error instead of a report (seen on the clipboard test, whichever
+# home folder it ran in); off, every test still has its leaks checked.
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure -j "$jobs"
