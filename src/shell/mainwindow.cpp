@@ -98,7 +98,9 @@ void MainWindow::setCanvas(Canvas* newCanvas)
 {
     // The old document is discarded now rather than on the next event-loop
     // pass, so the tools it leaves are released before a new canvas takes them.
-    QWidget* old = takeCentralWidget();
+    // It stays the central widget until its successor takes its place: a
+    // window without one lays its docks out over the whole of it.
+    QWidget* old = centralWidget();
     if (currentCanvas) {
         currentCanvas->disconnect(this);
         currentCanvas->document()->disconnect(this);
