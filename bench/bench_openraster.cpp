@@ -1,4 +1,5 @@
-#include "openraster.h"
+#include "loadopenraster.h"
+#include "saveopenraster.h"
 #include "pictures.h"
 #include "saveimage.h"
 #include "sizes.h"

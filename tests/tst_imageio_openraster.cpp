@@ -2,7 +2,8 @@
 #include "handmadeora.h"
 #include "handmadepictures.h"
 #include "loadimage.h"
-#include "openraster.h"
+#include "loadopenraster.h"
+#include "saveopenraster.h"
 #include "smalldisk.h"
 #include "testutil.h"
 

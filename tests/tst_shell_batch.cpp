@@ -1,7 +1,8 @@
 #include "filter.h"
 #include "filterregistry.h"
 #include "filtertestutil.h"
-#include "openraster.h"
+#include "loadopenraster.h"
+#include "saveopenraster.h"
 #include "testutil.h"
 
 #include <QDir>

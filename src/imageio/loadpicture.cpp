@@ -2,7 +2,7 @@
 
 #include "imageformats.h"
 #include "loadimage.h"
-#include "openraster.h"
+#include "loadopenraster.h"
 
 LoadedPicture load_picture(const QString& path)
 {

@@ -7,7 +7,8 @@
 #include "filterregistry.h"
 #include "imageformats.h"
 #include "loadimage.h"
-#include "openraster.h"
+#include "loadopenraster.h"
+#include "saveopenraster.h"
 #include "saveimage.h"
 #include "threadcount.h"
 

@@ -8,7 +8,7 @@
 #include "loadpicture.h"
 #include "mainwindow.h"
 #include "newimagedialog.h"
-#include "openraster.h"
+#include "saveopenraster.h"
 #include "progressdialog.h"
 #include "qualitydialog.h"
 #include "recentfileskeeper.h"

@@ -5,7 +5,7 @@
 #include "imageformats.h"
 #include "loadimage.h"
 #include "mainwindow.h"
-#include "openraster.h"
+#include "loadopenraster.h"
 #include "recoverycopy.h"
 #include "recoveryrecord.h"
 

@@ -1,7 +1,7 @@
 #include "writerecoverycopy.h"
 
 #include "imageformats.h"
-#include "openraster.h"
+#include "saveopenraster.h"
 #include "recoverycopy.h"
 #include "saveimage.h"
 
