@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -10,8 +9,6 @@
 #include "layercommands.h"
 #include "tool.h"
 #include "windowsettings.h"
-
-#include <functional>
 
 class AutoSaver;
 struct LoadedPicture;
@@ -22,14 +19,12 @@ class FileCommands;
 class Filter;
 class FilterRunner;
 class LayersWidget;
-class QAction;
-class QMenu;
-class QMenuBar;
 class RecentFilesKeeper;
 class StatusFields;
 class ToolBox;
 class ToolOptionsBar;
 class ToolSettingField;
+class WindowMenus;
 
 // The one top-level window: at most one Canvas, with its scroll bars, as
 // central widget, the tool bar (left), the tool options bar (top), the colour
@@ -61,6 +56,10 @@ public:
     // Fixes the document's floating piece, if one floats, into the picture;
     // the status bar says so when that is refused for want of memory.
     void fixFloatingPiece();
+    // Runs `filter` on the document (see FilterRunner); nothing without one.
+    void runFilter(Filter* filter);
+    // Filters, Last: the last filter again with its settings.
+    void filterPrevious();
 
     // Services for tools (ToolHost). A tool's settingText() is shown when it
     // is the checked tool.
@@ -106,42 +105,19 @@ protected slots:
     void editPaste();
     void editPasteAsNewImage();
     void newCanvasDone();
-    void filterPrevious();
 
 private:
-    void initMenu();
+    void initMenus();
     void initColorDock();
-    // The Layers menu of `bar`; then the layers dock, whose buttons are its actions.
-    void initLayerMenu(QMenuBar* bar);
+    // The layers dock, whose buttons are Layers menu entries.
     void initLayersDock();
-    // An entry of `menu` that runs `command` (or calls `slot`); `shortcut` in
-    // the portable text form ("Ctrl+N"), or null for none. The command runs
-    // once a floating piece is fixed into the picture.
-    QAction* addMenuItem(QMenu* menu, const QString& text, const char* shortcut,
-                         const std::function<void()>& command);
-    QAction* addMenuItem(QMenu* menu, const QString& text, const char* shortcut, void (MainWindow::*slot)());
-    // The same for a command on the open document, one of documentActions.
-    QAction* addDocumentItem(QMenu* menu, const QString& text, const char* shortcut,
-                             const std::function<void(Canvas&)>& command);
-    // Enables each of documentActions exactly while a document is open.
-    void updateDocumentActions();
-    // Crop needs a selection, the paste commands an image on the clipboard.
-    void updateSelectionActions();
-    // Each Layers command is enabled where it can apply to the stack.
-    void updateLayerActions();
-    void updateClipboardActions();
     // The tool chosen on the tool bar goes on top of the canvas.
     void useTool(Tool* tool);
-    void runFilter(Filter* filter);
-    // The menu's filter of untranslated name `name`.
-    Filter* filterNamed(const char* name) const;
     // The title: the document's name and the changed mark; empty without a
     // document or a file name (null, not "Untitled").
     void showTitle();
 
     Canvas* currentCanvas;
-    // The commands that need a document.
-    QList<QAction*> documentActions;
     QString statusHint;
     RecentFilesKeeper* recentFilesKeeper = nullptr;
     ToolBox* toolBox = nullptr;
@@ -149,20 +125,8 @@ private:
     ToolSettingField* toolSettingField;
     ToolOptionsBar* toolOptionsBar;
     StatusFields* statusFields;
-    // The Filters menu's filters, in its order.
-    QList<Filter*> menuFilters;
     FilterRunner* filterRunner;
-    QAction* cropAction;
-    QAction* pasteAction;
-    QAction* pasteAsNewImageAction;
-    QAction* pasteIntoNewLayerAction = nullptr;
-    // The Layers commands greyed by the stack: delete, merge down, flatten,
-    // move up and move down.
-    QAction* deleteLayerAction = nullptr;
-    QAction* mergeLayerDownAction = nullptr;
-    QAction* flattenAction = nullptr;
-    QAction* moveLayerUpAction = nullptr;
-    QAction* moveLayerDownAction = nullptr;
+    WindowMenus* menus = nullptr;
     LayersWidget* layersWidget = nullptr;
     AutoSaver* autoSave;
     ClipboardCommands* clipboardCommands;
