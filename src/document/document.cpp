@@ -29,6 +29,15 @@ QImage opened_picture(const QImage& source)
     return img;
 }
 
+// The one layer of a picture opened from `source`.
+QList<Layer> background_layer(const QImage& source)
+{
+    Layer background;
+    background.image = opened_picture(source);
+    background.name = Document::tr("Background");
+    return {background};
+}
+
 QImage blank_picture()
 {
     QImage img(800, 600, QImage::Format_ARGB32_Premultiplied);
@@ -51,17 +60,13 @@ Document::Document(QObject* parent)
 
 Document::Document(const QImage& source, QObject* parent)
     : QObject(parent)
+    , stack(background_layer(source), 0)
 {
-    Layer background;
-    background.image = opened_picture(source);
-    background.name = tr("Background");
-    stack.append(std::move(background));
 }
 
 Document::Document(const QList<Layer>& layers, QObject* parent)
     : QObject(parent)
-    , stack(layers)
-    , active(int(layers.size()) - 1)
+    , stack(layers, int(layers.size()) - 1)
 {
     recompose(QRect(QPoint(0, 0), size()));
 }
@@ -75,7 +80,7 @@ void Document::start()
     // The first step saves nothing: the picture as opened is the state
     // before it. A shared image is copied, so that it can be painted into;
     // without memory for that the history starts empty.
-    if (history.snapshot(stack, active, QRect()))
+    if (history.snapshot(stack, QRect()))
         history.endStep();
     // The first snapshot is the picture as opened, like the image itself.
     history.markSaved(true);
@@ -87,7 +92,7 @@ void Document::start()
 Document::~Document()
 {
     history.clear();
-    stack.clear();
+    stack.release();
     composite = QImage();
     MemoryPool::instance().release();
 }
@@ -188,7 +193,7 @@ DocumentEdit Document::edit(const QRect& rect)
 
 bool Document::undoSnapshot()
 {
-    if (!history.snapshot(stack, active))
+    if (!history.snapshot(stack))
         return false;
     updateChangedFlag();
     return true;
@@ -196,7 +201,7 @@ bool Document::undoSnapshot()
 
 bool Document::undoSnapshot(const QRect& rect)
 {
-    if (!history.snapshot(stack, active, rect))
+    if (!history.snapshot(stack, rect))
         return false;
     updateChangedFlag();
     return true;
@@ -204,7 +209,7 @@ bool Document::undoSnapshot(const QRect& rect)
 
 bool Document::aboutToChange(const QRect& rect)
 {
-    if (!history.aboutToChange(stack, active, rect))
+    if (!history.aboutToChange(stack, rect))
         return false;
     updateChangedFlag();
     return true;
@@ -217,7 +222,7 @@ bool Document::paint(const QRect& rect, const std::function<void(QPainter&)>& dr
         return false;
     if (area.isEmpty())
         return true;
-    QPainter painter(&stack[active].image);
+    QPainter painter(&writableImage());
     selection.clip(&painter);
     painter.setClipRect(area, isMaskEmpty() ? Qt::ReplaceClip : Qt::IntersectClip);
     draw(painter);
@@ -231,7 +236,7 @@ bool Document::applyResult(const QImage& result, QPainter::CompositionMode mode)
     const QRect area = result.rect() & editArea();
     if (!aboutToChange(area))
         return false;
-    QPainter painter(&stack[active].image);
+    QPainter painter(&writableImage());
     selection.clip(&painter);
     painter.setCompositionMode(mode);
     painter.drawImage(0, 0, result);
@@ -242,7 +247,7 @@ bool Document::applyResult(const QImage& result, QPainter::CompositionMode mode)
 
 bool Document::applyResult(QImage&& result, QPainter::CompositionMode mode)
 {
-    const QImage& layer = stack[active].image;
+    const QImage& layer = layerImage();
     if (!selectionBounds().isEmpty() || result.size() != layer.size() || result.format() != layer.format()
         || !result.isDetached() || !history.canTakeWhole())
         return applyResult(std::as_const(result), mode);
@@ -267,7 +272,7 @@ void Document::undo()
     }
     const QSize before = size();
     const qint64 mask = selection.bits().cacheKey();
-    if (!history.undo(stack, &active, &selection.bits()))
+    if (!history.undo(stack, &selection.bits()))
         return;
     updateChangedFlag();
     imageSwapped(before, mask);
@@ -277,7 +282,7 @@ void Document::redo()
 {
     const QSize before = size();
     const qint64 mask = selection.bits().cacheKey();
-    if (!history.redo(stack, &active, &selection.bits()))
+    if (!history.redo(stack, &selection.bits()))
         return;
     updateChangedFlag();
     imageSwapped(before, mask);
@@ -301,7 +306,7 @@ void Document::imageSwapped(const QSize& before, qint64 maskBefore)
 
 bool Document::isComposed() const
 {
-    return stack.size() > 1 || !shows_as_itself(stack.constFirst());
+    return stack.count() > 1 || !shows_as_itself(stack.at(0));
 }
 
 void Document::recompose(const QRect& rect)
@@ -310,12 +315,12 @@ void Document::recompose(const QRect& rect)
         composite = QImage();
     } else if (composite.size() != size()) {
         composite = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-        composite_in_bands(stack, composite.rect(), &composite);
+        composite_in_bands(stack.layers(), composite.rect(), &composite);
     } else {
         // A write access, which gives the composite a new cache key: views
         // that keep a frame of the picture tell it changed by that.
         composite.bits();
-        composite_in_bands(stack, rect & composite.rect(), &composite);
+        composite_in_bands(stack.layers(), rect & composite.rect(), &composite);
     }
 }
 
@@ -329,7 +334,7 @@ bool Document::changeStack(std::vector<StackChange>&& changes, int newActive)
 {
     if (!fixFloatingPiece())
         return false;
-    history.change(stack, &active, std::move(changes), newActive);
+    history.change(stack, std::move(changes), newActive);
     updateChangedFlag();
     emit layersChanged();
     pixelsChanged(QRect(QPoint(0, 0), size()));
@@ -344,7 +349,7 @@ bool Document::replaceStack(std::vector<StackChange>&& changes, int newActive, c
     const int layersBefore = layerCount();
     // The step keeps the old pixels whole, and the selection that went with
     // them: nothing is copied.
-    history.change(stack, &active, std::move(changes), newActive, &selection.bits());
+    history.change(stack, std::move(changes), newActive, &selection.bits());
     updateChangedFlag();
     if (newMask.isNull() || newMask.size() != size())
         selection.reset(size());
@@ -363,12 +368,12 @@ bool Document::replaceStack(std::vector<StackChange>&& changes, int newActive, c
 
 bool Document::replaceLayers(const QList<QImage>& images, const QBitmap& newMask)
 {
-    if (images.size() != stack.size())
+    if (images.size() != stack.count())
         return false;
     std::vector<StackChange> changes;
     for (int i = 0; i < images.size(); ++i)
         changes.push_back(StackChange::pixels(i, images[i]));
-    return replaceStack(std::move(changes), active, newMask);
+    return replaceStack(std::move(changes), stack.active(), newMask);
 }
 
 bool Document::replaceImage(const QImage& image, const QBitmap& newMask)
@@ -382,17 +387,18 @@ bool Document::replaceImage(const QImage& image, const QBitmap& newMask)
 
 void Document::setActiveLayer(int index)
 {
-    if (index < 0 || index >= layerCount() || index == active)
+    if (index < 0 || index >= layerCount() || index == stack.active())
         return;
     // What an open edit declared belongs to the layer it started on.
     ++editSerial;
     history.endStep();
-    active = index;
+    stack.setActive(index);
     emit layersChanged();
 }
 
 bool Document::addLayer(const QString& name)
 {
+    const int active = stack.active();
     Layer layer;
     layer.image = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     if (layer.image.isNull())
@@ -423,9 +429,10 @@ bool Document::addLayer(const QImage& image, const QString& name)
 
 bool Document::duplicateLayer(const QString& name)
 {
+    const int active = stack.active();
     if (!fixFloatingPiece())
         return false;
-    Layer copy = stack[active];
+    Layer copy = stack.at(active);
     copy.name = name;
     std::vector<StackChange> changes;
     changes.push_back(StackChange::insert(active + 1, std::move(copy)));
@@ -434,6 +441,7 @@ bool Document::duplicateLayer(const QString& name)
 
 bool Document::deleteLayer()
 {
+    const int active = stack.active();
     if (layerCount() < 2)
         return false;
     std::vector<StackChange> changes;
@@ -443,10 +451,11 @@ bool Document::deleteLayer()
 
 bool Document::mergeLayerDown()
 {
+    const int active = stack.active();
     if (active == 0 || !fixFloatingPiece())
         return false;
-    const Layer& upper = stack[active];
-    Layer lower = stack[active - 1];
+    const Layer& upper = stack.at(active);
+    Layer lower = stack.at(active - 1);
     lower.visible = true;
     lower.opacity = 1.0;
     lower.blendMode = BlendMode::Normal;
@@ -468,9 +477,9 @@ bool Document::flatten()
     QImage flat = composite.copy();
     if (flat.isNull())
         return false;
-    copy_image_metadata(stack.constFirst().image, flat);
+    copy_image_metadata(stack.at(0).image, flat);
     Layer properties;
-    properties.name = stack.constFirst().name;
+    properties.name = stack.at(0).name;
     std::vector<StackChange> changes;
     for (int i = layerCount() - 1; i > 0; --i)
         changes.push_back(StackChange::remove(i));
@@ -481,6 +490,7 @@ bool Document::flatten()
 
 bool Document::moveLayer(int by)
 {
+    const int active = stack.active();
     const int to = active + by;
     if (by == 0 || to < 0 || to >= layerCount())
         return false;
@@ -493,20 +503,21 @@ bool Document::setLayerProperties(int index, const Layer& properties)
 {
     if (index < 0 || index >= layerCount())
         return false;
-    const Layer& layer = stack[index];
+    const Layer& layer = stack.at(index);
     if (layer.name == properties.name && layer.visible == properties.visible && layer.opacity == properties.opacity
         && layer.blendMode == properties.blendMode)
         return false;
     std::vector<StackChange> changes;
     changes.push_back(StackChange::properties(index, properties));
-    return changeStack(std::move(changes), active);
+    return changeStack(std::move(changes), stack.active());
 }
 
 void Document::showLayerProperties(int index, const Layer& properties)
 {
     if (index < 0 || index >= layerCount())
         return;
-    StackChange::properties(index, properties).apply(stack);
+    StackChange change = StackChange::properties(index, properties);
+    stack.apply(change);
     emit layersChanged();
     pixelsChanged(QRect(QPoint(0, 0), size()));
 }
@@ -539,7 +550,7 @@ bool Document::fixFloatingPiece()
     const QRect area = piece.rect() & QRect(QPoint(0, 0), size());
     const bool fixed = undoSnapshot(piece.rect());
     if (fixed) {
-        paint_floating_piece(stack[active].image, piece);
+        paint_floating_piece(writableImage(), piece);
         piece.end(); // the piece's rectangle stays selected
         pixelsChanged(area);
     } else {

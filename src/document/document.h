@@ -4,6 +4,7 @@
 #include "floatingpiece.h"
 #include "history.h"
 #include "layer.h"
+#include "layerstack.h"
 #include "selection.h"
 
 #include <QBitmap>
@@ -65,8 +66,8 @@ public:
     void start();
 
     // What the picture shows: the composite of the visible layers.
-    const QImage& image() const { return isComposed() ? composite : stack.constFirst().image; }
-    QSize size() const { return stack.constFirst().image.size(); }
+    const QImage& image() const { return isComposed() ? composite : stack.at(0).image; }
+    QSize size() const { return stack.size(); }
     // Tells this document apart from every other one, also from a later one
     // at the same address.
     QUuid id() const { return identity; }
@@ -158,11 +159,11 @@ public:
     // one that is hidden, faded or not Normal. Otherwise it is that layer's pixels.
     bool isComposed() const;
     // The layers, bottom first, and the active one.
-    const QList<Layer>& layers() const { return stack; }
-    int layerCount() const { return int(stack.size()); }
-    int activeLayer() const { return active; }
+    const QList<Layer>& layers() const { return stack.layers(); }
+    int layerCount() const { return stack.count(); }
+    int activeLayer() const { return stack.active(); }
     // The active layer's pixels, which edits write.
-    const QImage& layerImage() const { return stack[active].image; }
+    const QImage& layerImage() const { return stack.at(stack.active()).image; }
     // Makes layer `index` active (not an undo step); an edit still open is
     // closed. Out of range does nothing.
     void setActiveLayer(int index);
@@ -234,7 +235,7 @@ private:
     bool undoSnapshot();
     bool undoSnapshot(const QRect& rect);
     bool aboutToChange(const QRect& rect);
-    QImage& writableImage() { return stack[active].image; }
+    QImage& writableImage() { return stack.image(stack.active()); }
     QBitmap& writableMask() { return selection.bits(); }
     void maskWritten();
 
@@ -269,8 +270,7 @@ private:
     void selectPiece();
     void endFloating();
 
-    QList<Layer> stack;
-    int active = 0;
+    LayerStack stack;
     // The cached image() while isComposed(), else null.
     QImage composite;
     const QUuid identity = QUuid::createUuid();

@@ -124,22 +124,18 @@ qint64 History::Step::bytes() const
     return total;
 }
 
-bool History::Step::swap(QList<Layer>& layers, int* active, QBitmap* otherSelection, bool undoing)
+bool History::Step::swap(LayerStack& stack, QBitmap* otherSelection, bool undoing)
 {
     if (keepsSelection && otherSelection)
         std::swap(*otherSelection, selection);
     if (!changes.empty()) {
-        if (undoing) {
-            for (auto change = changes.rbegin(); change != changes.rend(); ++change)
-                change->apply(layers);
-        } else {
-            for (StackChange& change : changes)
-                change.apply(layers);
-        }
-        std::swap(*active, this->active);
+        if (undoing)
+            stack.revert(changes, &active);
+        else
+            stack.apply(changes, &active);
         return true;
     }
-    QImage& image = layers[layer].image;
+    QImage& image = stack.image(layer);
     if (!whole.isNull()) {
         std::swap(image, whole);
         return true;
@@ -240,9 +236,10 @@ bool History::saveTiles(Step& step, const QImage& image, const QRect& rect)
     return true;
 }
 
-bool History::snapshot(QList<Layer>& layers, int layer)
+bool History::snapshot(LayerStack& stack)
 {
-    QImage& image = layers[layer].image;
+    const int layer = stack.active();
+    QImage& image = stack.image(layer);
     QImage copy = pooled_copy(image);
     if (copy.isNull())
         return false;
@@ -262,9 +259,10 @@ bool History::snapshot(QList<Layer>& layers, int layer)
     return true;
 }
 
-bool History::snapshot(QList<Layer>& layers, int layer, const QRect& rect)
+bool History::snapshot(LayerStack& stack, const QRect& rect)
 {
-    QImage& image = layers[layer].image;
+    const int layer = stack.active();
+    QImage& image = stack.image(layer);
     if (!make_unshared(image))
         return false;
     std::vector<bool> previous(size_t(tile_count(image.size())), false);
@@ -282,12 +280,13 @@ bool History::snapshot(QList<Layer>& layers, int layer, const QRect& rect)
     return true;
 }
 
-bool History::aboutToChange(QList<Layer>& layers, int layer, const QRect& rect)
+bool History::aboutToChange(LayerStack& stack, const QRect& rect)
 {
-    QImage& image = layers[layer].image;
+    const int layer = stack.active();
+    QImage& image = stack.image(layer);
     if (!open || undoList.back().layer != layer || undoList.back().size != image.size()) {
         endStep();
-        return snapshot(layers, layer, rect);
+        return snapshot(stack, rect);
     }
     Step& step = undoList.back();
     if (!step.whole.isNull())
@@ -321,10 +320,10 @@ bool History::canTakeWhole() const
     return open && undoList.back().whole.isNull() && undoList.back().tiles.empty();
 }
 
-void History::takeWhole(QList<Layer>& layers, QImage&& next)
+void History::takeWhole(LayerStack& stack, QImage&& next)
 {
     Step& step = undoList.back();
-    QImage& image = layers[step.layer].image;
+    QImage& image = stack.image(step.layer);
     step.size = image.size();
     step.whole = std::move(image);
     image = std::move(next);
@@ -332,19 +331,19 @@ void History::takeWhole(QList<Layer>& layers, QImage&& next)
     prepareNextWhole(image);
 }
 
-void History::change(QList<Layer>& layers, int* active, std::vector<StackChange>&& changes, int newActive,
+void History::change(LayerStack& stack, std::vector<StackChange>&& changes, int newActive,
                      const QBitmap* selection)
 {
     endStep();
     Step step;
     step.changes = std::move(changes);
     step.active = newActive;
-    step.swap(layers, active, nullptr, false);
+    step.swap(stack, nullptr, false);
     if (selection) {
         step.selection = *selection;
         step.keepsSelection = true;
     }
-    drop(stepsToDrop(step.bytes(), true), true, layers.constFirst().image);
+    drop(stepsToDrop(step.bytes(), true), true, stack.at(0).image);
     undoList.push_back(std::move(step));
 }
 
@@ -382,27 +381,27 @@ bool History::isAtSaved() const
 // undo or redo is a new edit. The step moves to the other list once its
 // content has been swapped in, so a refusal (no memory to unshare the image)
 // leaves both lists as they were.
-bool History::swapNewest(std::vector<Step>& from, std::vector<Step>& to, QList<Layer>& layers, int* active,
-                         QBitmap* selection, bool undoing)
+bool History::swapNewest(std::vector<Step>& from, std::vector<Step>& to, LayerStack& stack, QBitmap* selection,
+                         bool undoing)
 {
     endStep();
     if (from.empty())
         return false;
     Step& step = from.back();
     const bool tiled = step.changes.empty() && step.whole.isNull();
-    if ((tiled && !make_unshared(layers[step.layer].image)) || !step.swap(layers, active, selection, undoing))
+    if ((tiled && !make_unshared(stack.image(step.layer))) || !step.swap(stack, selection, undoing))
         return false;
     to.push_back(std::move(step));
     from.pop_back();
     return true;
 }
 
-bool History::undo(QList<Layer>& layers, int* active, QBitmap* selection)
+bool History::undo(LayerStack& stack, QBitmap* selection)
 {
-    return swapNewest(undoList, redoList, layers, active, selection, true);
+    return swapNewest(undoList, redoList, stack, selection, true);
 }
 
-bool History::redo(QList<Layer>& layers, int* active, QBitmap* selection)
+bool History::redo(LayerStack& stack, QBitmap* selection)
 {
-    return swapNewest(redoList, undoList, layers, active, selection, false);
+    return swapNewest(redoList, undoList, stack, selection, false);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layer.h"
+#include "layerstack.h"
 #include "stackchange.h"
 
 #include <QBitmap>
@@ -48,35 +48,35 @@ public:
     History(const History&) = delete;
     History& operator=(const History&) = delete;
 
-    // The pixel calls below write the layer `layer` of `layers`, the active
-    // one, whose index the step keeps.
+    // The pixel calls below write the active layer of `stack`, whose index
+    // the step keeps.
 
     // Opens a step holding a copy of the whole of the layer's image; clears
     // the redo list and drops the oldest steps beyond the limits. When the
     // image shares its pixels with another holder the step keeps those and
     // the layer gets the copy, so that painting into it has nothing left to
     // detach.
-    bool snapshot(QList<Layer>& layers, int layer);
+    bool snapshot(LayerStack& stack);
     // Opens a step that saves the tiles of `rect` (image pixels, clipped to
     // the image; none for an empty one) now.
-    bool snapshot(QList<Layer>& layers, int layer, const QRect& rect);
+    bool snapshot(LayerStack& stack, const QRect& rect);
     // Saves the tiles of `rect` the open step has not saved yet; opens a step
     // first when none is open, or the open one is another layer's. Call
     // before writing into `rect`; on false the write must not happen.
-    bool aboutToChange(QList<Layer>& layers, int layer, const QRect& rect);
+    bool aboutToChange(LayerStack& stack, const QRect& rect);
     // Whether the open step has saved nothing yet, so that takeWhole() may
     // complete it.
     bool canTakeWhole() const;
     // Completes the open step, which must pass canTakeWhole(), with the
     // image of its layer whole and makes `next` (of the same size) that
     // layer's image: no pixel is copied.
-    void takeWhole(QList<Layer>& layers, QImage&& next);
-    // One closed stack step: applies `changes` in order to `layers` and makes
-    // `newActive` the active layer (`*active`), keeping the other side. With
+    void takeWhole(LayerStack& stack, QImage&& next);
+    // One closed stack step: applies `changes` in order to `stack` and makes
+    // `newActive` the active layer, keeping the other side. With
     // `selection`, the selection of the stack as it was, the step keeps that
     // too, for undo and redo to bring back. No pixel is copied and no memory
     // is needed.
-    void change(QList<Layer>& layers, int* active, std::vector<StackChange>&& changes, int newActive,
+    void change(LayerStack& stack, std::vector<StackChange>&& changes, int newActive,
                 const QBitmap* selection = nullptr);
     // Closes the open step: later declarations open a new one.
     void endStep();
@@ -87,10 +87,10 @@ public:
 
     // Swap the stack with the newest undo (redo) step; false, and nothing
     // changed, when that list is empty. Either way the open step is closed.
-    // A stack step also brings back the active layer `*active`, and the
-    // selection `*selection` when it keeps one.
-    bool undo(QList<Layer>& layers, int* active, QBitmap* selection);
-    bool redo(QList<Layer>& layers, int* active, QBitmap* selection);
+    // A stack step also brings back the active layer, and the selection
+    // `*selection` when it keeps one.
+    bool undo(LayerStack& stack, QBitmap* selection);
+    bool redo(LayerStack& stack, QBitmap* selection);
     int undoCount() const { return int(undoList.size()); }
     int redoCount() const { return int(redoList.size()); }
     // The pixel memory the steps of both lists hold.
@@ -132,7 +132,7 @@ private:
         // reverse order when `undoing`, and the kept selection with
         // `*selection` (when both are there); false when the layer's size is
         // not the one the tiles were taken from.
-        bool swap(QList<Layer>& layers, int* active, QBitmap* selection, bool undoing);
+        bool swap(LayerStack& stack, QBitmap* selection, bool undoing);
 
         // A pixel step: the layer and the size of the image the tiles belong to.
         int layer = 0;
@@ -159,8 +159,8 @@ private:
     // Copies the tiles of `rect` missing from `step` out of `image`; false,
     // and `step` as it was, when a tile buffer cannot be had.
     bool saveTiles(Step& step, const QImage& image, const QRect& rect);
-    bool swapNewest(std::vector<Step>& from, std::vector<Step>& to, QList<Layer>& layers, int* active,
-                    QBitmap* selection, bool undoing);
+    bool swapNewest(std::vector<Step>& from, std::vector<Step>& to, LayerStack& stack, QBitmap* selection,
+                    bool undoing);
 
     std::vector<Step> undoList;
     std::vector<Step> redoList;

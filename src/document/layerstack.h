@@ -1,0 +1,51 @@
+#pragma once
+
+#include "layer.h"
+#include "stackchange.h"
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+
+#include <vector>
+
+// The layers of one picture, bottom first, all of one size, and which one is
+// active: the layer edits write. Never empty while it holds a picture. The
+// history's stack steps change it through apply() and revert(), each of which
+// leaves in its changes (and its `active`) what it replaced, so that the other
+// call with the same arguments brings the stack back. Held by value by its
+// document; no locking, GUI thread.
+class LayerStack
+{
+public:
+    // `layers` at least one; `active` indexes one of them.
+    LayerStack(QList<Layer> layers, int active);
+
+    const QList<Layer>& layers() const { return list; }
+    int count() const { return int(list.size()); }
+    const Layer& at(int index) const { return list[index]; }
+    // The size of every layer, the picture's.
+    QSize size() const { return list.constFirst().image.size(); }
+    int active() const { return current; }
+    // `index` must be in range.
+    void setActive(int index) { current = index; }
+    // The pixels of layer `index`, to be written.
+    QImage& image(int index) { return list[index].image; }
+
+    // Makes `changes` in order, then layer `*active` the active one; `*active`
+    // is left holding the layer that was active before.
+    void apply(std::vector<StackChange>& changes, int* active);
+    // Makes `changes` in reverse order, and swaps the active layer as apply()
+    // does: undoes an apply() of the same changes and index.
+    void revert(std::vector<StackChange>& changes, int* active);
+    // One change alone; the active layer stays.
+    void apply(StackChange& change) { change.apply(list); }
+
+    // Lets go of every layer's pixels, for a document that is going away; the
+    // stack is empty after.
+    void release() { list.clear(); }
+
+private:
+    QList<Layer> list;
+    int current;
+};
