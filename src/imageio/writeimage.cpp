@@ -16,6 +16,18 @@ bool own_png(const QImage& image, const QByteArray& format)
             || image.format() == QImage::Format_ARGB32_Premultiplied);
 }
 
+// What Qt's writer of `format` is given for `image`. Its XPM writer reads the
+// bytes of a premultiplied pixel as colour, which would save a translucent
+// picture darker: it gets straight colour. The others take premultiplied
+// pixels as they are (TIFF stores them so, as associated alpha), which
+// spares large pictures a copy.
+QImage for_qt_writer(const QImage& image, const QByteArray& format)
+{
+    if (format == "xpm" && image.format() == QImage::Format_ARGB32_Premultiplied)
+        return image.convertToFormat(QImage::Format_ARGB32);
+    return image;
+}
+
 } // namespace
 
 bool write_image(const QImage& image, QIODevice* device, const QByteArray& format, int quality, QString* reason,
@@ -45,7 +57,7 @@ bool write_image(const QImage& image, QIODevice* device, const QByteArray& forma
     } else {
         QImageWriter writer(&checked, format);
         writer.setQuality(quality);
-        encoded = writer.write(image);
+        encoded = writer.write(for_qt_writer(image, format));
         encoderFailure = writer.errorString();
     }
     if (encoded && !checked.hasFailed())
