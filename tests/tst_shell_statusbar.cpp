@@ -4,6 +4,7 @@
 #include "selectrect.h"
 #include "statusfields.h"
 #include "texttool.h"
+#include "toolbuttongrid.h"
 #include "toolsettingfield.h"
 #include "windowdriver.h"
 #include "windowfixture.h"
@@ -13,7 +14,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QFontDialog>
-#include <QToolBar>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -377,7 +378,7 @@ void TestDesktopView::toolSettingField()
     windowdriver::press(window, Qt::Key_B);
     QVERIFY(field->text().startsWith("Brush "));
     // Tool buttons keep their tooltips.
-    QCOMPARE(window->findChild<QToolBar*>("tools")->actions().at(1)->toolTip(), QString("Brush (B)"));
+    QCOMPARE(window->findChild<ToolButtonGrid*>()->toolButtons().at(1)->toolTip(), QString("Brush (B)"));
 }
 
 void TestDesktopView::toolSettingFieldFollowsFontDialog()

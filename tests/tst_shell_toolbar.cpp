@@ -11,8 +11,22 @@
 
 #include <optional>
 
-// The tool bar on the left: its fourteen tools, their letters, and how they
-// take turns on the canvas.
+// The tool bar on the left: its fourteen tools in two columns, their
+// letters, and how they take turns on the canvas.
+namespace {
+
+// The buttons of the tools on `bar`, in the tools' order.
+QList<QToolButton*> tool_buttons(const QToolBar* bar)
+{
+    QList<QToolButton*> buttons;
+    for (QToolButton* button : bar->findChildren<QToolButton*>())
+        if (button->defaultAction() && button->defaultAction()->actionGroup())
+            buttons.append(button);
+    return buttons;
+}
+
+} // namespace
+
 class TestToolBar : public QObject
 {
     Q_OBJECT
@@ -27,10 +41,16 @@ private slots:
     void buttonClickActivatesTool();
     void documentStartsWithCheckedTool_data();
     void documentStartsWithCheckedTool();
+    void everyToolInView_data();
+    void everyToolInView();
+    void movedToolBarComesBackLaidOut();
+    void keysWorkWithToolBarHidden();
 
 private:
     QToolBar* toolBar() const { return window->findChild<QToolBar*>("tools"); }
+    QList<QToolButton*> toolButtons() const { return tool_buttons(toolBar()); }
     QAction* toolAction(const QString& name) const;
+    QToolButton* toolButton(const QString& name) const;
 
     std::optional<WindowFixture> fixture;
     MainWindow* window = nullptr;
@@ -50,9 +70,15 @@ void TestToolBar::cleanup()
 
 QAction* TestToolBar::toolAction(const QString& name) const
 {
-    for (QAction* action : toolBar()->actions())
-        if (action->text() == name)
-            return action;
+    QToolButton* button = toolButton(name);
+    return button ? button->defaultAction() : nullptr;
+}
+
+QToolButton* TestToolBar::toolButton(const QString& name) const
+{
+    for (QToolButton* button : toolButtons())
+        if (button->defaultAction()->text() == name)
+            return button;
     return nullptr;
 }
 
@@ -67,7 +93,9 @@ void TestToolBar::toolsInOrder()
     const QStringList ids = {"move",    "brush",    "pencil", "eraser",     "fill",    "line",  "rectangle",
                              "ellipse", "gradient", "text",   "eyedropper", "marquee", "lasso", "wand"};
     const QStringList keys = {"V", "B", "P", "E", "Shift+B", "U", "R", "O", "G", "T", "I", "M", "L", "W"};
-    const QList<QAction*> actions = bar->actions();
+    QList<QAction*> actions;
+    for (QToolButton* button : toolButtons())
+        actions.append(button->defaultAction());
     QCOMPARE(actions.size(), 14);
     QActionGroup* group = actions.first()->actionGroup();
     QVERIFY(group);
@@ -99,7 +127,7 @@ void TestToolBar::nothingWorksWithoutDocument()
 {
     QAction* move = toolAction("Move");
     QVERIFY(!move->isEnabled());
-    auto* button = qobject_cast<QToolButton*>(toolBar()->widgetForAction(move));
+    QToolButton* button = toolButton("Move");
     QVERIFY(button);
     QVERIFY(!button->isEnabled());
 
@@ -155,7 +183,7 @@ void TestToolBar::buttonClickActivatesTool()
 {
     windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
     Canvas* canvas = window->canvas();
-    auto* lassoButton = qobject_cast<QToolButton*>(toolBar()->widgetForAction(toolAction("Lasso")));
+    QToolButton* lassoButton = toolButton("Lasso");
     QVERIFY(lassoButton->isEnabled());
     QTest::mouseClick(lassoButton, Qt::LeftButton);
     QCOMPARE(canvas->tool(), window->toolNamed("lasso"));
@@ -208,6 +236,90 @@ void TestToolBar::documentStartsWithCheckedTool()
     QVERIFY(window->canvas() != canvas);
     QCOMPARE(window->canvas()->tool(), window->toolNamed("lasso"));
     QCOMPARE(window->toolNamed("lasso")->activeCanvas(), window->canvas());
+}
+
+void TestToolBar::everyToolInView_data()
+{
+    QTest::addColumn<Qt::ToolBarArea>("area");
+    QTest::newRow("left") << Qt::LeftToolBarArea;
+    QTest::newRow("right") << Qt::RightToolBarArea;
+    QTest::newRow("top") << Qt::TopToolBarArea;
+    QTest::newRow("bottom") << Qt::BottomToolBarArea;
+}
+
+// At the window's first size, with a picture open, every tool's button is
+// shown whole inside the window, none hidden behind the bar's extension
+// arrow, and the buttons do not cover one another.
+void TestToolBar::everyToolInView()
+{
+    QFETCH(Qt::ToolBarArea, area);
+    QCOMPARE(window->size(), QSize(800, 500));
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    QTRY_VERIFY(window->canvas());
+    window->addToolBar(area, toolBar());
+    QTRY_COMPARE(window->toolBarArea(toolBar()), area);
+    QTest::qWait(0);
+
+    const QRect inWindow = window->rect();
+    QList<QRect> placed;
+    for (QToolButton* button : toolButtons()) {
+        const QString name = button->defaultAction()->text();
+        QVERIFY2(button->isVisible(), qPrintable(name));
+        const QRect rect(button->mapTo(window, QPoint(0, 0)), button->size());
+        QVERIFY2(inWindow.contains(rect), qPrintable(name));
+        QVERIFY2(button->width() >= 16 && button->height() >= 16, qPrintable(name));
+        for (const QRect& other : std::as_const(placed))
+            QVERIFY2(!other.intersects(rect), qPrintable(name));
+        placed.append(rect);
+    }
+    for (QToolButton* extension : toolBar()->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+        QVERIFY(!extension->isVisible());
+    // Two lines across the bar: two columns at a side, two rows along an edge.
+    QSet<int> columns, rows;
+    for (const QRect& rect : std::as_const(placed)) {
+        columns.insert(rect.x());
+        rows.insert(rect.y());
+    }
+    const bool side = area == Qt::LeftToolBarArea || area == Qt::RightToolBarArea;
+    QCOMPARE(side ? columns.size() : rows.size(), 2);
+    QCOMPARE(side ? rows.size() : columns.size(), 7);
+}
+
+// A tool bar the user moved to the top is there at the next start, in rows.
+void TestToolBar::movedToolBarComesBackLaidOut()
+{
+    window->addToolBar(Qt::TopToolBarArea, toolBar());
+    QVERIFY(window->close());
+
+    MainWindow fresh;
+    QVERIFY(windowdriver::showActive(&fresh));
+    auto* bar = fresh.findChild<QToolBar*>("tools");
+    QCOMPARE(fresh.toolBarArea(bar), Qt::TopToolBarArea);
+    QCOMPARE(bar->orientation(), Qt::Horizontal);
+    const QList<QToolButton*> buttons = tool_buttons(bar);
+    QCOMPARE(buttons.size(), 14);
+    // Pairs of tools one above the other, in the tools' order.
+    for (int i = 0; i + 1 < buttons.size(); i += 2) {
+        QCOMPARE(buttons.at(i)->x(), buttons.at(i + 1)->x());
+        QVERIFY(buttons.at(i)->y() < buttons.at(i + 1)->y());
+        if (i > 0)
+            QVERIFY(buttons.at(i - 2)->x() < buttons.at(i)->x());
+    }
+    QVERIFY(buttons.last()->isVisible());
+}
+
+// Hiding the tool bar (its context menu does) leaves the tools' keys at work.
+void TestToolBar::keysWorkWithToolBarHidden()
+{
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    QTRY_VERIFY(window->canvas());
+    QVERIFY(windowdriver::showActive(window));
+    toolBar()->hide();
+    windowdriver::press(window, Qt::Key_M);
+    QCOMPARE(window->canvas()->tool(), window->toolNamed("marquee"));
+    QVERIFY(toolAction("Marquee")->isChecked());
+    windowdriver::press(window, Qt::Key_B, Qt::ShiftModifier);
+    QCOMPARE(window->canvas()->tool(), window->toolNamed("fill"));
 }
 
 QTEST_MAIN(TestToolBar)

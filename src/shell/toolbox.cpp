@@ -1,6 +1,7 @@
 #include "toolbox.h"
 
 #include "tool.h"
+#include "toolbuttongrid.h"
 #include "toolregistry.h"
 
 #include <QActionGroup>
@@ -30,14 +31,16 @@ ToolBox::ToolBox(QMainWindow* window, ToolHost* host)
         action->setShortcut(key);
         action->setIcon(QIcon(QString::fromLatin1(entry.icon)));
         action->setToolTip(QCoreApplication::translate("Tool", "%1 (%2)").arg(name, key.toString(QKeySequence::NativeText)));
-        toolBar->addAction(action);
     }
     // The brush is ready from the first document on.
     for (QAction* action : group->actions())
         action->setChecked(action->data().toString() == QLatin1String("brush"));
     group->setEnabled(false);
     window->addToolBar(Qt::LeftToolBarArea, toolBar);
-    connect(toolBar, &QToolBar::actionTriggered, this,
+    new ToolButtonGrid(group->actions(), toolBar);
+    // The keys work while the tool bar is hidden, too.
+    window->addActions(group->actions());
+    connect(group, &QActionGroup::triggered, this,
             [this](QAction* action) { emit toolChosen(tools.value(action->data().toString())); });
 }
 

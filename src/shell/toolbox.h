@@ -12,8 +12,10 @@ class ToolHost;
 
 // The tools of the tool bar, made from tool_registry() and owned here, with
 // their checkable actions (one group: one tool is chosen, the brush at
-// first) on a tool bar at the window's left. A child of the window; the
-// window's canvas must let go of the tools before this object goes.
+// first) as a ToolButtonGrid on a tool bar at the window's left; the
+// window also holds the actions, so their keys work while the bar is
+// hidden. A child of the window; the window's canvas must let go of the
+// tools before this object goes.
 class ToolBox : public QObject
 {
     Q_OBJECT
