@@ -45,6 +45,9 @@ private slots:
     void menuKeysAndGreying();
     void dockShowsAndChangesTheStack();
     void dockThumbnailFollowsEdits();
+    void dockThumbnailIsFramed_data();
+    void dockThumbnailIsFramed();
+    void dockWithoutPictureShowsNoValues();
     void canvasShowsEveryEditOfALayer();
     void dockSitsUnderTheColourDockAndIsRemembered();
     void propertiesShowLiveAndCancelRestores();
@@ -286,6 +289,81 @@ void TestShellLayers::dockThumbnailFollowsEdits()
     edit.end();
     QVERIFY(QTest::qWaitFor([&]() { return centre() == 0xffff0000; }));
     QVERIFY(before != 0xffff0000);
+}
+
+void TestShellLayers::dockThumbnailIsFramed_data()
+{
+    QTest::addColumn<bool>("transparent"); // a new, empty layer rather than the white background
+    QTest::newRow("white") << false;
+    QTest::newRow("transparent") << true;
+}
+
+// A layer's thumbnail can be told from the list's background however light
+// the layer is: the picture's bounds are a closed line of pixels far from
+// the background's colour, its size the picture's, fitted to the thumbnail.
+void TestShellLayers::dockThumbnailIsFramed()
+{
+    QFETCH(bool, transparent);
+    const QSize size = document()->size();
+    if (transparent)
+        press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    else
+        QCOMPARE(raw(document()->layers()[0].image, size.width() / 2, size.height() / 2), 0xffffffffu);
+    auto* list = window->findChild<LayersWidget*>()->findChild<QListWidget*>();
+    const int edge = LayersWidget::thumbnailEdge;
+    const QImage icon = list->item(0)->icon().pixmap(edge, edge).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor base = list->palette().color(QPalette::Base);
+    const auto seen = [&](int x, int y) {
+        const QRgb pixel = icon.pixel(x, y);
+        return qAlpha(pixel) == 255
+            && (std::abs(qRed(pixel) - base.red()) >= 48 || std::abs(qGreen(pixel) - base.green()) >= 48
+                || std::abs(qBlue(pixel) - base.blue()) >= 48);
+    };
+    QRect bounds;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (seen(x, y))
+                bounds |= QRect(x, y, 1, 1);
+    QVERIFY(!bounds.isEmpty());
+    // Fitted with a pixel of frame on each side: the width fills the edge.
+    const double insideHeight = (edge - 2) * double(size.height()) / size.width();
+    QCOMPARE(bounds.width(), edge);
+    QVERIFY2(std::abs(bounds.height() - (insideHeight + 2)) <= 1, qPrintable(QString::number(bounds.height())));
+    QVERIFY(std::abs(bounds.center().y() - edge / 2) <= 1);
+    for (int x = bounds.left(); x <= bounds.right(); ++x)
+        QVERIFY2(seen(x, bounds.top()) && seen(x, bounds.bottom()), qPrintable(QString::number(x)));
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y)
+        QVERIFY2(seen(bounds.left(), y) && seen(bounds.right(), y), qPrintable(QString::number(y)));
+}
+
+// With no picture open (at start, or while one is read), the dock is greyed
+// and shows no opacity or mode that could be taken for a layer's.
+void TestShellLayers::dockWithoutPictureShowsNoValues()
+{
+    auto* dock = window->findChild<LayersWidget*>();
+    auto* opacity = dock->findChild<QSpinBox*>();
+    auto* mode = dock->findChild<QComboBox*>();
+    Layer properties = document()->layers()[0];
+    properties.opacity = 0.3;
+    properties.blendMode = BlendMode::Screen;
+    QVERIFY(document()->setLayerProperties(0, properties));
+    QCOMPARE(opacity->text(), QString("30 %"));
+    window->setCanvas(nullptr);
+    QVERIFY(!dock->isEnabled());
+    QCOMPARE(opacity->text(), QString());
+    QCOMPARE(mode->currentText(), QString());
+
+    MainWindow fresh;
+    auto* freshDock = fresh.findChild<LayersWidget*>();
+    QVERIFY(!freshDock->isEnabled());
+    QCOMPARE(freshDock->findChild<QSpinBox*>()->text(), QString());
+    QCOMPARE(freshDock->findChild<QComboBox*>()->currentText(), QString());
+
+    // The next picture shows its layer's values again.
+    windowdriver::press(window, Qt::Key_N, Qt::ControlModifier);
+    QTRY_VERIFY(window->canvas());
+    QCOMPARE(opacity->text(), QString("100 %"));
+    QCOMPARE(mode->currentText(), QString("Normal"));
 }
 
 void TestShellLayers::canvasShowsEveryEditOfALayer()

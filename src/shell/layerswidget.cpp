@@ -20,11 +20,16 @@ namespace {
 // How long pixel changes are gathered before the thumbnail follows them.
 constexpr int thumbnailDelay = 150;
 
-// `image` shrunk to fit `edge` x `edge`, over a grey checkerboard where it is
-// transparent.
+// The grey of a thumbnail's frame, which tells a white or transparent layer
+// from the list's background in light and dark colour schemes alike.
+constexpr QRgb thumbnailFrame = 0xff808080;
+
+// `image` shrunk to fit inside a one-pixel frame in `edge` x `edge`, over a
+// grey checkerboard where it is transparent.
 QImage thumbnail_image(const QImage& image, int edge)
 {
-    const QSize size = image.size().scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const int inside = edge - 2;
+    const QSize size = image.size().scaled(inside, inside, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     // A quick shrink to a few times the size, then a smooth one: as good to
     // the eye, and it reads only a sample of a large layer.
     const QImage near = image.scaled(size * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
@@ -40,6 +45,8 @@ QImage thumbnail_image(const QImage& image, int edge)
                              ((x - placed.left()) / square + (y - placed.top()) / square) % 2 ? 0xffcccccc
                                                                                               : 0xffffffff);
     painter.drawImage(placed, small);
+    painter.setPen(QColor::fromRgb(thumbnailFrame));
+    painter.drawRect(placed.adjusted(-1, -1, 0, 0));
     return out;
 }
 
@@ -53,7 +60,6 @@ LayersWidget::LayersWidget(QAction* add, QAction* remove, QAction* up, QAction* 
     , thumbnailTimer(new QTimer(this))
 {
     opacityBox->setRange(0, 100);
-    opacityBox->setSuffix(QStringLiteral(" %"));
     // A value typed is taken at Enter or when the box is left, not at each digit.
     opacityBox->setKeyboardTracking(false);
     list->setIconSize(QSize(thumbnailEdge, thumbnailEdge));
@@ -116,10 +122,15 @@ void LayersWidget::showLayers()
     filling = true;
     setEnabled(document != nullptr);
     if (!document) {
+        // No value: a greyed "0 %" would read as a layer's.
         list->clear();
+        opacityBox->setSuffix(QString());
+        opacityBox->clear();
+        modeBox->setCurrentIndex(-1);
         filling = false;
         return;
     }
+    opacityBox->setSuffix(QStringLiteral(" %"));
     const int count = document->layerCount();
     while (list->count() > count)
         delete list->takeItem(list->count() - 1);

@@ -17,7 +17,8 @@ class QTimer;
 // the active layer), and buttons for the window's add, delete, move up and
 // move down actions. Every change is made through the document, a property
 // change as one undo step; the widget follows the document's signals. Without
-// a document it is empty and disabled. GUI thread.
+// a document it is empty, with no opacity or mode shown, and disabled. GUI
+// thread.
 class LayersWidget : public QWidget
 {
     Q_OBJECT
