@@ -40,6 +40,21 @@ QImage narrowImage(int width, int height, quint32 seed, int low, int high)
     return image;
 }
 
+// Opaque random pixels but for a translucent one every 37 pixels along a
+// row, so that both long opaque runs and the odd translucent pixel among
+// them occur, at every offset from the row's start.
+QImage mostlyOpaqueImage(int width, int height, quint32 seed)
+{
+    QImage image = noiseImage(width, height, seed, false);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = y % 37; x < width; x += 37)
+            line[x] = qPremultiply(qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), int(random.bounded(256))));
+    }
+    return image;
+}
+
 // Auto Level's stretch from its own definition: per channel the sorted
 // 8-bit un-premultiplied values of the pixels that are not transparent,
 // s[k] to 0 and s[n - 1 - k] to 255, k = floor(n / 200).
@@ -151,6 +166,8 @@ private slots:
     void underSelectionAlphaIsKept();
     void sameOnEveryThreadCount_data();
     void sameOnEveryThreadCount();
+    void largePictureMatchesReference_data();
+    void largePictureMatchesReference();
 };
 
 void TestAdjustments::matchesReference_data()
@@ -167,7 +184,8 @@ void TestAdjustments::matchesReference()
     const std::unique_ptr<Filter> filter = registryFilter(test.filter);
     QVERIFY(filter);
     FilterSettings settings = test.settings.count() ? test.settings : filter->defaultSettings();
-    for (const QImage& source : {noiseImage(157, 83, 21, true), narrowImage(131, 77, 4, 70, 190)}) {
+    for (const QImage& source :
+         {noiseImage(157, 83, 21, true), narrowImage(131, 77, 4, 70, 190), mostlyOpaqueImage(157, 83, 9)}) {
         const QImage result = applied(*filter, source, settings);
         QVERIFY(!result.isNull());
         const Difference difference = largestDifference(result, test.reference(source));
@@ -233,6 +251,32 @@ void TestAdjustments::sameOnEveryThreadCount()
         const ThreadCap cap(threads);
         COMPARE_IMAGES(applied(*filter, source, settings), expected);
     }
+}
+
+void TestAdjustments::largePictureMatchesReference_data()
+{
+    QTest::addColumn<int>("index");
+    for (size_t i = 0; i < cases().size(); ++i) {
+        const QByteArray row = cases()[i].row;
+        if (row == "black and white" || row == "levels gamma 2.2 output range" || row == "hue 120")
+            QTest::newRow(row) << int(i);
+    }
+}
+
+// A picture too large to stay in a cache (more than 32 MB) is written in
+// pieces past it: rows whose start is not aligned to 16 bytes, and whose
+// width is no multiple of the piece, come out whole.
+void TestAdjustments::largePictureMatchesReference()
+{
+    QFETCH(int, index);
+    const Case& test = cases()[size_t(index)];
+    const std::unique_ptr<Filter> filter = registryFilter(test.filter);
+    const QImage source = mostlyOpaqueImage(4099, 2050, 17);
+    QVERIFY(source.sizeInBytes() > 32 * 1024 * 1024);
+    const QImage result = applied(*filter, source, test.settings.count() ? test.settings : filter->defaultSettings());
+    QVERIFY(!result.isNull());
+    const Difference difference = largestDifference(result, test.reference(source));
+    QVERIFY2(difference.levels <= 1, qPrintable(difference.text()));
 }
 
 QTEST_MAIN(TestAdjustments)

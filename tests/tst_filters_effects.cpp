@@ -82,13 +82,18 @@ struct Spread
 {
     double mean[3];
     double deviation[3];
+    // The share of changes of at most 1, 2 and 3 times `sigma` levels.
+    double within[3][3];
+    // The correlation of the red change with the green one.
+    double redWithGreen;
 };
 
-Spread spread_of(const QImage& noisy, int level)
+Spread spread_of(const QImage& noisy, int level, int sigma)
 {
     Spread s = {};
     const double count = double(noisy.width()) * noisy.height();
     double squares[3] = {};
+    double products = 0;
     for (int y = 0; y < noisy.height(); ++y)
         for (int x = 0; x < noisy.width(); ++x) {
             const QRgb p = pixelAt(noisy, x, y);
@@ -96,12 +101,18 @@ Spread spread_of(const QImage& noisy, int level)
             for (int c = 0; c < 3; ++c) {
                 s.mean[c] += change[c];
                 squares[c] += double(change[c]) * change[c];
+                for (int k = 0; k < 3; ++k)
+                    s.within[c][k] += std::abs(change[c]) <= (k + 1) * sigma;
             }
+            products += double(change[0]) * change[1];
         }
     for (int c = 0; c < 3; ++c) {
         s.mean[c] /= count;
         s.deviation[c] = std::sqrt(squares[c] / count - s.mean[c] * s.mean[c]);
+        for (double& share : s.within[c])
+            share /= count;
     }
+    s.redWithGreen = (products / count - s.mean[0] * s.mean[1]) / (s.deviation[0] * s.deviation[1]);
     return s;
 }
 
@@ -324,8 +335,10 @@ void TestEffects::noiseHasItsDeviationAndNoShift_data()
 }
 
 // On a mid grey that no clamp reaches: the mean moves less than half a
-// level, the standard deviation is the amount within 5 %; grey noise is the
-// same in every channel, colour noise is not.
+// level, the standard deviation is the amount within 5 %, and the shares
+// within one, two and three deviations are a rounded normal's (a change of
+// at most k levels is one of |amount Z| < k + 1/2); grey noise is the same
+// in every channel, colour noise is not, nor do its channels go together.
 void TestEffects::noiseHasItsDeviationAndNoShift()
 {
     QFETCH(int, amount);
@@ -333,12 +346,19 @@ void TestEffects::noiseHasItsDeviationAndNoShift()
     const std::unique_ptr<Filter> effect = registryFilter("add-noise");
     const QImage source = filled(400, 300, qRgb(128, 128, 128));
     const QImage noisy = applied(*effect, source, {amount, colour, 2024});
-    const Spread spread = spread_of(noisy, 128);
+    const Spread spread = spread_of(noisy, 128, amount);
     for (int c = 0; c < 3; ++c) {
         QVERIFY2(std::abs(spread.mean[c]) < 0.5, qPrintable(QString::number(spread.mean[c])));
         QVERIFY2(std::abs(spread.deviation[c] - amount) < 0.05 * amount,
                  qPrintable(QString::number(spread.deviation[c])));
+        for (int k = 0; k < 3; ++k) {
+            const double normal = std::erf(((k + 1) * amount + 0.5) / amount / std::sqrt(2.0));
+            QVERIFY2(std::abs(spread.within[c][k] - normal) < 0.01,
+                     qPrintable(QStringLiteral("within %1: %2, normal %3").arg(k + 1).arg(spread.within[c][k]).arg(normal)));
+        }
     }
+    if (colour)
+        QVERIFY2(std::abs(spread.redWithGreen) < 0.02, qPrintable(QString::number(spread.redWithGreen)));
     int unequal = 0;
     for (int y = 0; y < noisy.height(); ++y)
         for (int x = 0; x < noisy.width(); ++x) {

@@ -31,22 +31,82 @@ quint64 mixed(quint64 z)
     return z ^ (z >> 31);
 }
 
+// The standard normal quantile of p (0 < p < 1): Acklam's rational
+// approximation, within 1.2e-9 of it relatively.
+double normal_quantile(double p)
+{
+    static const double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+                               1.383577518672690e+02, -3.066479806614716e+01, 2.506628277459239e+00};
+    static const double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                               6.680131188771972e+01, -1.328068155288572e+01};
+    static const double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                               -2.549732539343734e+00, 4.374664141464968e+00, 2.938163982698783e+00};
+    static const double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                               3.754408661907416e+00};
+    const auto tail = [&](double q) {
+        return (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5])
+            / ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+    };
+    constexpr double low = 0.02425;
+    if (p < low)
+        return tail(std::sqrt(-2 * std::log(p)));
+    if (p > 1 - low)
+        return -tail(std::sqrt(-2 * std::log(1 - p)));
+    const double q = p - 0.5;
+    const double r = q * q;
+    return (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q
+        / (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+}
+
+// The 64 random bits of `seed` for pixel (x, y).
+quint64 pixel_hash(quint64 seed, int x, int y)
+{
+    return mixed(seed ^ mixed(quint64(quint32(y)) << 32 | quint32(x)));
+}
+
+// A standard normal number for each 16 bits of a uniform hash: the quantile
+// at the middle of its 1 / 65536 of probability (the extremes are +-4.3).
+constexpr int quantileBits = 16;
+
+const std::vector<float>& normal_quantiles()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> values(size_t(1) << quantileBits);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = float(normal_quantile((double(i) + 0.5) / double(values.size())));
+        return values;
+    }();
+    return table;
+}
+
 struct Noise
 {
     quint64 seed;
-    double amount;
+    float amount;
     bool colour;
+    const float* quantiles = normal_quantiles().data();
 
     quint32 onto(quint32 pixel, int x, int y) const
     {
         const quint32 alpha = pixel >> 24;
         if (alpha == 0)
             return pixel;
-        const double grey = colour ? 0 : AddNoiseFilter::normal(seed, x, y, 0);
+        // Three channels' numbers from one hash of the pixel.
+        const quint64 bits = pixel_hash(seed, x, y);
+        const float grey = amount * quantiles[bits & 0xffff];
+        const auto deviation = [&](int channel) {
+            return colour ? amount * quantiles[(bits >> (quantileBits * channel)) & 0xffff] : grey;
+        };
+        if (alpha == 255) {
+            const auto channel = [&](int shift, int index) {
+                const float value = float((pixel >> shift) & 0xff) + deviation(index);
+                return quint32(std::clamp(value, 0.0f, 255.0f) + 0.5f);
+            };
+            return (pixel & 0xff000000u) | channel(16, 0) << 16 | channel(8, 1) << 8 | channel(0, 2);
+        }
         const auto channel = [&](int shift, int index) {
-            const double value = double((pixel >> shift) & 0xff) * 255.0 / alpha
-                + amount * (colour ? AddNoiseFilter::normal(seed, x, y, index) : grey);
-            return quint32(std::clamp(value, 0.0, 255.0) * alpha / 255.0 + 0.5);
+            const float value = float((pixel >> shift) & 0xff) * 255.0f / float(alpha) + deviation(index);
+            return quint32(std::clamp(value, 0.0f, 255.0f) * float(alpha) / 255.0f + 0.5f);
         };
         return alpha << 24 | channel(16, 0) << 16 | channel(8, 1) << 8 | channel(0, 2);
     }
@@ -62,15 +122,6 @@ AddNoiseFilter::AddNoiseFilter(QObject* parent)
 
 AddNoiseFilter::~AddNoiseFilter() = default;
 
-double AddNoiseFilter::normal(quint64 seed, int x, int y, int channel)
-{
-    // Box-Muller on two uniform numbers in (0, 1] and [0, 1).
-    const quint64 bits = mixed(seed ^ mixed((quint64(quint32(y)) << 32 | quint32(x)) * 4 + quint64(channel)));
-    const double u = (double(bits >> 32) + 1.0) / 4294967296.0;
-    const double v = double(bits & 0xffffffffu) / 4294967296.0;
-    return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * M_PI * v);
-}
-
 quint64 AddNoiseFilter::seedOf(const FilterSettings& settings) const
 {
     const QVariant given = settings.value(2);
@@ -82,7 +133,7 @@ bool AddNoiseFilter::apply(const QImage& source, QImage& result, const FilterSet
 {
     if (!prepareResult(source, result))
         return false;
-    const Noise noise = {seedOf(settings), double(settings.integer(0)), settings.isOn(1)};
+    const Noise noise = {seedOf(settings), float(settings.integer(0)), settings.isOn(1)};
     const int width = source.width();
     const int height = source.height();
     const WritableRows rows(result);
@@ -104,7 +155,7 @@ bool AddNoiseFilter::applySampled(const QImage& source, const SampleGrid& grid, 
 {
     if (!prepareSampled(grid, result))
         return false;
-    const Noise noise = {seedOf(settings), double(settings.integer(0)), settings.isOn(1)};
+    const Noise noise = {seedOf(settings), float(settings.integer(0)), settings.isOn(1)};
     for (size_t j = 0; j < grid.rows.size(); ++j) {
         const int y = grid.rows[j];
         const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));

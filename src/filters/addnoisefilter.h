@@ -11,7 +11,8 @@ class QImage;
 // number per channel) or grey (one number for all three). The numbers come
 // from a generator of the filter's own, a hash of the seed and the pixel's
 // position, so any thread count and a preview's samples give the run's
-// pixels. With no seed given, a run takes the filter's current seed and then
+// pixels; each of its 16-bit parts picks one of 65536 normal quantiles, one
+// part per channel. With no seed given, a run takes the filter's current seed and then
 // draws a new one: each run adds new noise, and the preview before it shows
 // that run's.
 class AddNoiseFilter : public Filter
@@ -28,9 +29,6 @@ public:
     bool applySampled(const QImage& source, const SampleGrid& grid, QImage& result,
                       const FilterSettings& settings) const override;
 
-    // The standard normal number of `seed` for channel `channel` (0..2) of
-    // pixel (x, y).
-    static double normal(quint64 seed, int x, int y, int channel);
 
 private:
     // The seed of `settings`, or the current one.

@@ -32,7 +32,13 @@ public:
             | quint32(green[row + ((pixel >> 8) & 0xff)]) << 8 | quint32(blue[row + (pixel & 0xff)]);
     }
 
-    // Every pixel of `source` mapped into `result`, as map_pixels() does.
+    // `count` pixels mapped from `in` to `out`. Where the processor has
+    // AVX-512 with byte permutes, sixteen opaque pixels at a time are looked
+    // up in registers holding the opaque rows of the tables; the bytes are
+    // those of map().
+    void mapRow(const quint32* in, quint32* out, int count) const;
+
+    // Every pixel of `source` mapped into `result`, as map_rows() does.
     bool apply(const QImage& source, QImage& result, const ProgressCallback& progress) const;
 
 private:

@@ -1,11 +1,13 @@
 #include "huesaturationfilter.h"
 
-#include "mappixels.h"
+#include "maprows.h"
+#include "vectorclones.h"
 
 #include <QImage>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -27,58 +29,98 @@ struct Shift
     float lightness;  // -1..1
 };
 
-float hue_channel(float p, float q, float t)
+// Sixteen pixels' worth of one quantity. Ternaries on them select per lane;
+// the steps are those of the scalar HSL conversion, unfused, so every
+// version of the code (PINTAMO_VECTOR_CLONES) gives the same bytes.
+#pragma GCC diagnostic ignored "-Wpsabi"
+constexpr int lanes = 16;
+typedef float Floats __attribute__((vector_size(lanes * sizeof(float))));
+typedef qint32 Ints __attribute__((vector_size(lanes * sizeof(qint32))));
+// Steps inlined into each version of shift_pixels().
+#define PINTAMO_LANE_STEP inline __attribute__((always_inline))
+
+PINTAMO_LANE_STEP Floats floats(Ints v)
 {
-    t -= std::floor(t);
-    if (t < 1.0f / 6)
-        return p + (q - p) * 6 * t;
-    if (t < 0.5f)
-        return q;
-    if (t < 2.0f / 3)
-        return p + (q - p) * (2.0f / 3 - t) * 6;
-    return p;
+    return __builtin_convertvector(v, Floats);
 }
 
-quint32 shifted(quint32 pixel, const Shift& shift)
+PINTAMO_LANE_STEP Ints ints(Floats v)
 {
-    const quint32 alpha = pixel >> 24;
-    if (alpha == 0)
-        return 0;
-    // Un-premultiplied, 0..1.
-    const float scale = 1.0f / float(alpha);
-    const float r = std::min(float((pixel >> 16) & 0xff) * scale, 1.0f);
-    const float g = std::min(float((pixel >> 8) & 0xff) * scale, 1.0f);
-    const float b = std::min(float(pixel & 0xff) * scale, 1.0f);
-    const float high = std::max(r, std::max(g, b));
-    const float low = std::min(r, std::min(g, b));
-    float lightness = (high + low) / 2;
-    float saturation = 0;
-    float hue = 0;
-    const float spread = high - low;
-    if (spread > 0) {
-        saturation = lightness > 0.5f ? spread / (2 - high - low) : spread / (high + low);
-        if (high == r)
-            hue = (g - b) / spread + (g < b ? 6 : 0);
-        else if (high == g)
-            hue = (b - r) / spread + 2;
-        else
-            hue = (r - g) / spread + 4;
-        hue /= 6;
-    }
-    hue += shift.turn;
-    saturation = std::min(saturation * shift.saturation, 1.0f);
+    return __builtin_convertvector(v, Ints);
+}
+
+PINTAMO_LANE_STEP Floats smaller(Floats a, Floats b)
+{
+    return b < a ? b : a;
+}
+
+PINTAMO_LANE_STEP Floats larger(Floats a, Floats b)
+{
+    return a < b ? b : a;
+}
+
+// The channel of HSL's hue-to-colour step at the hue position `t` (turns).
+PINTAMO_LANE_STEP Floats hue_channel(Floats p, Floats q, Floats t)
+{
+    // t less its floor: the truncation, less one below zero.
+    const Floats truncated = floats(ints(t));
+    t -= t < truncated ? truncated - 1 : truncated;
+    const Floats rising = p + (q - p) * 6 * t;
+    const Floats falling = p + (q - p) * (2.0f / 3 - t) * 6;
+    return t < 1.0f / 6 ? rising : t < 0.5f ? q : t < 2.0f / 3 ? falling : p;
+}
+
+// `lanes` pixels. Every step is computed for every pixel and the branch's
+// value selected (the selects never let an unused quotient, a NaN of 0 / 0
+// among them, reach a result).
+PINTAMO_VECTOR_CLONES void shift_pixels(const quint32* in, quint32* out, const Shift shift)
+{
+    Ints pixel;
+    std::memcpy(&pixel, in, sizeof(pixel));
+    const Ints alpha = (pixel >> 24) & 0xff;
+    // Un-premultiplied, 0..1; a transparent pixel's colour ends as 0 * alpha.
+    const Floats scale = 1.0f / floats(alpha < 1 ? 1 : alpha);
+    const Floats one = Floats {} + 1.0f;
+    const Floats r = smaller(floats((pixel >> 16) & 0xff) * scale, one);
+    const Floats g = smaller(floats((pixel >> 8) & 0xff) * scale, one);
+    const Floats b = smaller(floats(pixel & 0xff) * scale, one);
+    const Floats high = larger(r, larger(g, b));
+    const Floats low = smaller(r, smaller(g, b));
+    Floats lightness = (high + low) / 2;
+    const Floats spread = high - low;
+    const auto coloured = spread > 0;
+    // One quotient each, of the numerator and divisor the branch would take.
+    Floats saturation = coloured ? spread / (lightness > 0.5f ? 2 - high - low : high + low) : 0.0f;
+    const Floats towards = high == r ? g - b : high == g ? b - r : r - g;
+    const Floats sector = high == r ? (g < b ? one * 6 : one * 0) : high == g ? one * 2 : one * 4;
+    const Floats sixths = towards / spread + sector;
+    const Floats hue = (coloured ? sixths / 6 : 0.0f) + shift.turn;
+
+    saturation = smaller(saturation * shift.saturation, one);
     lightness = shift.lightness < 0 ? lightness * (1 + shift.lightness) : lightness + (1 - lightness) * shift.lightness;
 
-    float outR = lightness, outG = lightness, outB = lightness;
-    if (saturation > 0) {
-        const float q = lightness < 0.5f ? lightness * (1 + saturation) : lightness + saturation - lightness * saturation;
-        const float p = 2 * lightness - q;
-        outR = hue_channel(p, q, hue + 1.0f / 3);
-        outG = hue_channel(p, q, hue);
-        outB = hue_channel(p, q, hue - 1.0f / 3);
-    }
-    const auto stored = [alpha](float v) { return quint32(std::clamp(v, 0.0f, 1.0f) * float(alpha) + 0.5f); };
-    return alpha << 24 | stored(outR) << 16 | stored(outG) << 8 | stored(outB);
+    const Floats q = lightness < 0.5f ? lightness * (1 + saturation) : lightness + saturation - lightness * saturation;
+    const Floats p = 2 * lightness - q;
+    const auto tinted = saturation > 0;
+    const Floats outR = tinted ? hue_channel(p, q, hue + 1.0f / 3) : lightness;
+    const Floats outG = tinted ? hue_channel(p, q, hue) : lightness;
+    const Floats outB = tinted ? hue_channel(p, q, hue - 1.0f / 3) : lightness;
+    const auto stored = [&alpha, &one](Floats v) { return ints(smaller(larger(v, one * 0), one) * floats(alpha) + 0.5f); };
+    const Ints shifted = alpha << 24 | stored(outR) << 16 | stored(outG) << 8 | stored(outB);
+    std::memcpy(out, &shifted, sizeof(shifted));
+}
+
+void shift_row(const quint32* in, quint32* out, int count, const Shift& shift)
+{
+    int x = 0;
+    for (; x + lanes <= count; x += lanes)
+        shift_pixels(in + x, out + x, shift);
+    if (x == count)
+        return;
+    quint32 rest[lanes] = {};
+    std::copy(in + x, in + count, rest);
+    shift_pixels(rest, rest, shift);
+    std::copy_n(rest, count - x, out + x);
 }
 
 } // namespace
@@ -95,5 +137,6 @@ bool HueSaturationFilter::apply(const QImage& source, QImage& result, const Filt
 {
     const Shift shift = {float(settings.integer(0)) / 360.0f, 1.0f + float(settings.integer(1)) / 100.0f,
                          float(settings.integer(2)) / 100.0f};
-    return map_pixels(source, result, progress, [&shift](quint32 pixel) { return shifted(pixel, shift); }, true);
+    return map_rows(source, result, progress,
+                    [&shift](const quint32* in, quint32* out, int count) { shift_row(in, out, count, shift); });
 }

@@ -1,7 +1,8 @@
 #include "sepiafilter.h"
 
 #include "luma.h"
-#include "mappixels.h"
+#include "maprows.h"
+#include "vectorclones.h"
 
 #include <algorithm>
 
@@ -13,9 +14,19 @@ const Filter::Description sepia = {QT_TRANSLATE_NOOP("Filter", "Sepia"), "sepia"
 
 // round(Y * hundredths / 100) for Y in ten-thousandths: the premultiplied
 // channel, since the clamp at 255 un-premultiplied is one at alpha here.
-quint32 toned(int luma, int hundredths, quint32 alpha)
+// Y * 107 + 500000 stays below 2^31.
+quint32 toned(quint32 luma, quint32 hundredths, quint32 alpha)
 {
-    return std::min(quint32((qint64(luma) * hundredths + 500000) / 1000000), alpha);
+    return std::min((luma * hundredths + 500000) / 1000000, alpha);
+}
+
+PINTAMO_VECTOR_CLONES void sepia_row(const quint32* in, quint32* out, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const quint32 luma = quint32(luma_sum(in[x]));
+        const quint32 alpha = in[x] >> 24;
+        out[x] = alpha << 24 | toned(luma, 107, alpha) << 16 | toned(luma, 74, alpha) << 8 | toned(luma, 43, alpha);
+    }
 }
 
 } // namespace
@@ -30,9 +41,5 @@ SepiaFilter::~SepiaFilter() = default;
 bool SepiaFilter::apply(const QImage& source, QImage& result, const FilterSettings&,
                         const ProgressCallback& progress) const
 {
-    return map_pixels(source, result, progress, [](quint32 pixel) {
-        const int luma = luma_sum(pixel);
-        const quint32 alpha = pixel >> 24;
-        return alpha << 24 | toned(luma, 107, alpha) << 16 | toned(luma, 74, alpha) << 8 | toned(luma, 43, alpha);
-    });
+    return map_rows(source, result, progress, sepia_row);
 }

@@ -1,7 +1,8 @@
 #include "thresholdfilter.h"
 
 #include "luma.h"
-#include "mappixels.h"
+#include "maprows.h"
+#include "vectorclones.h"
 
 namespace {
 
@@ -10,6 +11,18 @@ const Filter::Description threshold = {QT_TRANSLATE_NOOP("Filter", "Threshold"),
                                                                  255, 128)},
                                        QT_TRANSLATE_NOOP("Filter", "Thresholding..."), true,
                                        Filter::Menu::Adjustments, QPainter::CompositionMode_Source};
+
+// Y = luma / 10000 * 255 / alpha >= level, in whole numbers: both sides
+// stay below 2^31.
+PINTAMO_VECTOR_CLONES void threshold_row(const quint32* in, quint32* out, int count, int level)
+{
+    const quint32 scaled = quint32(level) * 10000;
+    for (int x = 0; x < count; ++x) {
+        const quint32 alpha = in[x] >> 24;
+        const bool white = quint32(luma_sum(in[x])) * 255 >= scaled * alpha;
+        out[x] = alpha << 24 | (white ? alpha * 0x010101u : 0u);
+    }
+}
 
 } // namespace
 
@@ -23,11 +36,7 @@ ThresholdFilter::~ThresholdFilter() = default;
 bool ThresholdFilter::apply(const QImage& source, QImage& result, const FilterSettings& settings,
                             const ProgressCallback& progress) const
 {
-    // Y = luma / 10000 * 255 / alpha >= level, in whole numbers.
-    const qint64 level = qint64(settings.integer(0)) * 10000;
-    return map_pixels(source, result, progress, [level](quint32 pixel) {
-        const quint32 alpha = pixel >> 24;
-        const bool white = qint64(luma_sum(pixel)) * 255 >= level * alpha;
-        return alpha << 24 | (white ? alpha * 0x010101u : 0u);
-    });
+    const int level = settings.integer(0);
+    return map_rows(source, result, progress,
+                    [level](const quint32* in, quint32* out, int count) { threshold_row(in, out, count, level); });
 }
