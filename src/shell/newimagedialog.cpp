@@ -1,22 +1,16 @@
 #include "newimagedialog.h"
 
+#include "swatchicon.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 
 namespace {
 
 const QSize defaultSize(800, 600);
-
-QIcon swatch(const QColor& colour)
-{
-    QPixmap pixmap(24, 16);
-    pixmap.fill(colour);
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -26,9 +20,9 @@ NewImageDialog::NewImageDialog(const QColor& secondColor, const QSize& clipboard
     , backgrounds(new QComboBox(this))
 {
     // In the order of Background.
-    backgrounds->addItem(swatch(Qt::white), tr("White"));
+    backgrounds->addItem(swatch_icon(Qt::white), tr("White"));
     backgrounds->addItem(tr("Transparent"));
-    backgrounds->addItem(swatch(secondColor), tr("Second colour"));
+    backgrounds->addItem(swatch_icon(secondColor), tr("Second colour"));
     const int row = nextRow();
     grid()->addWidget(new QLabel(tr("Background:"), this), row, 0);
     grid()->addWidget(backgrounds, row, 1);

@@ -1,6 +1,7 @@
 #include "parameterdialog.h"
 
 #include "histogramview.h"
+#include "swatchicon.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -9,7 +10,6 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -50,13 +50,6 @@ int decimals_of(double step)
     for (double scaled = step; decimals < 6 && std::abs(scaled - std::round(scaled)) > 1e-9; scaled *= 10)
         ++decimals;
     return decimals;
-}
-
-QIcon swatch(const QColor& colour)
-{
-    QPixmap pixmap(24, 16);
-    pixmap.fill(colour);
-    return QIcon(pixmap);
 }
 
 } // namespace
@@ -205,17 +198,17 @@ void ParameterDialog::addColourRow(int row, const FilterParameter& parameter)
     const QString caption = translated(parameter.label);
     QPushButton* button = new QPushButton(this);
     button->setAutoDefault(false);
-    button->setIcon(swatch(current.colour(row)));
+    button->setIcon(swatch_icon(current.colour(row)));
     connect(button, &QPushButton::clicked, this, [this, row, button, caption]() {
         const QColor chosen = QColorDialog::getColor(current.colour(row), this, caption);
         if (!chosen.isValid())
             return;
-        button->setIcon(swatch(chosen));
+        button->setIcon(swatch_icon(chosen));
         change(row, chosen);
     });
     resets.push_back([this, row, button, parameter]() {
         const QColor colour = parameter.defaultValue.value<QColor>();
-        button->setIcon(swatch(colour));
+        button->setIcon(swatch_icon(colour));
         if (current.colour(row) != colour)
             change(row, colour);
     });
