@@ -52,8 +52,8 @@ QPainterPath ellipse_ring(const QSize& size)
 } // namespace
 
 // A fill of the whole picture (one colour, all of it connected), as a click
-// does it: the region, the layer, the document's edit (saving every tile)
-// and the drawing. Undone between runs, untimed. Args: width, height.
+// does it: the region, the filled copy of the layer and the document's edit
+// taking it whole. Undone between runs, untimed. Args: width, height.
 static void BM_Tools_FillWhole(benchmark::State& state)
 {
     const QSize size(int(state.range(0)), int(state.range(1)));

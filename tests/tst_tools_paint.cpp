@@ -42,6 +42,28 @@ int over(int colour, int under, double alpha)
     return int(std::lround(colour * alpha + under * (1 - alpha)));
 }
 
+// The pixels of `image` (32-bit) that are exactly `pixel`, as runs of rows.
+QRegion pixels_of_colour(const QImage& image, QRgb pixel)
+{
+    std::vector<QRect> runs;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width();) {
+            if (line[x] != pixel) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < image.width() && line[x] == pixel)
+                ++x;
+            runs.push_back(QRect(start, y, x - start, 1));
+        }
+    }
+    QRegion region;
+    region.setRects(runs.data(), int(runs.size()));
+    return region;
+}
+
 QString at(const QPoint& p)
 {
     return QString("(%1, %2)").arg(p.x()).arg(p.y());
@@ -70,6 +92,8 @@ private slots:
     void fillEqualsWandSelection();
     void shiftFillTakesEverySimilarPixel();
     void fillOpacity();
+    void fillOverMostOfThePicture_data();
+    void fillOverMostOfThePicture();
     void rightButtonPaintsSecondColour();
     void selectionAndUndoRedo_data();
     void selectionAndUndoRedo();
@@ -362,6 +386,55 @@ void TestPaintTools::fillOpacity()
     QVERIFY(std::abs(shown.red() - over(ink.red(), 255, 0.3)) <= 1);
     QVERIFY(std::abs(shown.green() - over(ink.green(), 255, 0.3)) <= 1);
     QVERIFY(std::abs(shown.blue() - over(ink.blue(), 255, 0.3)) <= 1);
+}
+
+void TestPaintTools::fillOverMostOfThePicture_data()
+{
+    QTest::addColumn<int>("opacity");
+    QTest::newRow("100 %") << 100;
+    QTest::newRow("30 %") << 30;
+}
+
+// A fill around a few islands, over most of a translucent picture whose width
+// is no multiple of eight, gives byte for byte what a painter drawing the
+// colour over the filled pixels gives; undo brings back the picture as it
+// was, redo the filled one.
+void TestPaintTools::fillOverMostOfThePicture()
+{
+    QFETCH(int, opacity);
+    const QRgb background = qPremultiply(qRgba(200, 180, 160, 200));
+    QImage picture(803, 601, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(background);
+    {
+        QPainter painter(&picture);
+        painter.fillRect(QRect(101, 77, 203, 150), Qt::black);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 255));
+        painter.drawEllipse(QRect(420, 300, 251, 171));
+        painter.fillRect(QRect(795, 0, 8, 40), Qt::black);
+        painter.fillRect(QRect(0, 590, 13, 11), Qt::black);
+    }
+    picture.setPixel(9, 400, 0xff000000);
+    PaintFixture<FillTool> paint(ink, paper, picture);
+    paint.tool()->setOpacity(opacity);
+    QTest::mouseClick(paint.canvas(), Qt::LeftButton, Qt::NoModifier, canvasdrag::over(paint.canvas(), {5, 5}));
+
+    QColor colour = ink;
+    colour.setAlphaF(opacity / 100.0);
+    QImage layer(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(qPremultiply(colour.rgba()));
+    QImage expected = picture.copy();
+    {
+        QPainter painter(&expected);
+        painter.setClipRegion(pixels_of_colour(picture, background));
+        painter.drawImage(0, 0, layer);
+    }
+    const QImage filled = paint.canvas()->image().copy();
+    COMPARE_IMAGES(filled, expected);
+    paint.canvas()->undo();
+    COMPARE_IMAGES(paint.canvas()->image(), picture);
+    paint.canvas()->redo();
+    COMPARE_IMAGES(paint.canvas()->image(), filled);
 }
 
 // The right button paints the second colour with the pencil and the fill.

@@ -1,6 +1,7 @@
 #include "filltool.h"
 
 #include "canvas.h"
+#include "filledcopy.h"
 #include "floodfill.h"
 #include "marksimilarpixels.h"
 #include "regionlayer.h"
@@ -55,7 +56,20 @@ bool FillTool::fill(Document* document, const QPoint& seed, const QColor& colour
         return true;
     QColor painted = colour;
     painted.setAlphaF(colour.alphaF() * opacity / 100.0);
-    const QImage layer = region_layer(region, box, qPremultiply(painted.rgba()));
+    const QRgb premultiplied = qPremultiply(painted.rgba());
+    // A fill over most of the picture: its step keeps the old layer whole,
+    // about the memory its box's tiles would take, and the new layer is made
+    // in one pass instead of the tiles being saved and a layer drawn.
+    const QSize size = document->size();
+    const bool most = 2 * qint64(box.width()) * box.height() >= qint64(size.width()) * size.height();
+    if (most && document->selectionBounds().isEmpty()) {
+        QImage filled = filled_copy(document->layerImage(), region, box, premultiplied);
+        if (filled.isNull())
+            return false;
+        DocumentEdit edit = document->edit(QRect());
+        return edit.applyResult(std::move(filled), QPainter::CompositionMode_Source);
+    }
+    const QImage layer = region_layer(region, box, premultiplied);
     if (layer.isNull())
         return false;
     DocumentEdit edit = document->edit(box);

@@ -35,8 +35,10 @@ public:
 
     // A click's whole work on `document`: the pixels fillRegion() finds from
     // `seed` (inside the picture), inside the selection, painted with
-    // `colour` at `opacity` percent, as one undo step. False, and nothing
-    // changed, when the memory for it cannot be had.
+    // `colour` at `opacity` percent, as one undo step (keeping the old layer
+    // whole when the fill's box covers half the picture or more and nothing
+    // is selected). False, and nothing changed, when the memory for it cannot
+    // be had.
     static bool fill(Document* document, const QPoint& seed, const QColor& colour, int tolerance, int opacity,
                      bool everywhere);
 
