@@ -13,7 +13,9 @@ enum class GradientShape { Linear, Radial };
 // length (Linear), or |p - start| / |end - start| (Radial), clamped to 0..1,
 // and the colour from + (to - from) * t, channel by channel on the
 // premultiplied values, rounded. So `start` is `from` and `end` is `to`
-// exactly. start == end gives `to` everywhere but at start. Bands on
-// thread_count() threads; the result does not depend on their number.
+// exactly. start == end gives `to` everywhere but at start. Positions are
+// whole pixels within 2^22 of the origin, where the measures stay exact in
+// 64 bits. Bands on thread_count() threads; the result does not depend on
+// their number.
 void paint_gradient(QImage& image, const QRect& area, GradientShape shape, const QPoint& start, const QPoint& end,
                     QRgb from, QRgb to);
