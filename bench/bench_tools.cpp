@@ -2,6 +2,7 @@
 #include "filltool.h"
 #include "linetool.h"
 #include "magicwandtool.h"
+#include "memorypool.h"
 #include "paintgradient.h"
 #include "paintintiles.h"
 #include "pictures.h"
@@ -139,19 +140,20 @@ BENCHMARK(BM_Tools_GradientWork)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The whole gradient commit as the tool does it: a picture-sized result,
-// the pixel work, the document's edit taking the result. Args: width, height.
+// The whole gradient commit as the tool does it between two opaque colours:
+// a picture-sized result from the pool, the pixel work, the document's edit
+// taking the result whole in the old picture's place. Args: width, height.
 static void BM_Tools_GradientCommit(benchmark::State& state)
 {
     const QSize size(int(state.range(0)), int(state.range(1)));
     Document document(pictures::waves(size.width(), size.height()));
     document.start();
     for (auto _ : state) {
-        QImage result(size, QImage::Format_ARGB32_Premultiplied);
+        QImage result = MemoryPool::instance().takeImage(size, QImage::Format_ARGB32_Premultiplied);
         paint_gradient(result, result.rect(), GradientShape::Linear, QPoint(100, 200),
                        QPoint(size.width() - 300, size.height() - 50), 0xffc8285a, 0xff0a64fa);
         DocumentEdit edit = document.edit(QRect());
-        benchmark::DoNotOptimize(edit.applyResult(std::move(result)));
+        benchmark::DoNotOptimize(edit.applyResult(std::move(result), QPainter::CompositionMode_Source));
         state.PauseTiming();
         document.undo();
         state.ResumeTiming();

@@ -1,6 +1,7 @@
 #include "gradienttool.h"
 
 #include "canvas.h"
+#include "memorypool.h"
 #include "snapangle.h"
 
 #include <QLinearGradient>
@@ -67,15 +68,20 @@ void GradientTool::drawFigure(QPainter& painter) const
 bool GradientTool::commitFigure(DocumentEdit& edit)
 {
     Document* document = canvas->document();
-    QImage result(document->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage result = MemoryPool::instance().takeImage(document->size(), QImage::Format_ARGB32_Premultiplied);
     if (result.isNull())
         return false;
     const QRect area = figureRect();
     if (area != result.rect())
         result.fill(0);
-    paint_gradient(result, area, gradientShape, startPixel(), gradientEnd(), qPremultiply(figureColour().rgba()),
-                   qPremultiply(endColour().rgba()));
-    return edit.applyResult(std::move(result));
+    const QRgb from = qPremultiply(figureColour().rgba());
+    const QRgb to = qPremultiply(endColour().rgba());
+    paint_gradient(result, area, gradientShape, startPixel(), gradientEnd(), from, to);
+    // Between two opaque colours the gradient covers what it is laid over:
+    // it replaces the pixels without a pass blending them.
+    const bool opaque = qAlpha(from) == 255 && qAlpha(to) == 255;
+    return edit.applyResult(std::move(result),
+                            opaque ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
 }
 
 QString GradientTool::settingText() const
