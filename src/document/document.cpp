@@ -215,19 +215,21 @@ bool Document::aboutToChange(const QRect& rect)
     return true;
 }
 
-bool Document::paint(const QRect& rect, const std::function<void(QPainter&)>& draw)
+bool Document::paint(const QRegion& region, const std::function<void(QPainter&)>& draw)
 {
-    const QRect area = rect & QRect(QPoint(0, 0), size());
-    if (!aboutToChange(area))
-        return false;
+    const QRegion area = region & QRect(QPoint(0, 0), size());
     if (area.isEmpty())
-        return true;
+        return aboutToChange(QRect());
+    for (const QRect& rect : area)
+        if (!aboutToChange(rect))
+            return false;
     QPainter painter(&writableImage());
     selection.clip(&painter);
-    painter.setClipRect(area, isMaskEmpty() ? Qt::ReplaceClip : Qt::IntersectClip);
+    painter.setClipRegion(area, isMaskEmpty() ? Qt::ReplaceClip : Qt::IntersectClip);
     draw(painter);
     painter.end();
-    pixelsChanged(area);
+    for (const QRect& rect : area)
+        pixelsChanged(rect);
     return true;
 }
 

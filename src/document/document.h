@@ -246,9 +246,10 @@ private:
     // result becomes the picture and the step keeps the old one whole.
     bool applyResult(const QImage& result, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
     bool applyResult(QImage&& result, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
-    // Paints into `rect` (clipped to the picture) with a painter clipped to
-    // it and to the selection, after declaring it to the open step.
-    bool paint(const QRect& rect, const std::function<void(QPainter&)>& draw);
+    // Paints into `region` (clipped to the picture) with one painter clipped
+    // to it and to the selection, after declaring each of its rectangles to
+    // the open step.
+    bool paint(const QRegion& region, const std::function<void(QPainter&)>& draw);
     void endEdit();
 
     void updateChangedFlag();

@@ -43,7 +43,12 @@ bool DocumentEdit::isOpen() const
 
 bool DocumentEdit::paint(const QRect& rect, const std::function<void(QPainter&)>& draw)
 {
-    return isOpen() && document->paint(rect, draw);
+    return isOpen() && document->paint(QRegion(rect), draw);
+}
+
+bool DocumentEdit::paint(const QRegion& region, const std::function<void(QPainter&)>& draw)
+{
+    return isOpen() && document->paint(region, draw);
 }
 
 bool DocumentEdit::applyResult(QImage&& result, QPainter::CompositionMode mode)

@@ -8,6 +8,7 @@
 
 class Document;
 class QImage;
+class QRegion;
 
 // An undoable write of a document's pixels in place, from Document::edit()
 // to end() (or destruction): one undo step. Every write names its rectangle,
@@ -38,6 +39,10 @@ public:
     // painter on the picture clipped to `rect` and to the selection. False,
     // and `draw` not called, when the rectangle cannot be saved first.
     bool paint(const QRect& rect, const std::function<void(QPainter&)>& draw);
+    // The same for the rectangles of `region`, declared one by one, and one
+    // painter clipped to the region: a figure that meets scattered tiles is
+    // drawn once, and only those tiles are saved.
+    bool paint(const QRegion& region, const std::function<void(QPainter&)>& draw);
 
     // Ends the edit with a filter's `result` (the picture's size) painted on
     // the picture with `mode` (source-over, or source to replace the pixels),

@@ -3,6 +3,10 @@
 #include "documentedit.h"
 #include "history.h"
 
+#include <QRegion>
+
+#include <vector>
+
 bool paint_in_tiles(DocumentEdit& edit, const QRect& reach, const QPainterPath& area,
                     const std::function<void(QPainter&)>& draw)
 {
@@ -11,6 +15,9 @@ bool paint_in_tiles(DocumentEdit& edit, const QRect& reach, const QPainterPath& 
     const int edge = History::tileEdge;
     const int firstColumn = reach.left() / edge;
     const int lastColumn = reach.right() / edge;
+    // Runs along tile rows, top to bottom and left to right: the order a
+    // region keeps its rectangles in.
+    std::vector<QRect> runs;
     for (int row = reach.top() / edge; row <= reach.bottom() / edge; ++row) {
         int runStart = -1;
         for (int column = firstColumn; column <= lastColumn + 1; ++column) {
@@ -20,11 +27,13 @@ bool paint_in_tiles(DocumentEdit& edit, const QRect& reach, const QPainterPath& 
                 runStart = column;
             if (met || runStart < 0)
                 continue;
-            const QRect run = QRect(runStart * edge, row * edge, (column - runStart) * edge, edge) & reach;
-            if (!edit.paint(run, draw))
-                return false;
+            runs.push_back(QRect(runStart * edge, row * edge, (column - runStart) * edge, edge) & reach);
             runStart = -1;
         }
     }
-    return true;
+    if (runs.empty())
+        return true;
+    QRegion region;
+    region.setRects(runs.data(), int(runs.size()));
+    return edit.paint(region, draw);
 }

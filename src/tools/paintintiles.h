@@ -12,8 +12,8 @@ class QPainter;
 // `reach` (image pixels) that `area` (the figure's extent in painter
 // coordinates, where pixel p covers [p, p + 1)) meets, each tile taken a
 // pixel larger so that an antialiased edge just outside `area` is found too:
-// the history saves those tiles and no others. One paint a run of meeting
-// tiles along a tile row. False, with the runs before it painted, when a
-// run's declaration is refused for want of memory.
+// the history saves those tiles and no others, and `draw` is called once,
+// clipped to them. False, with nothing painted, when a run's declaration is
+// refused for want of memory.
 bool paint_in_tiles(DocumentEdit& edit, const QRect& reach, const QPainterPath& area,
                     const std::function<void(QPainter&)>& draw);
