@@ -45,12 +45,6 @@ QImage blank_picture()
     return img;
 }
 
-// Whether `layer` alone shows as its own pixels.
-bool shows_as_itself(const Layer& layer)
-{
-    return layer.visible && layer.opacity >= 1.0 && layer.blendMode == BlendMode::Normal;
-}
-
 } // namespace
 
 Document::Document(QObject* parent)
@@ -93,7 +87,6 @@ Document::~Document()
 {
     history.clear();
     stack.release();
-    composite = QImage();
     MemoryPool::instance().release();
 }
 
@@ -306,26 +299,6 @@ void Document::imageSwapped(const QSize& before, qint64 maskBefore)
         emit sizeChanged(size());
 }
 
-bool Document::isComposed() const
-{
-    return stack.count() > 1 || !shows_as_itself(stack.at(0));
-}
-
-void Document::recompose(const QRect& rect)
-{
-    if (!isComposed()) {
-        composite = QImage();
-    } else if (composite.size() != size()) {
-        composite = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-        composite_in_bands(stack.layers(), composite.rect(), &composite);
-    } else {
-        // A write access, which gives the composite a new cache key: views
-        // that keep a frame of the picture tell it changed by that.
-        composite.bits();
-        composite_in_bands(stack.layers(), rect & composite.rect(), &composite);
-    }
-}
-
 void Document::pixelsChanged(const QRect& rect)
 {
     recompose(rect);
@@ -476,7 +449,7 @@ bool Document::flatten()
 {
     if (!isComposed() || !fixFloatingPiece())
         return false;
-    QImage flat = composite.copy();
+    QImage flat = stack.shown().copy();
     if (flat.isNull())
         return false;
     copy_image_metadata(stack.at(0).image, flat);

@@ -66,7 +66,7 @@ public:
     void start();
 
     // What the picture shows: the composite of the visible layers.
-    const QImage& image() const { return isComposed() ? composite : stack.at(0).image; }
+    const QImage& image() const { return stack.shown(); }
     QSize size() const { return stack.size(); }
     // Tells this document apart from every other one, also from a later one
     // at the same address.
@@ -157,7 +157,7 @@ public:
 
     // Whether image() is a composite of its own: more layers than one, or
     // one that is hidden, faded or not Normal. Otherwise it is that layer's pixels.
-    bool isComposed() const;
+    bool isComposed() const { return stack.isComposed(); }
     // The layers, bottom first, and the active one.
     const QList<Layer>& layers() const { return stack.layers(); }
     int layerCount() const { return stack.count(); }
@@ -258,7 +258,7 @@ private:
     void imageSwapped(const QSize& before, qint64 maskBefore);
     // Brings the composite up to date in `rect` (whole when its size or need
     // changed).
-    void recompose(const QRect& rect);
+    void recompose(const QRect& rect) { stack.recompose(rect); }
     // recompose(), then says that `rect` of image() changed.
     void pixelsChanged(const QRect& rect);
     // A stack step of `changes` (see History::change()), after fixing a
@@ -272,8 +272,6 @@ private:
     void endFloating();
 
     LayerStack stack;
-    // The cached image() while isComposed(), else null.
-    QImage composite;
     const QUuid identity = QUuid::createUuid();
     Selection selection;
     FloatingPiece piece;

@@ -9,8 +9,10 @@
 
 #include <vector>
 
-// The layers of one picture, bottom first, all of one size, and which one is
-// active: the layer edits write. Never empty while it holds a picture. The
+// The layers of one picture, bottom first, all of one size, which one is
+// active (the layer edits write), and what they show: the composite of the
+// visible layers, cached when it is not simply the bottom layer's pixels and
+// brought up to date by recompose(). Never empty while it holds a picture. The
 // history's stack steps change it through apply() and revert(), each of which
 // leaves in its changes (and its `active`) what it replaced, so that the other
 // call with the same arguments brings the stack back. Held by value by its
@@ -41,11 +43,23 @@ public:
     // One change alone; the active layer stays.
     void apply(StackChange& change) { change.apply(list); }
 
-    // Lets go of every layer's pixels, for a document that is going away; the
-    // stack is empty after.
-    void release() { list.clear(); }
+    // Whether the layers show as a composite of their own: more layers than
+    // one, or one that is hidden, faded or not Normal.
+    bool isComposed() const;
+    // What the layers show, as of the last recompose(): the composite, or the
+    // one layer's pixels.
+    const QImage& shown() const { return isComposed() ? composite : list.constFirst().image; }
+    // Brings the composite up to date in `rect` (whole when its size or need
+    // changed), after a change of the layers' pixels or of the stack.
+    void recompose(const QRect& rect);
+
+    // Lets go of every layer's pixels and of the composite, for a document
+    // that is going away; the stack is empty after.
+    void release();
 
 private:
     QList<Layer> list;
     int current;
+    // The cached shown() while isComposed(), else null.
+    QImage composite;
 };
