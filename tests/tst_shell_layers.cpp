@@ -47,6 +47,7 @@ private slots:
     void dockThumbnailFollowsEdits();
     void dockThumbnailIsFramed_data();
     void dockThumbnailIsFramed();
+    void activeRowShowsItsThumbnailUntinted();
     void dockWithoutPictureShowsNoValues();
     void canvasShowsEveryEditOfALayer();
     void dockSitsUnderTheColourDockAndIsRemembered();
@@ -334,6 +335,33 @@ void TestShellLayers::dockThumbnailIsFramed()
         QVERIFY2(seen(x, bounds.top()) && seen(x, bounds.bottom()), qPrintable(QString::number(x)));
     for (int y = bounds.top(); y <= bounds.bottom(); ++y)
         QVERIFY2(seen(bounds.left(), y) && seen(bounds.right(), y), qPrintable(QString::number(y)));
+}
+
+// The active layer's row is drawn highlighted, but its thumbnail keeps the
+// layer's own colours: a red layer shows pure red pixels in the list.
+void TestShellLayers::activeRowShowsItsThumbnailUntinted()
+{
+    auto* list = window->findChild<LayersWidget*>()->findChild<QListWidget*>();
+    const QSize size = document()->size();
+    DocumentEdit edit = document()->edit(QRect(QPoint(0, 0), size));
+    const QRect whole(QPoint(0, 0), size);
+    QVERIFY(edit.paint(whole, [whole](QPainter& painter) { painter.fillRect(whole, Qt::red); }));
+    edit.end();
+    QCOMPARE(list->currentRow(), 0);
+    const int edge = LayersWidget::thumbnailEdge;
+    QVERIFY(QTest::qWaitFor([&]() {
+        return list->item(0)->icon().pixmap(edge, edge).toImage().pixel(edge / 2, edge / 2) == 0xffff0000;
+    }));
+
+    const QImage shown = list->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect row = list->visualItemRect(list->item(0));
+    int red = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x)
+            red += shown.pixel(x, y) == 0xffff0000;
+    // The picture's part of the thumbnail: (edge - 2) wide, in its proportions.
+    const int area = (edge - 2) * (edge - 2) * size.height() / size.width();
+    QVERIFY2(red >= area * 9 / 10, qPrintable(QString("%1 red pixels, expected about %2").arg(red).arg(area)));
 }
 
 // With no picture open (at start, or while one is read), the dock is greyed

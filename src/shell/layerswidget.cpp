@@ -114,7 +114,12 @@ int LayersWidget::layerOfRow(int row) const
 
 QIcon LayersWidget::thumbnail(int index) const
 {
-    return QIcon(QPixmap::fromImage(thumbnail_image(document->layers()[index].image, thumbnailEdge)));
+    // The same pixmap for the current row: the style's tint of a selected
+    // icon would show the layer in the selection's colour.
+    const QPixmap pixmap = QPixmap::fromImage(thumbnail_image(document->layers()[index].image, thumbnailEdge));
+    QIcon icon(pixmap);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    return icon;
 }
 
 void LayersWidget::showLayers()
