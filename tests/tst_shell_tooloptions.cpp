@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -34,6 +35,7 @@ private slots:
     void cleanup();
 
     void barAboveCanvasFollowsChosenTool();
+    void canvasStaysPutForToolWithoutOptions();
     void numberFollowsKeysBothWays_data();
     void numberFollowsKeysBothWays();
     void switchAndChoiceSetTheTool();
@@ -76,10 +78,27 @@ void TestToolOptions::barAboveCanvasFollowsChosenTool()
     QVERIFY(!bar()->editor("size"));
     windowdriver::press(window, Qt::Key_I);
     QVERIFY(!bar()->editor("kind"));
-    QVERIFY(bar()->actions().isEmpty());
     // The widgets of the tools shown before are gone.
+    QVERIFY(bar()->findChildren<QLabel*>().isEmpty());
     QVERIFY(bar()->findChildren<QSpinBox*>().isEmpty());
     QVERIFY(bar()->findChildren<QComboBox*>().isEmpty());
+}
+
+// Choosing a tool without options leaves the bar's height, and so the
+// canvas's place in the window, as they were.
+void TestToolOptions::canvasStaysPutForToolWithoutOptions()
+{
+    windowdriver::press(window, Qt::Key_B);
+    QTest::qWait(0);
+    const int height = bar()->height();
+    const QPoint canvasAt = window->canvas()->mapTo(window, QPoint(0, 0));
+    QVERIFY(height > 0);
+    for (Qt::Key key : {Qt::Key_M, Qt::Key_I, Qt::Key_G, Qt::Key_L, Qt::Key_B}) {
+        windowdriver::press(window, key);
+        QTest::qWait(0);
+        QCOMPARE(bar()->height(), height);
+        QCOMPARE(window->canvas()->mapTo(window, QPoint(0, 0)), canvasAt);
+    }
 }
 
 void TestToolOptions::numberFollowsKeysBothWays_data()

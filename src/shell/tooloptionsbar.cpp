@@ -31,6 +31,11 @@ void ToolOptionsBar::showTool(Tool* shown)
 {
     clear();
     editors.clear();
+    // As tall as a bar of spin boxes for every tool, so that choosing a tool
+    // without options does not move the canvas.
+    auto* strut = new QWidget;
+    strut->setFixedSize(0, QSpinBox().sizeHint().height());
+    addWidget(strut);
     tool = shown;
     if (!tool)
         return;

@@ -13,7 +13,8 @@ struct ToolOption;
 // combo box for a choice, a check box for a switch, a button opening the font
 // dialog for a font. Editing a widget sets the tool's option at once;
 // refresh() brings the widgets up to date after the tool announced a change
-// of its own (a key). Shows nothing for a tool without options.
+// of its own (a key). Shows nothing for a tool without options, at the
+// height it has for the others.
 class ToolOptionsBar : public QToolBar
 {
     Q_OBJECT
