@@ -29,6 +29,8 @@ private slots:
     void replaceLayersChangesEveryLayerAsOneStep();
     void dabOnOneOfTenLayersKeepsItsTiles();
     void cachedCompositeFollowsEveryChange();
+    void randomSessionsUndoAndRedoEveryState_data();
+    void randomSessionsUndoAndRedoEveryState();
 };
 
 namespace {
@@ -488,6 +490,174 @@ void TestDocumentLayers::cachedCompositeFollowsEveryChange()
         }
         const QString shown = testutil::imageDifference(document.image(), fresh_composite(document));
         QVERIFY2(shown.isEmpty(), qPrintable(QString("step %1: %2").arg(step).arg(shown)));
+    }
+}
+
+
+
+void TestDocumentLayers::randomSessionsUndoAndRedoEveryState_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 40; ++seed)
+        QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+}
+
+// Sessions of strokes (one or more rectangles each, over several tiles),
+// layer commands, changes of the active layer and of the selection, undo and
+// redo, checked after every action against a model that keeps every state
+// of the stack whole: undo and redo walk exactly through the states the
+// commands made, the history drops the oldest beyond its limit of steps, and
+// the shown picture is the stack's composite.
+void TestDocumentLayers::randomSessionsUndoAndRedoEveryState()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const QSize size(150, 100);
+    Document document(noise(size, seed, true));
+    document.start();
+
+    // The states on the other side of each step, and whether the step
+    // changed pixels only, which leaves the active layer to the user; the
+    // history opens with such a step, the picture as it was opened.
+    struct Side
+    {
+        StackState state;
+        bool pixels;
+    };
+    StackState now = StackState::of(document);
+    std::vector<Side> past = {{StackState::of(document), true}};
+    std::vector<Side> future;
+    QCOMPARE(document.undoCount(), 1);
+    const auto stepTaken = [&](StackState&& before, bool pixels) {
+        past.push_back({std::move(before), pixels});
+        if (int(past.size()) > History::maxSnapshots)
+            past.erase(past.begin());
+        future.clear();
+    };
+    const auto randomRect = [&]() {
+        const int x = random.bounded(size.width() - 1);
+        const int y = random.bounded(size.height() - 1);
+        return QRect(x, y, 1 + random.bounded(size.width() - x), 1 + random.bounded(size.height() - y));
+    };
+    int named = 0;
+
+    QStringList done;
+    for (int action = 0; action < 70; ++action) {
+        const int count = now.layers.size();
+        const int active = now.active;
+        const int kind = random.bounded(12);
+        StackState before = now;
+        for (Layer& l : before.layers)
+            l.image = l.image.copy();
+        if (kind <= 2) {
+            done << "stroke";
+            const QRect first = randomRect();
+            DocumentEdit edit = document.edit(first);
+            QVERIFY(edit.isOpen());
+            const int rects = 1 + random.bounded(3);
+            for (int i = 0; i < rects; ++i) {
+                const QRect rect = i == 0 ? first : randomRect();
+                const QColor colour = QColor::fromRgba(random.generate() | (i % 2 ? 0x80000000 : 0xff000000));
+                const auto draw = [rect, colour](QPainter& painter) { painter.fillRect(rect, colour); };
+                QVERIFY(edit.paint(rect, draw));
+                QPainter painter(&now.layers[active].image);
+                draw(painter);
+            }
+            edit.end();
+            stepTaken(std::move(before), true);
+        } else if (kind == 3 && count < 6) {
+            done << "add";
+            const QString name = QString("Layer %1").arg(++named);
+            QVERIFY(document.addLayer(name));
+            QImage transparent(size, QImage::Format_ARGB32_Premultiplied);
+            transparent.fill(0);
+            now.layers.insert(active + 1, layer(transparent, name));
+            now.active = active + 1;
+            stepTaken(std::move(before), false);
+        } else if (kind == 4 && count < 6) {
+            done << "duplicate";
+            const QString name = QString("Copy %1").arg(++named);
+            QVERIFY(document.duplicateLayer(name));
+            Layer copy = now.layers[active];
+            copy.image = copy.image.copy();
+            copy.name = name;
+            now.layers.insert(active + 1, copy);
+            now.active = active + 1;
+            stepTaken(std::move(before), false);
+        } else if (kind == 5) {
+            done << "delete";
+            QCOMPARE(document.deleteLayer(), count > 1);
+            if (count > 1) {
+                now.layers.removeAt(active);
+                now.active = std::max(active - 1, 0);
+                stepTaken(std::move(before), false);
+            }
+        } else if (kind == 6) {
+            done << "merge down";
+            QCOMPARE(document.mergeLayerDown(), active > 0);
+            if (active > 0) {
+                // Checked against source-over in floating point; the model
+                // keeps the document's rounding from here on.
+                const QImage expected = normal_stack_reference({now.layers[active - 1], now.layers[active]});
+                const QImage& merged = document.layers()[active - 1].image;
+                const QString off = difference_beyond(merged, expected, 1);
+                QVERIFY2(off.isEmpty(), qPrintable("merged: " + off));
+                now.layers[active - 1].image = merged.copy();
+                now.layers.removeAt(active);
+                now.active = active - 1;
+                stepTaken(std::move(before), false);
+            }
+        } else if (kind == 7) {
+            const int by = random.bounded(2) ? 1 : -1;
+            done << QString("move %1").arg(by);
+            const bool possible = active + by >= 0 && active + by < count;
+            QCOMPARE(document.moveLayer(by), possible);
+            if (possible) {
+                now.layers.move(active, active + by);
+                now.active = active + by;
+                stepTaken(std::move(before), false);
+            }
+        } else if (kind == 8) {
+            const int index = random.bounded(count);
+            done << QString("activate %1").arg(index);
+            document.setActiveLayer(index);
+            now.active = index;
+        } else if (kind == 9) {
+            done << "select";
+            if (random.bounded(2))
+                document.selectAll();
+            else
+                document.clearSelection();
+        } else if (kind == 10) {
+            done << "undo";
+            document.undo();
+            if (!past.empty()) {
+                Side side = std::move(past.back());
+                past.pop_back();
+                const int active = side.pixels ? now.active : side.state.active;
+                future.push_back({std::move(now), side.pixels});
+                now = std::move(side.state);
+                now.active = active;
+            }
+        } else {
+            done << "redo";
+            document.redo();
+            if (!future.empty()) {
+                Side side = std::move(future.back());
+                future.pop_back();
+                const int active = side.pixels ? now.active : side.state.active;
+                past.push_back({std::move(now), side.pixels});
+                now = std::move(side.state);
+                now.active = active;
+            }
+        }
+        const QString where = done.mid(std::max<qsizetype>(0, done.size() - 6)).join(", ");
+        QCOMPARE(document.undoCount(), int(past.size()));
+        QCOMPARE(document.redoCount(), int(future.size()));
+        const QString difference = state_difference(document, now);
+        QVERIFY2(difference.isEmpty(), qPrintable(QString("after ... %1: %2").arg(where, difference)));
+        const QString shown = difference_beyond(document.image(), fresh_composite(document), 0);
+        QVERIFY2(shown.isEmpty(), qPrintable(QString("shown after ... %1: %2").arg(where, shown)));
     }
 }
 
