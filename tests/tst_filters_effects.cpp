@@ -204,6 +204,9 @@ void TestEffects::exactEffectsMatchTheirDefinitions_data()
     for (int radius : {1, 2, 5})
         QTest::addRow("median %d", radius) << "median" << radius << QSize(53, 41);
     QTest::newRow("median 50 wider than the picture") << "median" << 50 << QSize(30, 21);
+    // Worked in tiles of bands of rows and stripes of columns: several of each.
+    QTest::newRow("median 3 across tiles") << "median" << 3 << QSize(600, 90);
+    QTest::newRow("median 12 across tiles") << "median" << 12 << QSize(530, 110);
     QTest::newRow("edge detect") << "edge-detect" << 0 << QSize(61, 47);
     QTest::newRow("edge detect, one row") << "edge-detect" << 0 << QSize(40, 1);
     for (int cell : {2, 7, 16})

@@ -1,12 +1,14 @@
 #include "medianfilter.h"
 
 #include "runinbands.h"
-#include "threadcount.h"
+#include "vectorclones.h"
 #include "writablerows.h"
 
 #include <QImage>
+#include <QSize>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -21,87 +23,177 @@ const Filter::Description median = {
     QPainter::CompositionMode_Source};
 
 constexpr int channels = 4;
+constexpr int groups = 16;     // of 16 values each
+constexpr int stripeWidth = 128; // columns of a tile
 
-// Counts of the 256 values (fine) and of the 16 groups of 16 (coarse) of one
-// channel; at most (2 * 50 + 1)² = 10201 values.
+// Counts of the 256 values of one channel and of their 16 groups of 16; at
+// most (2 * 50 + 1)² = 10201 values.
 struct Histogram
 {
+    quint16 coarse[groups];
     quint16 fine[256];
-    quint16 coarse[16];
-
-    void add(const Histogram& other)
-    {
-        for (int i = 0; i < 256; ++i)
-            fine[i] += other.fine[i];
-        for (int i = 0; i < 16; ++i)
-            coarse[i] += other.coarse[i];
-    }
-    void subtract(const Histogram& other)
-    {
-        for (int i = 0; i < 256; ++i)
-            fine[i] -= other.fine[i];
-        for (int i = 0; i < 16; ++i)
-            coarse[i] -= other.coarse[i];
-    }
-    void count(int value, int by)
-    {
-        fine[value] = quint16(fine[value] + by);
-        coarse[value >> 4] = quint16(coarse[value >> 4] + by);
-    }
-    // The value with `rank` (1-based) values at or below it.
-    int valueOfRank(int rank) const
-    {
-        int group = 0;
-        int seen = 0;
-        while (seen + coarse[group] < rank)
-            seen += coarse[group++];
-        int value = group * 16;
-        while (seen + fine[value] < rank)
-            seen += fine[value++];
-        return value;
-    }
 };
 
-// The rows begin..end of the median of `source` for `radius` into `rows`.
-void median_band(const QImage& source, const WritableRows& rows, int radius, int begin, int end)
+// Sixteen counts in one vector, and what the search for a rank needs of them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef quint16 Counts __attribute__((vector_size(32)));
+typedef qint16 Flags __attribute__((vector_size(32)));
+// Inlined into each version of median_tile().
+#define PINTAMO_LANE_STEP inline __attribute__((always_inline))
+
+// `counts` with every lane moved `by` lanes up, zeros coming in.
+template <int by>
+PINTAMO_LANE_STEP Counts moved_up(Counts counts)
+{
+    constexpr auto lane = [](int i) { return quint16(i < by ? 0 : 16 + i - by); };
+    return __builtin_shuffle(Counts {}, counts,
+                             Counts {lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7), lane(8),
+                                     lane(9), lane(10), lane(11), lane(12), lane(13), lane(14), lane(15)});
+}
+
+// The first of the 16 counts at which the running sum from `seen` reaches
+// `rank` (there is one), `seen` moved past the counts before it; without
+// a branch, for the branch of a search mispredicts where it ends.
+PINTAMO_LANE_STEP int lane_of_rank(const quint16* from, int rank, int& seen)
+{
+    Counts sums;
+    std::memcpy(&sums, from, sizeof(sums));
+    sums += moved_up<1>(sums);
+    sums += moved_up<2>(sums);
+    sums += moved_up<4>(sums);
+    sums += moved_up<8>(sums);
+    // The lanes whose sum falls short of the rank are the first ones.
+    Counts below = Counts(reinterpret_cast<Flags&>(sums) < Flags {} + qint16(rank - seen)) & 1;
+    below += moved_up<1>(below);
+    below += moved_up<2>(below);
+    below += moved_up<4>(below);
+    below += moved_up<8>(below);
+    const int lane = below[15];
+    seen += lane > 0 ? sums[lane - 1] : 0;
+    return lane;
+}
+
+// The counts of the 16 values of group `group`, `from` added.
+inline void add_group(quint16* to, const Histogram& from, int group)
+{
+    const quint16* counts = from.fine + group * 16;
+    for (int i = 0; i < 16; ++i)
+        to[i] = quint16(to[i] + counts[i]);
+}
+
+// The square around the current pixel, one channel: the coarse counts kept
+// for every pixel, each group's fine counts brought up to date only when the
+// median falls in that group (Perreault and Hébert), so that a pixel costs
+// little more than its coarse counts when the median moves little.
+struct Square
+{
+    quint16 coarse[groups];
+    quint16 fine[256];
+    // The pixel each group's fine counts are those of; far behind for none.
+    int countedAt[groups];
+};
+
+// The rows top..bottom - 1 of columns left..right - 1 of the median of
+// `source` for `radius` into `rows`. `columns` is scratch.
+PINTAMO_VECTOR_CLONES void median_tile(const QImage& source, const WritableRows& rows, int radius, int top,
+                                       int bottom, int left, int right, std::vector<Histogram>& columns)
 {
     const int width = source.width();
     const int height = source.height();
-    // Per column and channel, the histogram of rows y - radius .. y + radius.
-    std::vector<Histogram> columns(size_t(width) * channels, Histogram {});
+    const int diameter = 2 * radius + 1;
+    // Per column x - radius .. x + radius of the tile and channel, the
+    // histogram of rows y - radius .. y + radius; the border repeated.
+    const int span = right - left + 2 * radius;
+    columns.assign(size_t(span) * channels, Histogram {});
+    std::vector<int> sourceColumns(static_cast<size_t>(span));
+    for (int i = 0; i < span; ++i)
+        sourceColumns[size_t(i)] = std::clamp(left - radius + i, 0, width - 1);
     const auto countRow = [&](int y, int by) {
         const auto* line = reinterpret_cast<const quint32*>(source.constScanLine(std::clamp(y, 0, height - 1)));
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < channels; ++c)
-                columns[size_t(x) * channels + size_t(c)].count(int((line[x] >> (8 * c)) & 0xff), by);
+        Histogram* column = columns.data();
+        for (int i = 0; i < span; ++i, column += channels) {
+            const quint32 pixel = line[sourceColumns[size_t(i)]];
+            for (int c = 0; c < channels; ++c) {
+                const int value = int((pixel >> (8 * c)) & 0xff);
+                column[c].fine[value] = quint16(column[c].fine[value] + by);
+                column[c].coarse[value >> 4] = quint16(column[c].coarse[value >> 4] + by);
+            }
+        }
     };
-    for (int y = begin - radius; y <= begin + radius; ++y)
+    for (int y = top - radius; y <= top + radius; ++y)
         countRow(y, 1);
-    const int rank = ((2 * radius + 1) * (2 * radius + 1) + 1) / 2;
-    Histogram square[channels];
-    for (int y = begin; y < end; ++y) {
-        if (y > begin) {
+    const int rank = (diameter * diameter + 1) / 2;
+    const auto column = [&](int i, int c) -> const Histogram& { return columns[size_t(i) * channels + size_t(c)]; };
+    Square squares[channels];
+    for (int y = top; y < bottom; ++y) {
+        if (y > top) {
             countRow(y - radius - 1, -1);
             countRow(y + radius, 1);
         }
         for (int c = 0; c < channels; ++c) {
-            square[c] = Histogram {};
-            for (int x = -radius; x <= radius; ++x)
-                square[c].add(columns[size_t(std::clamp(x, 0, width - 1)) * channels + size_t(c)]);
+            Square& square = squares[c];
+            std::fill(std::begin(square.coarse), std::end(square.coarse), quint16(0));
+            for (int i = 0; i < diameter; ++i)
+                for (int g = 0; g < groups; ++g)
+                    square.coarse[g] = quint16(square.coarse[g] + column(i, c).coarse[g]);
+            std::fill(std::begin(square.countedAt), std::end(square.countedAt), left - diameter);
         }
         quint32* out = rows[y];
-        for (int x = 0; x < width; ++x) {
-            if (x > 0)
-                for (int c = 0; c < channels; ++c) {
-                    square[c].add(columns[size_t(std::min(x + radius, width - 1)) * channels + size_t(c)]);
-                    square[c].subtract(columns[size_t(std::max(x - radius - 1, 0)) * channels + size_t(c)]);
-                }
+        for (int x = left; x < right; ++x) {
+            // The square's columns are first .. first + 2 radius.
+            const int first = x - left;
             quint32 value = 0;
-            for (int c = 0; c < channels; ++c)
-                value |= quint32(square[c].valueOfRank(rank)) << (8 * c);
+            for (int c = 0; c < channels; ++c) {
+                Square& square = squares[c];
+                if (x > left) {
+                    const Histogram& entering = column(first + 2 * radius, c);
+                    const Histogram& leaving = column(first - 1, c);
+                    for (int g = 0; g < groups; ++g)
+                        square.coarse[g] = quint16(square.coarse[g] + entering.coarse[g] - leaving.coarse[g]);
+                }
+                int seen = 0;
+                const int group = lane_of_rank(square.coarse, rank, seen);
+                quint16* fine = square.fine + group * 16;
+                const int behind = x - square.countedAt[group];
+                if (2 * behind > diameter) {
+                    std::fill(fine, fine + 16, quint16(0));
+                    for (int i = first; i < first + diameter; ++i)
+                        add_group(fine, column(i, c), group);
+                } else {
+                    for (int at = x - behind + 1; at <= x; ++at) {
+                        const quint16* entering = column(at - left + 2 * radius, c).fine + group * 16;
+                        const quint16* leaving = column(at - left - 1, c).fine + group * 16;
+                        for (int i = 0; i < 16; ++i)
+                            fine[i] = quint16(fine[i] + entering[i] - leaving[i]);
+                    }
+                }
+                square.countedAt[group] = x;
+                const int level = lane_of_rank(fine, rank, seen);
+                value |= quint32(group * 16 + level) << (8 * c);
+            }
             out[x] = value;
         }
     }
+}
+
+// Rows per band of tiles: tall enough that counting the 2 radius + 1 rows a
+// tile starts with is a small part of its work.
+int band_height(int radius)
+{
+    return std::max(32, 4 * radius);
+}
+
+struct Tiles
+{
+    int bandRows;
+    int bands;
+    int stripes;
+};
+
+Tiles tiles_of(const QSize& area, int radius)
+{
+    const int bandRows = band_height(radius);
+    return {bandRows, (area.height() + bandRows - 1) / bandRows, (area.width() + stripeWidth - 1) / stripeWidth};
 }
 
 } // namespace
@@ -113,18 +205,33 @@ MedianFilter::MedianFilter(QObject* parent)
 
 MedianFilter::~MedianFilter() = default;
 
+int MedianFilter::stepCount(const QSize& area, const FilterSettings& settings) const
+{
+    const Tiles tiles = tiles_of(area, std::clamp(settings.integer(0), 1, 50));
+    return tiles.bands * tiles.stripes - 1;
+}
+
 bool MedianFilter::apply(const QImage& source, QImage& result, const FilterSettings& settings,
                          const ProgressCallback& progress) const
 {
     if (!prepareResult(source, result))
         return false;
     const int radius = std::clamp(settings.integer(0), 1, 50);
+    const int width = source.width();
     const int height = source.height();
-    // Tall bands: each starts by counting 2 radius + 1 rows.
-    const int bandRows = std::max(4 * radius, (height + 2 * thread_count() - 1) / (2 * thread_count()));
+    // Tiles of a band of rows and a stripe of columns, so that the column
+    // histograms of a tile stay in the core's own cache; a step is a tile.
+    const Tiles tiles = tiles_of(source.size(), radius);
     const WritableRows rows(result);
-    return run_in_bands(height, bandRows, [&](int begin, int end) { median_band(source, rows, radius, begin, end); },
-                        progress);
+    return run_in_bands(tiles.bands * tiles.stripes, 1, [&](int begin, int end) {
+        std::vector<Histogram> columns;
+        for (int tile = begin; tile < end; ++tile) {
+            const int top = tile / tiles.stripes * tiles.bandRows;
+            const int left = tile % tiles.stripes * stripeWidth;
+            median_tile(source, rows, radius, top, std::min(top + tiles.bandRows, height), left,
+                        std::min(left + stripeWidth, width), columns);
+        }
+    }, progress);
 }
 
 bool MedianFilter::applySampled(const QImage& source, const SampleGrid& grid, QImage& result,

@@ -9,7 +9,9 @@ class QImage;
 // 1..50), the border pixels repeated outwards. A premultiplied pixel stays
 // one: no colour channel's median can exceed the alpha median. Constant time
 // per pixel whatever the radius: a histogram per column and channel, moved
-// down a row at a time, and the square's histogram moved along the row.
+// down a row at a time, and the square's histogram moved along the row, its
+// fine counts only where the median falls; in tiles of a band of rows and a
+// stripe of columns.
 class MedianFilter : public Filter
 {
     Q_OBJECT
@@ -18,6 +20,8 @@ public:
     explicit MedianFilter(QObject* parent);
     ~MedianFilter() override;
 
+    // One step per tile.
+    int stepCount(const QSize& area, const FilterSettings& settings) const override;
     bool apply(const QImage& source, QImage& result, const FilterSettings& settings,
                const ProgressCallback& progress) const override;
     // The median of the part of the picture within the radius of the grid's area.
