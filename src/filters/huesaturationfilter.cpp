@@ -36,31 +36,29 @@ struct Shift
 constexpr int lanes = 16;
 typedef float Floats __attribute__((vector_size(lanes * sizeof(float))));
 typedef qint32 Ints __attribute__((vector_size(lanes * sizeof(qint32))));
-// Steps inlined into each version of shift_pixels().
-#define PINTAMO_LANE_STEP inline __attribute__((always_inline))
 
-PINTAMO_LANE_STEP Floats floats(Ints v)
+PINTAMO_VECTOR_STEP Floats floats(Ints v)
 {
     return __builtin_convertvector(v, Floats);
 }
 
-PINTAMO_LANE_STEP Ints ints(Floats v)
+PINTAMO_VECTOR_STEP Ints ints(Floats v)
 {
     return __builtin_convertvector(v, Ints);
 }
 
-PINTAMO_LANE_STEP Floats smaller(Floats a, Floats b)
+PINTAMO_VECTOR_STEP Floats smaller(Floats a, Floats b)
 {
     return b < a ? b : a;
 }
 
-PINTAMO_LANE_STEP Floats larger(Floats a, Floats b)
+PINTAMO_VECTOR_STEP Floats larger(Floats a, Floats b)
 {
     return a < b ? b : a;
 }
 
 // The channel of HSL's hue-to-colour step at the hue position `t` (turns).
-PINTAMO_LANE_STEP Floats hue_channel(Floats p, Floats q, Floats t)
+PINTAMO_VECTOR_STEP Floats hue_channel(Floats p, Floats q, Floats t)
 {
     // t less its floor: the truncation, less one below zero.
     const Floats truncated = floats(ints(t));
@@ -68,6 +66,12 @@ PINTAMO_LANE_STEP Floats hue_channel(Floats p, Floats q, Floats t)
     const Floats rising = p + (q - p) * 6 * t;
     const Floats falling = p + (q - p) * (2.0f / 3 - t) * 6;
     return t < 1.0f / 6 ? rising : t < 0.5f ? q : t < 2.0f / 3 ? falling : p;
+}
+
+// A channel 0..1 (clamped) at `alpha`, rounded.
+PINTAMO_VECTOR_STEP Ints stored(Floats v, Ints alpha)
+{
+    return ints(smaller(larger(v, Floats {}), Floats {} + 1.0f) * floats(alpha) + 0.5f);
 }
 
 // `lanes` pixels. Every step is computed for every pixel and the branch's
@@ -105,8 +109,7 @@ PINTAMO_VECTOR_CLONES void shift_pixels(const quint32* in, quint32* out, const S
     const Floats outR = tinted ? hue_channel(p, q, hue + 1.0f / 3) : lightness;
     const Floats outG = tinted ? hue_channel(p, q, hue) : lightness;
     const Floats outB = tinted ? hue_channel(p, q, hue - 1.0f / 3) : lightness;
-    const auto stored = [&alpha, &one](Floats v) { return ints(smaller(larger(v, one * 0), one) * floats(alpha) + 0.5f); };
-    const Ints shifted = alpha << 24 | stored(outR) << 16 | stored(outG) << 8 | stored(outB);
+    const Ints shifted = alpha << 24 | stored(outR, alpha) << 16 | stored(outG, alpha) << 8 | stored(outB, alpha);
     std::memcpy(out, &shifted, sizeof(shifted));
 }
 

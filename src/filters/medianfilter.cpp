@@ -38,12 +38,10 @@ struct Histogram
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef quint16 Counts __attribute__((vector_size(32)));
 typedef qint16 Flags __attribute__((vector_size(32)));
-// Inlined into each version of median_tile().
-#define PINTAMO_LANE_STEP inline __attribute__((always_inline))
 
 // `counts` with every lane moved `by` lanes up, zeros coming in.
 template <int by>
-PINTAMO_LANE_STEP Counts moved_up(Counts counts)
+PINTAMO_VECTOR_STEP Counts moved_up(Counts counts)
 {
     constexpr auto lane = [](int i) { return quint16(i < by ? 0 : 16 + i - by); };
     return __builtin_shuffle(Counts {}, counts,
@@ -54,7 +52,7 @@ PINTAMO_LANE_STEP Counts moved_up(Counts counts)
 // The first of the 16 counts at which the running sum from `seen` reaches
 // `rank` (there is one), `seen` moved past the counts before it; without
 // a branch, for the branch of a search mispredicts where it ends.
-PINTAMO_LANE_STEP int lane_of_rank(const quint16* from, int rank, int& seen)
+PINTAMO_VECTOR_STEP int lane_of_rank(const quint16* from, int rank, int& seen)
 {
     Counts sums;
     std::memcpy(&sums, from, sizeof(sums));

@@ -10,3 +10,9 @@
 #else
 #define PINTAMO_VECTOR_CLONES
 #endif
+
+// Marks a helper of such a function to be inlined into each of its versions:
+// built once, for the baseline, it would take its vector arguments by
+// another calling convention than AVX-512 code passes them in, and would run
+// at the baseline's width.
+#define PINTAMO_VECTOR_STEP inline __attribute__((always_inline))
