@@ -1,6 +1,7 @@
 #include "edgedetectfilter.h"
 
 #include "runinbands.h"
+#include "vectorclones.h"
 #include "writablerows.h"
 
 #include <QImage>
@@ -15,23 +16,42 @@ const Filter::Description edgeDetect = {QT_TRANSLATE_NOOP("Filter", "Edge Detect
                                         QT_TRANSLATE_NOOP("Filter", "Detecting edges..."), true,
                                         Filter::Menu::Effects, QPainter::CompositionMode_Source};
 
-int channel(quint32 pixel, int shift)
+PINTAMO_VECTOR_STEP int channel(quint32 pixel, int shift)
 {
     return int((pixel >> shift) & 0xff);
 }
 
-// round(sqrt(s)) for every s = gx² + gy² up to 2 * 1020², clamped to 255:
-// the magnitude is read rather than computed, and 255 from 254.5² on.
-int magnitude(int squares)
+// The Sobel magnitude of each colour channel at x, its neighbours in columns
+// `left` and `right`, clamped to alpha. round(sqrt(s)) of s = gx² + gy² in
+// float is exact for the s that matter: every s from 254.5² on gives 255,
+// and below 65536 a root is at least 4.8e-4 from a half, far more than
+// float's rounding of it.
+PINTAMO_VECTOR_STEP quint32 sobel(const quint32* above, const quint32* line, const quint32* below, int left, int x,
+                                  int right)
 {
-    static const std::vector<int> bounds = [] {
-        // bounds[k] is the smallest sum whose rounded root is k + 1.
-        std::vector<int> b(255);
-        for (int k = 0; k < 255; ++k)
-            b[size_t(k)] = int(std::ceil((k + 0.5) * (k + 0.5)));
-        return b;
-    }();
-    return int(std::upper_bound(bounds.begin(), bounds.end(), squares) - bounds.begin());
+    const quint32 alpha = line[x] >> 24;
+    quint32 value = alpha << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int gx = channel(above[right], shift) + 2 * channel(line[right], shift) + channel(below[right], shift)
+            - channel(above[left], shift) - 2 * channel(line[left], shift) - channel(below[left], shift);
+        const int gy = channel(below[left], shift) + 2 * channel(below[x], shift) + channel(below[right], shift)
+            - channel(above[left], shift) - 2 * channel(above[x], shift) - channel(above[right], shift);
+        const int magnitude = int(std::sqrt(float(std::min(gx * gx + gy * gy, 65536))) + 0.5f);
+        value |= quint32(std::min(magnitude, int(alpha))) << shift;
+    }
+    return value;
+}
+
+// One row; the columns inside it with their neighbours in plain reach, so
+// that the loop is vectorised, the two edge columns with theirs repeated.
+PINTAMO_VECTOR_CLONES void sobel_row(const quint32* above, const quint32* line, const quint32* below, quint32* out,
+                                     int width)
+{
+    out[0] = sobel(above, line, below, 0, 0, std::min(1, width - 1));
+    for (int x = 1; x < width - 1; ++x)
+        out[x] = sobel(above, line, below, x - 1, x, x + 1);
+    if (width > 1)
+        out[width - 1] = sobel(above, line, below, width - 2, width - 1, width - 1);
 }
 
 } // namespace
@@ -56,23 +76,7 @@ bool EdgeDetectFilter::apply(const QImage& source, QImage& result, const FilterS
             const auto* above = reinterpret_cast<const quint32*>(source.constScanLine(std::max(y - 1, 0)));
             const auto* line = reinterpret_cast<const quint32*>(source.constScanLine(y));
             const auto* below = reinterpret_cast<const quint32*>(source.constScanLine(std::min(y + 1, height - 1)));
-            quint32* out = rows[y];
-            for (int x = 0; x < width; ++x) {
-                const int left = std::max(x - 1, 0);
-                const int right = std::min(x + 1, width - 1);
-                const quint32 alpha = line[x] >> 24;
-                quint32 value = alpha << 24;
-                for (int shift = 0; shift < 24; shift += 8) {
-                    const int gx = channel(above[right], shift) + 2 * channel(line[right], shift)
-                        + channel(below[right], shift) - channel(above[left], shift)
-                        - 2 * channel(line[left], shift) - channel(below[left], shift);
-                    const int gy = channel(below[left], shift) + 2 * channel(below[x], shift)
-                        + channel(below[right], shift) - channel(above[left], shift)
-                        - 2 * channel(above[x], shift) - channel(above[right], shift);
-                    value |= quint32(std::min(magnitude(gx * gx + gy * gy), int(alpha))) << shift;
-                }
-                out[x] = value;
-            }
+            sobel_row(above, line, below, rows[y], width);
         }
     }, progress);
 }
