@@ -73,6 +73,8 @@ private slots:
     void missingRecentFileDropped();
     void clearListEmptiesMenu();
     void openDialogStartsInLastFolder();
+    void layoutRememberedWithoutPictureKeepsCanvasInView_data();
+    void layoutRememberedWithoutPictureKeepsCanvasInView();
 
 private:
     RecentFilesMenu* recentMenu(MainWindow* window) const { return window->findChild<RecentFilesMenu*>(); }
@@ -389,6 +391,43 @@ void TestSettings::openDialogStartsInLastFolder()
     });
     windowdriver::press(&fresh, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(folder, QFileInfo(picture).absolutePath());
+}
+
+void TestSettings::layoutRememberedWithoutPictureKeepsCanvasInView_data()
+{
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::newRow("small") << QSize(20, 10);
+    QTest::newRow("larger than the window") << QSize(2000, 1500);
+}
+
+// A window closed with no picture open remembers its layout; the next one
+// opens a picture with its canvas in view beside the docks, which keep the
+// width they had.
+void TestSettings::layoutRememberedWithoutPictureKeepsCanvasInView()
+{
+    QFETCH(QSize, pictureSize);
+    auto* first = fixture->window();
+    auto* firstDock = first->findChild<QDockWidget*>("layers");
+    QVERIFY(firstDock);
+    const int dockWidth = firstDock->width();
+    QVERIFY(first->close());
+
+    MainWindow window;
+    window.resize(800, 500);
+    QVERIFY(windowdriver::showActive(&window));
+    QImage picture(pictureSize, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0xff4080c0);
+    const QString path = fixture->filePath("picture.png");
+    QVERIFY(picture.save(path));
+    QVERIFY(window.openFile(path));
+    QTest::qWait(0);
+    QWidget* central = window.centralWidget();
+    QVERIFY(central->isVisible());
+    QVERIFY2(central->width() >= 200, qPrintable(QString::number(central->width())));
+    auto* dock = window.findChild<QDockWidget*>("layers");
+    QCOMPARE(dock->width(), dockWidth);
+    QVERIFY(!QRect(central->mapTo(&window, QPoint(0, 0)), central->size())
+                 .intersects(QRect(dock->mapTo(&window, QPoint(0, 0)), dock->size())));
 }
 
 QTEST_MAIN(TestSettings)

@@ -110,6 +110,9 @@ void MainWindow::setCanvas(Canvas* newCanvas)
         connect(currentCanvas->document(), &Document::fileNameChanged, this, &MainWindow::showTitle);
         connect(currentCanvas->document(), &Document::layersChanged, menus, &WindowMenus::updateLayerActions);
         setCentralWidget(scrolled);
+        // Shown now, not on the next pass as a new child would be: a layout
+        // run in between would give the docks the hidden canvas's width.
+        scrolled->show();
         QTimer::singleShot(0, this, &MainWindow::newCanvasDone);
         toolBox->setEnabled(true);
     }
