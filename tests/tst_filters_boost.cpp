@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+Q_DECLARE_METATYPE(MorlifyFilter::Code)
+
 using namespace filtertest;
 
 namespace {
@@ -134,16 +136,21 @@ void TestMorlifyFilter::agreesWithQColor()
 void TestMorlifyFilter::equalsTheReferenceExactly_data()
 {
     QTest::addColumn<int>("value");
-    for (int value : {1, 2, 13, 25, 50, 64, 99, 100})
-        QTest::addRow("%d", value) << value;
+    QTest::addColumn<MorlifyFilter::Code>("code");
+    for (int value : {1, 2, 13, 25, 50, 64, 99, 100}) {
+        QTest::addRow("%d, fastest", value) << value << MorlifyFilter::Code::Fastest;
+        QTest::addRow("%d, portable", value) << value << MorlifyFilter::Code::Portable;
+    }
 }
 
 // Every pair of largest channel and spread, in each of the three orders of
 // the channels and with the middle one at three places between, against
-// the conversion computed straight from its definition: byte for byte.
+// the conversion computed straight from its definition: byte for byte, with
+// the tables of a new value built by the vector code and by the scalar code.
 void TestMorlifyFilter::equalsTheReferenceExactly()
 {
     QFETCH(int, value);
+    QFETCH(MorlifyFilter::Code, code);
     std::vector<QRgb> colours;
     for (int max = 1; max < 256; ++max)
         for (int spread = 1; spread <= max; ++spread)
@@ -159,7 +166,9 @@ void TestMorlifyFilter::equalsTheReferenceExactly()
     for (size_t i = 0; i < colours.size(); ++i)
         reinterpret_cast<QRgb*>(source.scanLine(int(i / width)))[i % width] = colours[i];
     QImage result;
-    QVERIFY(MorlifyFilter(nullptr).apply(source, result, {value}, everyStep));
+    MorlifyFilter filter(nullptr);
+    filter.setCode(code);
+    QVERIFY(filter.apply(source, result, {value}, everyStep));
     for (size_t i = 0; i < colours.size(); ++i) {
         const QRgb got = pixelAt(result, int(i % width), int(i / width));
         const QRgb expected = boostreference::boosted(colours[i], value);

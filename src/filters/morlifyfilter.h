@@ -18,7 +18,8 @@ public:
     // Which code does the pixel work: the fastest the processor supports, the
     // eight-pixel AVX2 code even where wider vector code would run (the
     // portable code where the processor lacks AVX2), or the portable scalar
-    // code that the vector code must match byte for byte.
+    // code that the vector code must match byte for byte. Only Fastest
+    // builds the tables of a new value with vector code.
     enum class Code { Fastest, Avx2, Portable };
 
     // Applies to every later apply() and run(); Code::Fastest until then.
