@@ -4,11 +4,14 @@
 #include "pictures.h"
 #include "testutil.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <zlib.h>
 
 namespace {
 
@@ -28,6 +31,41 @@ QImage with_metadata(QImage image)
     return image;
 }
 
+QByteArray written(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        qFatal("the test picture cannot be written");
+    return bytes;
+}
+
+QByteArray big_endian(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char(value >> (8 * i)));
+    return out;
+}
+
+// `png` with a chunk added after its header chunk, or before its end chunk.
+QByteArray with_png_chunk(QByteArray png, const QByteArray& type, const QByteArray& data, bool afterPicture)
+{
+    const QByteArray body = type + data;
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+    const QByteArray chunk = big_endian(quint32(data.size()), 4) + body + big_endian(crc, 4);
+    return png.insert(afterPicture ? png.size() - 12 : 8 + 25, chunk);
+}
+
+// `jpeg` with a marker segment added after its start of image.
+QByteArray with_jpeg_segment(QByteArray jpeg, int marker, const QByteArray& data)
+{
+    return jpeg.insert(2, QByteArray("\xff") + char(marker) + big_endian(quint32(data.size() + 2), 2) + data);
+}
+
 } // namespace
 
 // Opening a picture: the pixels and metadata of Qt's reader, decoded into
@@ -45,41 +83,80 @@ private slots:
 
 void TestDecode::pixelsAreTheReadersOwn_data()
 {
-    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("format");
-    QTest::addColumn<int>("quality");
     const QImage photo = with_metadata(pictures::photo(517, 389));
-    QTest::newRow("RGB PNG") << photo << QByteArray("png") << -1;
+    const QImage opaque = photo.convertToFormat(QImage::Format_RGB32);
+    QTest::newRow("RGBA PNG of an opaque picture") << written(photo, "png") << QByteArray("png");
+    QTest::newRow("RGB PNG") << written(opaque, "png") << QByteArray("png");
     QTest::newRow("RGBA PNG, every alpha")
-        << with_metadata(filtertest::noiseImage(641, 480, 6, true)).convertToFormat(QImage::Format_ARGB32)
-        << QByteArray("png") << -1;
-    QTest::newRow("grey PNG") << photo.convertToFormat(QImage::Format_Grayscale8) << QByteArray("png") << -1;
-    QTest::newRow("16-bit PNG") << photo.convertToFormat(QImage::Format_RGBA64) << QByteArray("png") << -1;
-    QTest::newRow("JPEG") << photo << QByteArray("jpeg") << 90;
-    QTest::newRow("grey JPEG") << photo.convertToFormat(QImage::Format_Grayscale8) << QByteArray("jpeg") << 90;
+        << written(with_metadata(filtertest::noiseImage(641, 480, 6, true)).convertToFormat(QImage::Format_ARGB32),
+                   "png")
+        << QByteArray("png");
+    // Rows in several bands, converted on several threads.
+    QTest::newRow("RGB PNG, tall")
+        << written(pictures::photo(1024, 2100).convertToFormat(QImage::Format_RGB32), "png") << QByteArray("png");
+    QTest::newRow("RGBA PNG, tall")
+        << written(filtertest::noiseImage(1000, 1500, 7, true).convertToFormat(QImage::Format_ARGB32), "png")
+        << QByteArray("png");
+    QImage described = opaque;
+    described.setColorSpace(QColorSpace::SRgb);
+    described.setOffset(QPoint(12, -7));
+    described.setText(QStringLiteral("Title"), QStringLiteral("\u0141\u00f3d\u017a \u4e2d"));
+    described.setText(QStringLiteral("Long"), QString(50, QLatin1Char('x')));
+    QTest::newRow("PNG, ICC profile, offset, texts before and after the picture")
+        << with_png_chunk(written(described, "png"), "tEXt", QByteArray("After\0the picture", 17), true)
+        << QByteArray("png");
+    QTest::newRow("PNG, sRGB chunk") << with_png_chunk(written(opaque, "png"), "sRGB", QByteArray(1, '\0'), false)
+                                     << QByteArray("png");
+    QTest::newRow("PNG, gamma chunk") << with_png_chunk(written(opaque, "png"), "gAMA", big_endian(45455, 4), false)
+                                      << QByteArray("png");
+    QTest::newRow("grey PNG") << written(photo.convertToFormat(QImage::Format_Grayscale8), "png")
+                              << QByteArray("png");
+    QTest::newRow("16-bit PNG") << written(photo.convertToFormat(QImage::Format_RGBA64), "png") << QByteArray("png");
+
+    QTest::newRow("JPEG") << written(photo, "jpeg", 90) << QByteArray("jpeg");
+    QTest::newRow("JPEG, tall") << written(pictures::photo(1024, 2100), "jpeg", 90) << QByteArray("jpeg");
+    QTest::newRow("grey JPEG") << written(photo.convertToFormat(QImage::Format_Grayscale8), "jpeg", 90)
+                               << QByteArray("jpeg");
+    QImage commented = photo;
+    commented.setColorSpace(QColorSpace::SRgb);
+    commented.setText(QStringLiteral("Description"), QStringLiteral("two words"));
+    QTest::newRow("JPEG, ICC profile, comments") << with_jpeg_segment(written(commented, "jpeg", 90), 0xfe,
+                                                                      "a remark: with a colon")
+                                                 << QByteArray("jpeg");
+    // Exif data of one entry: orientation 6, a quarter turn clockwise.
+    const QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 30);
+    QTest::newRow("JPEG, Exif orientation") << with_jpeg_segment(written(photo, "jpeg", 90), 0xe1, exif)
+                                            << QByteArray("jpeg");
 }
 
 void TestDecode::pixelsAreTheReadersOwn()
 {
-    QFETCH(QImage, image);
+    QFETCH(QByteArray, file);
     QFETCH(QByteArray, format);
-    QFETCH(int, quality);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("picture.") + QString::fromLatin1(format));
-    QImageWriter writer(path, format);
-    writer.setQuality(quality);
-    QVERIFY(writer.write(image));
-
-    QImage opened;
-    QString reason;
-    QVERIFY2(load_image(path, &opened, &reason), qPrintable(reason));
-    QCOMPARE(opened.format(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(file), file.size());
+    }
     const QImage expected = read_by_qt(path);
-    COMPARE_IMAGES(opened, expected);
-    QCOMPARE(opened.dotsPerMeterX(), expected.dotsPerMeterX());
-    QCOMPARE(opened.dotsPerMeterY(), expected.dotsPerMeterY());
-    QCOMPARE(opened.text(), expected.text());
-    QCOMPARE(opened.colorSpace(), expected.colorSpace());
+    QVERIFY(!expected.isNull());
+    for (int threads : {1, 3, 16}) {
+        const filtertest::ThreadCap cap(threads);
+        QImage opened;
+        QString reason;
+        QVERIFY2(load_image(path, &opened, &reason), qPrintable(reason));
+        QCOMPARE(opened.format(), QImage::Format_ARGB32_Premultiplied);
+        COMPARE_IMAGES(opened, expected);
+        QCOMPARE(opened.dotsPerMeterX(), expected.dotsPerMeterX());
+        QCOMPARE(opened.dotsPerMeterY(), expected.dotsPerMeterY());
+        QCOMPARE(opened.offset(), expected.offset());
+        QCOMPARE(opened.text(), expected.text());
+        QCOMPARE(opened.colorSpace(), expected.colorSpace());
+    }
 }
 
 void TestDecode::opensIntoRecycledBuffers_data()

@@ -1,6 +1,8 @@
 #include "decodeimage.h"
 
 #include "copyimagemetadata.h"
+#include "decodejpeg.h"
+#include "decodepng.h"
 #include "inspectfile.h"
 #include "loadimage.h"
 #include "memorypool.h"
@@ -116,6 +118,21 @@ QImage read_into_pool(QImageReader& reader, const QSize& size, bool* failed)
     return picture;
 }
 
+// The picture of `device` decoded with its rows converted while it decodes,
+// for the PNGs and JPEGs whose decoders take them; null, and `failed` clear,
+// when they do not (the device then read from).
+QImage decode_in_bands(const QByteArray& format, QIODevice* device, bool* failed)
+{
+    bool declined = true;
+    QImage picture;
+    if (format == "png")
+        picture = decode_png(device, &declined);
+    else if (format == "jpeg" || format == "jpg")
+        picture = decode_jpeg(device, &declined);
+    *failed = picture.isNull() && !declined;
+    return picture;
+}
+
 // The layout of `device`'s data, read without moving the device, whose
 // position the image reader relies on.
 FileLayout layout_of(QIODevice* device, const QByteArray& format)
@@ -133,6 +150,7 @@ bool decode_image(QIODevice* device, QImage* image, QString* reason, bool* outOf
     if (outOfMemory)
         *outOfMemory = false;
     raise_decoding_limit();
+    const qint64 start = device->pos();
     QImageReader reader(device);
     reader.setAutoTransform(true);
     if (!reader.canRead()) {
@@ -172,11 +190,22 @@ bool decode_image(QIODevice* device, QImage* image, QString* reason, bool* outOf
         decoded = read_keyed_png(device, layout, reason);
     } else {
         bool failed = false;
-        decoded = read_into_pool(reader, size, &failed);
-        if (decoded.isNull() && !failed)
-            decoded = reader.read();
-        if (decoded.isNull())
-            *reason = read_error_reason(reader);
+        device->seek(start);
+        decoded = decode_in_bands(reader.format(), device, &failed);
+        if (failed) {
+            *reason = tr_load("the file is damaged or incomplete");
+        } else if (decoded.isNull()) {
+            // Read again from the start by a reader of its own: the first
+            // one has read the header where the device was.
+            device->seek(start);
+            QImageReader again(device, reader.format());
+            again.setAutoTransform(true);
+            decoded = read_into_pool(again, size, &failed);
+            if (decoded.isNull() && !failed)
+                decoded = again.read();
+            if (decoded.isNull())
+                *reason = read_error_reason(again);
+        }
     }
     // Qt's readers say "invalid data" when the picture's memory cannot be had.
     if (decoded.isNull() && short_of_memory_for(size)) {
