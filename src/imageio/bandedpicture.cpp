@@ -4,8 +4,14 @@
 #include "threadcount.h"
 
 #include <QThreadPool>
+#include <QtEndian>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -13,53 +19,65 @@ namespace {
 // time its decoding takes, and the decoder hands few of them over.
 constexpr qint64 bandPixels = 256 * 1024;
 
-// libjpeg's conversion of Y, Cb, Cr to red, green and blue, in its fixed
-// point of 16 fraction bits, table for table, so that a picture is what the
-// library itself would have made of its rows.
-struct YCbCrTables
+#if defined(__x86_64__) || defined(__i386__)
+#define PINTAMO_ROWS_AVX2 1
+
+bool has_avx2()
 {
-    YCbCrTables()
-    {
-        constexpr int scaleBits = 16;
-        constexpr qint32 half = qint32(1) << (scaleBits - 1);
-        const auto fix = [](double x) { return qint32(x * (1 << scaleBits) + 0.5); };
-        for (int i = 0; i < 256; ++i) {
-            const qint32 x = i - 128;
-            crRed[i] = int((fix(1.40200) * x + half) >> scaleBits);
-            cbBlue[i] = int((fix(1.77200) * x + half) >> scaleBits);
-            crGreen[i] = -fix(0.71414) * x;
-            cbGreen[i] = -fix(0.34414) * x + half;
-        }
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
+// Eight pixels of three bytes from `in`, reading 32 bytes: those of pixels
+// 0-3 in the low lane and 4-7 in the high lane, twelve bytes each.
+__attribute__((target("avx2"))) __m256i load_8_triples(const uchar* in)
+{
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
+                                       _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
+}
+
+// The conversions of a row eight pixels at a time, in place as the scalar
+// code: each reads its next eight pixels before it writes over them, and
+// stops where a read would pass the row's end. Each returns the pixels done.
+__attribute__((target("avx2"))) int rgb_row_avx2(const uchar* in, quint32* out, int width)
+{
+    const __m128i lane = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m256i order = _mm256_broadcastsi128_si256(lane);
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    int x = 0;
+    for (; x + 11 <= width; x += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_or_si256(_mm256_shuffle_epi8(load_8_triples(in + 3 * x), order), opaque));
+    return x;
+}
+
+__attribute__((target("avx2"))) int grey_row_avx2(const uchar* in, quint32* out, int width)
+{
+    const __m256i spread = _mm256_set1_epi32(0x010101);
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i grey = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_or_si256(_mm256_mullo_epi32(grey, spread), opaque));
     }
-    int crRed[256];
-    int cbBlue[256];
-    qint32 crGreen[256];
-    qint32 cbGreen[256];
-};
-
-const YCbCrTables& ycbcr_tables()
-{
-    static const YCbCrTables tables;
-    return tables;
+    return x;
 }
 
-quint32 clamped_byte(int v)
-{
-    return quint32(std::clamp(v, 0, 255));
-}
+#endif
 
 int bytes_per_pixel(BandedPicture::Layout layout)
 {
     switch (layout) {
     case BandedPicture::Layout::Grey:
         return 1;
-    case BandedPicture::Layout::Rgba:
-        return 4;
     case BandedPicture::Layout::Rgb:
-    case BandedPicture::Layout::YCbCr:
+        return 3;
+    case BandedPicture::Layout::Rgba:
+    case BandedPicture::Layout::Picture:
         break;
     }
-    return 3;
+    return 4;
 }
 
 } // namespace
@@ -93,7 +111,7 @@ uchar* BandedPicture::decoderRow(int y)
 
 void BandedPicture::rowsDecoded(int end)
 {
-    if (end - handedOver < bandRows && end < picture.height())
+    if (layout == Layout::Picture || (end - handedOver < bandRows && end < picture.height()))
         return;
     const int begin = handedOver;
     handedOver = end;
@@ -117,7 +135,8 @@ void BandedPicture::rowsDecoded(int end)
 QImage BandedPicture::finish()
 {
     waitForBands();
-    return picture;
+    bits = nullptr;
+    return std::move(picture);
 }
 
 void BandedPicture::waitForBands()
@@ -130,32 +149,39 @@ void BandedPicture::convert(int begin, int end) const
 {
     const int width = picture.width();
     const int offset = (4 - bytes_per_pixel(layout)) * width;
-    const YCbCrTables& t = ycbcr_tables();
+#ifdef PINTAMO_ROWS_AVX2
+    const bool vector = has_avx2();
+#endif
     for (int y = begin; y < end; ++y) {
         auto* out = reinterpret_cast<quint32*>(bits + stride * y);
         const uchar* in = reinterpret_cast<const uchar*>(out) + offset;
+        int x = 0;
         switch (layout) {
         case Layout::Grey:
-            for (int x = 0; x < width; ++x)
+#ifdef PINTAMO_ROWS_AVX2
+            if (vector)
+                x = grey_row_avx2(in, out, width);
+#endif
+            for (; x < width; ++x)
                 out[x] = 0xff000000u | quint32(in[x]) * 0x010101u;
             break;
         case Layout::Rgb:
-            for (int x = 0; x < width; ++x, in += 3)
-                out[x] = 0xff000000u | quint32(in[0]) << 16 | quint32(in[1]) << 8 | in[2];
+#ifdef PINTAMO_ROWS_AVX2
+            if (vector)
+                x = rgb_row_avx2(in, out, width);
+#endif
+            for (; x < width; ++x)
+                out[x] = 0xff000000u | quint32(in[3 * x]) << 16 | quint32(in[3 * x + 1]) << 8 | in[3 * x + 2];
             break;
         case Layout::Rgba:
-            for (int x = 0; x < width; ++x, in += 4)
-                out[x] = qPremultiply(quint32(in[3]) << 24 | quint32(in[0]) << 16 | quint32(in[1]) << 8 | in[2]);
-            break;
-        case Layout::YCbCr:
-            for (int x = 0; x < width; ++x, in += 3) {
-                const int luma = in[0];
-                const int cb = in[1];
-                const int cr = in[2];
-                out[x] = 0xff000000u | clamped_byte(luma + t.crRed[cr]) << 16
-                    | clamped_byte(luma + int((t.cbGreen[cb] + t.crGreen[cr]) >> 16)) << 8
-                    | clamped_byte(luma + t.cbBlue[cb]);
+            // Bytes red, green, blue, alpha read as one little-endian word
+            // are alpha, blue, green, red from the top.
+            for (; x < width; ++x) {
+                const quint32 bytes = qFromLittleEndian(out[x]);
+                out[x] = qPremultiply((bytes & 0xff00ff00u) | (bytes & 0xffu) << 16 | ((bytes >> 16) & 0xffu));
             }
+            break;
+        case Layout::Picture:
             break;
         }
     }

@@ -19,8 +19,9 @@ class BandedPicture
 {
 public:
     // The decoder's layout of a row: bytes per pixel grey; red, green, blue;
-    // red, green, blue and straight alpha; or JPEG's Y, Cb, Cr.
-    enum class Layout { Grey, Rgb, Rgba, YCbCr };
+    // red, green, blue and straight alpha; or opaque pixels already in the
+    // picture's format, which leave nothing to convert.
+    enum class Layout { Grey, Rgb, Rgba, Picture };
 
     // Null when the picture's memory cannot be had.
     BandedPicture(const QSize& size, Layout layout);
@@ -36,7 +37,8 @@ public:
     // The rows before `end` are decoded: every whole band of them, and the
     // last rows once `end` is the height, go to be converted.
     void rowsDecoded(int end);
-    // Waits for the conversions and gives the picture; every row decoded.
+    // Waits for the conversions and hands the picture over, so that the
+    // caller holds its only copy; every row decoded, once.
     QImage finish();
 
 private:

@@ -123,29 +123,18 @@ bool read_jpeg(jpeg_decompress_struct& info, JumpingErrors& errors, std::unique_
     bool exif = false;
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
         exif = exif || is_exif(marker);
-    BandedPicture::Layout layout = BandedPicture::Layout::Grey;
-    switch (info.jpeg_color_space) {
-    case JCS_GRAYSCALE:
-        info.out_color_space = JCS_GRAYSCALE;
-        break;
-    case JCS_YCbCr:
-        info.out_color_space = JCS_YCbCr;
-        layout = BandedPicture::Layout::YCbCr;
-        break;
-    case JCS_RGB:
-        info.out_color_space = JCS_RGB;
-        layout = BandedPicture::Layout::Rgb;
-        break;
-    default:
+    const J_COLOR_SPACE space = info.jpeg_color_space;
+    if (exif || info.data_precision != 8 || (space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB)) {
         *declined = true;
         return false;
     }
-    if (exif || info.data_precision != 8) {
-        *declined = true;
-        return false;
-    }
+    // libjpeg-turbo's own conversion to blue, green, red and opaque alpha
+    // writes the picture's format as the rows come: faster than handing
+    // its grey, YCbCr or RGB rows over to be converted on other threads.
+    info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    picture = std::make_unique<BandedPicture>(QSize(int(info.output_width), int(info.output_height)), layout);
+    picture = std::make_unique<BandedPicture>(QSize(int(info.output_width), int(info.output_height)),
+                                              BandedPicture::Layout::Picture);
     if (picture->isNull())
         return false;
     while (info.output_scanline < info.output_height) {

@@ -7,9 +7,9 @@ class QIODevice;
 // Decodes the JPEG that is the rest of `device` when it is 8-bit grey, YCbCr
 // or RGB and carries no Exif data (whose orientation is left to Qt's
 // reader): the pixels and metadata of Qt's reader (resolution, comments,
-// ICC colour space), libjpeg giving grey, Y, Cb, Cr or RGB rows that are
-// converted to Format_ARGB32_Premultiplied in bands while the next rows
-// decode (BandedPicture). Any other JPEG is declined: null with `declined`
+// ICC colour space), libjpeg writing each row straight into the memory
+// pool's picture as Format_ARGB32_Premultiplied, its colour conversion part
+// of the decoding (BandedPicture). Any other JPEG is declined: null with `declined`
 // set, the device read from. Null with `declined` clear when the data is
 // damaged or the picture's memory cannot be had.
 QImage decode_jpeg(QIODevice* device, bool* declined);

@@ -73,15 +73,18 @@ bool read_png(png_structp png, png_infop info, png_infop endInfo, std::unique_pt
     int colourType = 0;
     int interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-    if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA)
+    if (depth != 8
+        || (colourType != PNG_COLOR_TYPE_GRAY && colourType != PNG_COLOR_TYPE_RGB
+            && colourType != PNG_COLOR_TYPE_RGB_ALPHA)
         || interlace != PNG_INTERLACE_NONE || png_get_valid(png, info, PNG_INFO_tRNS) != 0
         || width > 0x7fffffffu || height > 0x7fffffffu || !colour_space(png, info, space)) {
         *declined = true;
         return false;
     }
-    picture = std::make_unique<BandedPicture>(
-        QSize(int(width), int(height)),
-        colourType == PNG_COLOR_TYPE_RGB ? BandedPicture::Layout::Rgb : BandedPicture::Layout::Rgba);
+    const BandedPicture::Layout layout = colourType == PNG_COLOR_TYPE_GRAY ? BandedPicture::Layout::Grey
+        : colourType == PNG_COLOR_TYPE_RGB                                 ? BandedPicture::Layout::Rgb
+                                                                           : BandedPicture::Layout::Rgba;
+    picture = std::make_unique<BandedPicture>(QSize(int(width), int(height)), layout);
     if (picture->isNull())
         return false;
     for (int y = 0; y < int(height); ++y) {

@@ -4,7 +4,7 @@
 
 class QIODevice;
 
-// Decodes the PNG that is the rest of `device` when it is 8-bit RGB or RGBA,
+// Decodes the PNG that is the rest of `device` when it is 8-bit grey, RGB or RGBA,
 // not interlaced, without a transparent colour, and its colour space is one
 // of an ICC profile or sRGB chunk or none: the pixels and metadata of Qt's
 // reader (resolution, offset, colour space, text before and after the
