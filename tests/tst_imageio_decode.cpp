@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <zlib.h>
@@ -79,6 +80,7 @@ private slots:
     void pixelsAreTheReadersOwn();
     void opensIntoRecycledBuffers_data();
     void opensIntoRecycledBuffers();
+    void opensOnEveryThreadOfTheBusyPool();
 };
 
 void TestDecode::pixelsAreTheReadersOwn_data()
@@ -190,6 +192,27 @@ void TestDecode::opensIntoRecycledBuffers()
     QVERIFY2(load_image(path, &again, &reason), qPrintable(reason));
     QCOMPARE(pool.mappedBytes(), mapped);
     QCOMPARE(again.constBits(), first);
+}
+
+// Pictures opened at once on every thread of the pool: each decoder hands
+// its bands over to a pool with no thread free, and must convert them itself
+// rather than wait for them.
+void TestDecode::opensOnEveryThreadOfTheBusyPool()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tall.png"));
+    QVERIFY(pictures::photo(1024, 2100).convertToFormat(QImage::Format_RGB32).save(path, "png"));
+    const QImage expected = read_by_qt(path);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    std::vector<QImage> opened(static_cast<size_t>(pool->maxThreadCount()));
+    for (QImage& image : opened)
+        pool->start([&path, &image] {
+            QString reason;
+            load_image(path, &image, &reason);
+        });
+    QVERIFY(pool->waitForDone(60000));
+    for (const QImage& image : opened)
+        COMPARE_IMAGES(image, expected);
 }
 
 QTEST_MAIN(TestDecode)

@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 namespace {
@@ -80,84 +81,21 @@ int bytes_per_pixel(BandedPicture::Layout layout)
     return 4;
 }
 
-} // namespace
-
-BandedPicture::BandedPicture(const QSize& size, Layout layout)
-    : picture(MemoryPool::instance().takeImage(size, QImage::Format_ARGB32_Premultiplied))
-    , layout(layout)
-    , threads(thread_count())
+// Converts rows [begin, end) of the picture in place.
+void convert(const BandedPicture::Rows& rows, int begin, int end)
 {
-    if (picture.isNull())
-        picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    if (!picture.isNull()) {
-        bits = picture.bits();
-        stride = picture.bytesPerLine();
-    }
-    bandRows = int(std::max<qint64>(1, bandPixels / std::max(1, size.width())));
-}
-
-BandedPicture::~BandedPicture()
-{
-    waitForBands();
-}
-
-// The decoder's row lies at the end of the picture's row, so that the
-// conversion, pixel after pixel from the left, reads each pixel before any
-// written pixel reaches it.
-uchar* BandedPicture::decoderRow(int y)
-{
-    return bits + stride * y + qsizetype(4 - bytes_per_pixel(layout)) * picture.width();
-}
-
-void BandedPicture::rowsDecoded(int end)
-{
-    if (layout == Layout::Picture || (end - handedOver < bandRows && end < picture.height()))
-        return;
-    const int begin = handedOver;
-    handedOver = end;
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (bandsUnderWay < threads - 1) {
-            ++bandsUnderWay;
-            QThreadPool::globalInstance()->start([this, begin, end] {
-                convert(begin, end);
-                const std::lock_guard<std::mutex> done(mutex);
-                --bandsUnderWay;
-                bandDone.notify_all();
-            });
-            return;
-        }
-    }
-    // Every other thread converts a band: the decoder does this one.
-    convert(begin, end);
-}
-
-QImage BandedPicture::finish()
-{
-    waitForBands();
-    bits = nullptr;
-    return std::move(picture);
-}
-
-void BandedPicture::waitForBands()
-{
-    std::unique_lock<std::mutex> lock(mutex);
-    bandDone.wait(lock, [this] { return bandsUnderWay == 0; });
-}
-
-void BandedPicture::convert(int begin, int end) const
-{
-    const int width = picture.width();
+    const int width = rows.width;
+    const BandedPicture::Layout layout = rows.layout;
     const int offset = (4 - bytes_per_pixel(layout)) * width;
 #ifdef PINTAMO_ROWS_AVX2
     const bool vector = has_avx2();
 #endif
     for (int y = begin; y < end; ++y) {
-        auto* out = reinterpret_cast<quint32*>(bits + stride * y);
+        auto* out = reinterpret_cast<quint32*>(rows.bits + rows.stride * y);
         const uchar* in = reinterpret_cast<const uchar*>(out) + offset;
         int x = 0;
         switch (layout) {
-        case Layout::Grey:
+        case BandedPicture::Layout::Grey:
 #ifdef PINTAMO_ROWS_AVX2
             if (vector)
                 x = grey_row_avx2(in, out, width);
@@ -165,7 +103,7 @@ void BandedPicture::convert(int begin, int end) const
             for (; x < width; ++x)
                 out[x] = 0xff000000u | quint32(in[x]) * 0x010101u;
             break;
-        case Layout::Rgb:
+        case BandedPicture::Layout::Rgb:
 #ifdef PINTAMO_ROWS_AVX2
             if (vector)
                 x = rgb_row_avx2(in, out, width);
@@ -173,7 +111,7 @@ void BandedPicture::convert(int begin, int end) const
             for (; x < width; ++x)
                 out[x] = 0xff000000u | quint32(in[3 * x]) << 16 | quint32(in[3 * x + 1]) << 8 | in[3 * x + 2];
             break;
-        case Layout::Rgba:
+        case BandedPicture::Layout::Rgba:
             // Bytes red, green, blue, alpha read as one little-endian word
             // are alpha, blue, green, red from the top.
             for (; x < width; ++x) {
@@ -181,8 +119,120 @@ void BandedPicture::convert(int begin, int end) const
                 out[x] = qPremultiply((bytes & 0xff00ff00u) | (bytes & 0xffu) << 16 | ((bytes >> 16) & 0xffu));
             }
             break;
-        case Layout::Picture:
+        case BandedPicture::Layout::Picture:
             break;
         }
     }
+}
+
+} // namespace
+
+// The bands handed over and not yet converted, shared by the decoder and the
+// pool's tasks. A task that starts after the decoder has converted every
+// band itself touches nothing but this, which it keeps alive.
+struct BandedPicture::Bands
+{
+    explicit Bands(const Rows& rows)
+        : rows(rows)
+    {
+    }
+
+    // Converts the next waiting band; false when none waits.
+    bool convertOne()
+    {
+        std::pair<int, int> band;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (waiting.empty())
+                return false;
+            band = waiting.front();
+            waiting.pop_front();
+            ++converting;
+        }
+        convert(rows, band.first, band.second);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            --converting;
+        }
+        changed.notify_all();
+        return true;
+    }
+
+    const Rows rows;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::pair<int, int>> waiting; // guarded by mutex, as are the two below
+    int converting = 0;                      // bands being converted
+    int tasks = 0;                           // tasks started and not ended
+};
+
+BandedPicture::BandedPicture(const QSize& size, Layout layout)
+    : picture(MemoryPool::instance().takeImage(size, QImage::Format_ARGB32_Premultiplied))
+    , threads(thread_count())
+{
+    if (picture.isNull())
+        picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    Rows rows;
+    if (!picture.isNull())
+        rows = {picture.bits(), picture.bytesPerLine(), size.width(), layout};
+    rows.layout = layout;
+    bands = std::make_shared<Bands>(rows);
+    bandRows = int(std::max<qint64>(1, bandPixels / std::max(1, size.width())));
+}
+
+BandedPicture::~BandedPicture()
+{
+    convertWaitingBands();
+}
+
+// The decoder's row lies at the end of the picture's row, so that the
+// conversion, pixel after pixel from the left, reads each pixel before any
+// written pixel reaches it.
+uchar* BandedPicture::decoderRow(int y)
+{
+    const Rows& rows = bands->rows;
+    return rows.bits + rows.stride * y + qsizetype(4 - bytes_per_pixel(rows.layout)) * rows.width;
+}
+
+void BandedPicture::rowsDecoded(int end)
+{
+    if (bands->rows.layout == Layout::Picture || (end - handedOver < bandRows && end < picture.height()))
+        return;
+    bool startTask = false;
+    {
+        const std::lock_guard<std::mutex> lock(bands->mutex);
+        bands->waiting.emplace_back(handedOver, end);
+        startTask = bands->tasks < threads - 1;
+        if (startTask)
+            ++bands->tasks;
+    }
+    handedOver = end;
+    if (!startTask) {
+        // Every other thread has a band: the decoder converts one.
+        bands->convertOne();
+        return;
+    }
+    QThreadPool::globalInstance()->start([shared = bands] {
+        shared->convertOne();
+        {
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            --shared->tasks;
+        }
+    });
+}
+
+QImage BandedPicture::finish()
+{
+    convertWaitingBands();
+    return std::move(picture);
+}
+
+// The bands no task has taken are converted here, so that a decoder on a
+// thread of a busy pool never waits for tasks queued behind it.
+void BandedPicture::convertWaitingBands()
+{
+    while (bands->convertOne()) {
+    }
+    std::unique_lock<std::mutex> lock(bands->mutex);
+    bands->changed.wait(lock, [this] { return bands->converting == 0; });
 }

@@ -2,8 +2,7 @@
 
 #include <QImage>
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 
 class QSize;
 
@@ -14,7 +13,9 @@ class QSize;
 // are a recycled buffer of the memory pool where it has one.
 //
 // Driven by one thread: decoderRow() and rowsDecoded() in row order, then
-// finish(). A picture dropped before finish() waits for the bands under way.
+// finish(). Bands that no pool thread has taken by then are converted by the
+// decoder's thread, so that a decoder running on a busy pool never waits for
+// tasks queued behind it; a picture dropped before finish() does the same.
 class BandedPicture
 {
 public:
@@ -41,20 +42,24 @@ public:
     // caller holds its only copy; every row decoded, once.
     QImage finish();
 
+    // Where the picture's pixels are and how its rows are laid out: what
+    // the threads of the bands use, never the image itself.
+    struct Rows
+    {
+        uchar* bits = nullptr;
+        qsizetype stride = 0;
+        int width = 0;
+        Layout layout = Layout::Picture;
+    };
+
 private:
-    void convert(int begin, int end) const;
-    void waitForBands();
+    struct Bands;
+
+    void convertWaitingBands();
 
     QImage picture;
-    // The picture's pixels, taken once: the threads of the bands never touch
-    // the image itself.
-    uchar* bits = nullptr;
-    qsizetype stride = 0;
-    Layout layout;
+    std::shared_ptr<Bands> bands;
     int bandRows = 1;
     int handedOver = 0;
     int threads = 1;
-    std::mutex mutex;
-    std::condition_variable bandDone;
-    int bandsUnderWay = 0;
 };
