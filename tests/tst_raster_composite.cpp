@@ -44,6 +44,29 @@ void compare_within(const QImage& actual, const QImage& expected, int levels)
     }
 }
 
+// `image` with runs of its pixels (1 to 40 long) made opaque and, with
+// `clear`, other runs made transparent: vectors of pixels of every kind, and
+// of mixed kinds, at every alignment.
+QImage with_runs(QImage image, bool clear)
+{
+    quint32 state = 7;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width();) {
+            state = state * 1664525u + 1013904223u;
+            const int run = 1 + int(state >> 24) % 40;
+            const quint32 kind = (state >> 8) % 3;
+            for (int end = std::min(x + run, image.width()); x < end; ++x) {
+                if (kind == 0)
+                    line[x] |= 0xff000000u;
+                else if (kind == 1 && clear)
+                    line[x] = 0;
+            }
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(BlendMode)
@@ -63,6 +86,8 @@ private slots:
     void hiddenLayersAndOpacity();
     void writesOnlyItsRectangle();
     void bandsGiveTheSamePixels();
+    void anyRectangleGivesThePixelsOfTheWhole_data();
+    void anyRectangleGivesThePixelsOfTheWhole();
 };
 
 void TestComposite::everyModeIsWithinTwoLevelsOfTheFormulas_data()
@@ -191,6 +216,38 @@ void TestComposite::bandsGiveTheSamePixels()
     QImage banded(700, 500, QImage::Format_ARGB32_Premultiplied);
     composite_in_bands(layers, banded.rect(), &banded);
     COMPARE_IMAGES(banded, composited(layers));
+}
+
+void TestComposite::anyRectangleGivesThePixelsOfTheWhole_data()
+{
+    QTest::addColumn<BlendMode>("mode");
+    QTest::addColumn<qreal>("opacity");
+    for (int i = 0; i < blendModeCount; ++i)
+        for (const qreal opacity : {1.0, 0.7})
+            QTest::addRow("%s at %g", blend_mode_name(BlendMode(i)), opacity) << BlendMode(i) << opacity;
+}
+
+// A pixel of the composite depends only on the layers' pixels at its place:
+// not on where the rectangle starts or ends, nor on whether the pixels
+// beside it are opaque, transparent or neither. The picture is tall enough
+// that its rows go through the layers in several parts.
+void TestComposite::anyRectangleGivesThePixelsOfTheWhole()
+{
+    QFETCH(BlendMode, mode);
+    QFETCH(qreal, opacity);
+    const int width = 83;
+    const QList<Layer> layers = {layer_of(with_runs(random_premultiplied(width, 1200, 60), false)),
+                                 layer_of(with_runs(random_premultiplied(width, 1200, 61 + quint32(mode)), true), mode,
+                                          opacity)};
+    const QImage whole = composited(layers);
+    compare_within(whole, blendreference::composite_stack(layers), 2);
+    QImage part(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int left = 0; left < 17; ++left)
+        for (const int partWidth : {1, 7, 16, 33, width - left}) {
+            const QRect rect(left, 3 + 5 * left, partWidth, 40);
+            composite_layers(layers, rect, &part);
+            COMPARE_IMAGES(part.copy(rect), whole.copy(rect));
+        }
 }
 
 QTEST_GUILESS_MAIN(TestComposite)

@@ -5,8 +5,6 @@
 
 #include <QImage>
 
-#include <algorithm>
-
 namespace {
 
 // Rectangles of fewer pixels are composited on the calling thread alone.
@@ -22,9 +20,11 @@ void composite_in_bands(const QList<Layer>& layers, const QRect& rect, QImage* t
         return;
     }
     target->bits(); // detached here, once, not by the bands
-    const qint64 rowCost = qint64(area.width()) * std::max<qsizetype>(1, layers.size());
+    // Bands by the pixels of a row alone, not times the layers: a band of
+    // one or two rows would leave composite_layers() no rows to take through
+    // the layers together.
     run_in_bands(
-        area.height(), band_rows(area.height(), rowCost),
+        area.height(), band_rows(area.height(), area.width()),
         [&](int begin, int end) {
             composite_layers(layers, QRect(area.left(), area.top() + begin, area.width(), end - begin), target);
         },

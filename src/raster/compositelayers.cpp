@@ -1,7 +1,5 @@
 #include "compositelayers.h"
 
-#include "sourceover.h"
-
 #include <QImage>
 
 #include <algorithm>
@@ -10,21 +8,27 @@
 #include <cstring>
 #include <utility>
 
-#ifdef __SSE__
+#ifdef __x86_64__
+#include <immintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
-// The blend modes work on several pixels at once, one in each lane of a
-// vector of floats (the compiler's vector extension): four lanes (SSE on
-// x86-64, NEON on ARM), or eight in code compiled for AVX2 and chosen where
-// the processor has it. Every lane does the same correctly rounded float
-// operations in either, so both give the same pixels. Float precision is
-// far more than the 8-bit result needs: the rounding of the stored result is
-// the only error that shows.
+// The layers work on several pixels at once, one in each lane of a vector
+// (the compiler's vector extension): four lanes (SSE2 on x86-64, NEON on
+// ARM), or eight or sixteen in code compiled for AVX2 or AVX-512 and chosen
+// where the processor has it. Every lane does the same operations in each,
+// and no multiply and add are fused into one rounding (the file is compiled
+// with -ffp-contract=off), so all widths give the same pixels, and a pixel
+// depends on nothing but the pixels above and below it: any rectangle gives
+// the pixels of the whole.
+//
+// Normal works in integers, exactly as source_over_pixel() rounds. The other
+// modes work in floats, far more precise than the 8-bit result needs: the
+// rounding of the stored result is the only error that shows.
 
-// The lane helpers are always inlined, so they take the instructions of the
-// function they are inlined into; vectors passed between functions of
-// different instruction sets never cross a call.
+// Vectors pass between the functions of one instruction set only: the row
+// functions of each width take every helper into themselves (flatten).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #define LANES_INLINE [[gnu::always_inline]] inline
@@ -50,12 +54,167 @@ struct Vectors<8>
     using Words = quint32 __attribute__((vector_size(32)));
 };
 
-template<typename F>
-constexpr int lanes = int(sizeof(F) / sizeof(float));
-template<typename F>
-using Ints = typename Vectors<lanes<F>>::Ints;
-template<typename F>
-using Words = typename Vectors<lanes<F>>::Words;
+template<>
+struct Vectors<16>
+{
+    using Floats = float __attribute__((vector_size(64)));
+    using Ints = qint32 __attribute__((vector_size(64)));
+    using Words = quint32 __attribute__((vector_size(64)));
+};
+
+template<typename V>
+constexpr int lanes = int(sizeof(V) / sizeof(quint32));
+template<typename V>
+using Floats = typename Vectors<lanes<V>>::Floats;
+template<typename V>
+using Ints = typename Vectors<lanes<V>>::Ints;
+template<typename V>
+using Words = typename Vectors<lanes<V>>::Words;
+
+template<typename V>
+LANES_INLINE V load(const quint32* pixels)
+{
+    V v;
+    std::memcpy(&v, pixels, sizeof v);
+    return v;
+}
+
+template<typename V>
+LANES_INLINE void store(quint32* pixels, V v)
+{
+    std::memcpy(pixels, &v, sizeof v);
+}
+
+// Whether some pixel has some alpha, and whether every pixel is opaque:
+// where the work on a vector may be left out.
+inline bool any_alpha(Vectors<4>::Words pixels)
+{
+#ifdef __SSE2__
+    const __m128i alpha = _mm_and_si128(__m128i(pixels), _mm_set1_epi32(int(0xff000000u)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) != 0xffff;
+#else
+    return ((pixels[0] | pixels[1] | pixels[2] | pixels[3]) >> 24) != 0;
+#endif
+}
+
+inline bool all_opaque(Vectors<4>::Words pixels)
+{
+#ifdef __SSE2__
+    const __m128i mask = _mm_set1_epi32(int(0xff000000u));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(__m128i(pixels), mask), mask)) == 0xffff;
+#else
+    return ((pixels[0] & pixels[1] & pixels[2] & pixels[3]) >> 24) == 0xff;
+#endif
+}
+
+#ifdef __x86_64__
+[[gnu::target("avx2")]] inline bool any_alpha(Vectors<8>::Words pixels)
+{
+    return !_mm256_testz_si256(__m256i(pixels), _mm256_set1_epi32(int(0xff000000u)));
+}
+
+[[gnu::target("avx2")]] inline bool all_opaque(Vectors<8>::Words pixels)
+{
+    const __m256i mask = _mm256_set1_epi32(int(0xff000000u));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(__m256i(pixels), mask), mask)) == -1;
+}
+
+[[gnu::target("avx512f")]] inline bool any_alpha(Vectors<16>::Words pixels)
+{
+    return _mm512_test_epi32_mask(__m512i(pixels), _mm512_set1_epi32(int(0xff000000u))) != 0;
+}
+
+[[gnu::target("avx512f")]] inline bool all_opaque(Vectors<16>::Words pixels)
+{
+    const __m512i mask = _mm512_set1_epi32(int(0xff000000u));
+    return _mm512_cmpeq_epi32_mask(_mm512_and_si512(__m512i(pixels), mask), mask) == 0xffff;
+}
+#endif
+
+// --- Normal, in integers ---------------------------------------------------
+//
+// The templates below take a vector of pixels or a single one (quint32), so
+// that the pixels after the last whole vector get the same arithmetic.
+
+// A fade of 0 to 65535/65536 as two bytes: high * 256 + low.
+struct Fade
+{
+    quint32 high;
+    quint32 low;
+};
+
+Fade fade_of(float opacity)
+{
+    const auto k = quint32(std::clamp(std::lround(opacity * 65536.0f), 0L, 65535L));
+    return {k >> 8, k & 0xff};
+}
+
+// Two channels held as 16-bit fields (0x00XX00YY) times `alpha` / 255,
+// rounded as source_over_pixel() rounds.
+template<typename W>
+LANES_INLINE W scaled_pair(W pair, W alpha)
+{
+    const W t = pair * alpha;
+    return ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+}
+
+// Two channels held as 16-bit fields times `fade`, rounded to the nearest
+// level (to within 1/256 of one).
+template<typename W>
+LANES_INLINE W faded_pair(W pair, Fade fade)
+{
+    return ((pair * fade.high + (((pair * fade.low) >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+}
+
+// Premultiplied pixels with every channel, alpha too, times `fade`.
+template<typename W>
+LANES_INLINE W faded(W pixels, Fade fade)
+{
+    return faded_pair(pixels & 0xff00ffu, fade) | faded_pair((pixels >> 8) & 0xff00ffu, fade) << 8;
+}
+
+// `source` over `target`, exactly as source_over_pixel().
+template<typename W>
+LANES_INLINE W over(W source, W target)
+{
+    const W keep = 255 - (source >> 24);
+    return source + (scaled_pair(target & 0xff00ffu, keep) | scaled_pair((target >> 8) & 0xff00ffu, keep) << 8);
+}
+
+// Normal at `opacity`: at full opacity exactly as source_over() draws it,
+// else the source faded first, then drawn as at full opacity. A
+// vector of transparent source pixels leaves the target as it is, one of
+// opaque ones at full opacity replaces it.
+template<typename W>
+LANES_INLINE void normal_row(const quint32* source, quint32* target, int count, float opacity)
+{
+    constexpr int step = lanes<W>;
+    int x = 0;
+    if (opacity >= 1) {
+        for (; x + step <= count; x += step) {
+            __builtin_prefetch(source + x + 1024);
+            const W s = load<W>(source + x);
+            if (all_opaque(s))
+                store(target + x, s);
+            else if (any_alpha(s))
+                store(target + x, over(s, load<W>(target + x)));
+        }
+        for (; x < count; ++x)
+            target[x] = over(source[x], target[x]);
+        return;
+    }
+    const Fade fade = fade_of(opacity);
+    for (; x + step <= count; x += step) {
+        __builtin_prefetch(source + x + 1024);
+        const W s = load<W>(source + x);
+        if (any_alpha(s))
+            store(target + x, over(faded(s, fade), load<W>(target + x)));
+    }
+    for (; x < count; ++x)
+        target[x] = over(faded(source[x], fade), target[x]);
+}
+
+// --- The other modes, in floats --------------------------------------------
 
 template<typename F>
 LANES_INLINE F splat(float v)
@@ -81,23 +240,29 @@ LANES_INLINE F clamp01(F v)
     return min(max(v, splat<F>(0)), splat<F>(1));
 }
 
-template<typename F>
-LANES_INLINE F square_root(F v)
+inline Vectors<4>::Floats square_root(Vectors<4>::Floats v)
 {
-    F root;
-    for (int i = 0; i < lanes<F>; i += 4) {
-        typename Vectors<4>::Floats part;
-        std::memcpy(&part, reinterpret_cast<const float*>(&v) + i, sizeof part);
 #ifdef __SSE__
-        part = _mm_sqrt_ps(part);
+    return _mm_sqrt_ps(v);
 #else
-        for (int j = 0; j < 4; ++j)
-            part[j] = std::sqrt(part[j]);
+    for (int i = 0; i < 4; ++i)
+        v[i] = std::sqrt(v[i]);
+    return v;
 #endif
-        std::memcpy(reinterpret_cast<float*>(&root) + i, &part, sizeof part);
-    }
-    return root;
 }
+
+#ifdef __x86_64__
+[[gnu::target("avx2")]] inline Vectors<8>::Floats square_root(Vectors<8>::Floats v)
+{
+    return _mm256_sqrt_ps(v);
+}
+
+[[gnu::target("avx512f")]] inline Vectors<16>::Floats square_root(Vectors<16>::Floats v)
+{
+    // Every lane (the plain form warns of its undefined passthrough).
+    return _mm512_mask_sqrt_ps(v, __mmask16(0xffff), v);
+}
+#endif
 
 // One channel of stored pixels, 0 to 255.
 template<typename F>
@@ -151,14 +316,13 @@ LANES_INLINE F separable(F b, F s)
         return min(b, s);
     case BlendMode::Lighten:
         return max(b, s);
-    case BlendMode::ColorDodge: {
-        const F dodged = min(splat<F>(1), b / max(1 - s, splat<F>(1e-6f)));
-        return b <= 0 ? splat<F>(0) : s >= 1 ? splat<F>(1) : dodged;
-    }
-    case BlendMode::ColorBurn: {
-        const F burnt = 1 - min(splat<F>(1), (1 - b) / max(s, splat<F>(1e-6f)));
-        return b >= 1 ? splat<F>(1) : s <= 0 ? splat<F>(0) : burnt;
-    }
+    // Their edge cases need no test of their own: a colour of 0 divides to 0,
+    // and a divisor of 0, raised to 1e-6, makes any other colour (at least
+    // 1/255) 1 or more.
+    case BlendMode::ColorDodge:
+        return min(splat<F>(1), b / max(1 - s, splat<F>(1e-6f)));
+    case BlendMode::ColorBurn:
+        return 1 - min(splat<F>(1), (1 - b) / max(s, splat<F>(1e-6f)));
     case BlendMode::HardLight:
         return hard_light(b, s);
     case BlendMode::SoftLight: {
@@ -261,24 +425,21 @@ LANES_INLINE Words<F> stored(F level)
     return Words<F>(__builtin_convertvector(level + 0.5f, Ints<F>));
 }
 
-// A vector's worth of source pixels composited onto as many target pixels
-// with `mode`, the source's alpha multiplied by `opacity` (0 to 1). In levels
-// (0 to 255), with P the stored premultiplied colours and a the alphas (0 to 1):
+// A vector of source pixels composited onto as many target pixels with
+// `mode`, the source's alpha multiplied by `opacity` (0 to 1). In levels (0
+// to 255), with P the stored premultiplied colours and a the alphas (0 to 1):
 //   co = Ps (1 - ab) + Pb (1 - as) + as ab 255 B(Cb, Cs),   ao = as + ab - as ab
 // which is the source-over of the mix of source and blend result, expanded.
-template<BlendMode mode, typename F>
-LANES_INLINE void blend_pixels(const quint32* source, quint32* target, float opacity)
+// With `opaqueBackdrop` every target pixel is opaque: the same arithmetic on
+// a known alpha, which the compiler partly does beforehand, to the same
+// result.
+template<BlendMode mode, bool opaqueBackdrop, typename F>
+LANES_INLINE Words<F> blend_pixels(Words<F> source, Words<F> target, float opacity)
 {
-    quint32 anyAlpha = 0;
-    for (int i = 0; i < lanes<F>; ++i)
-        anyAlpha |= source[i];
-    if (anyAlpha >> 24 == 0)
-        return;
-    Ints<F> s, d;
-    std::memcpy(&s, source, sizeof s);
-    std::memcpy(&d, target, sizeof d);
+    const Ints<F> s = Ints<F>(source);
+    const Ints<F> d = Ints<F>(target);
     const F sa = channel<F>(s, 24);
-    const F ba = channel<F>(d, 24);
+    const F ba = opaqueBackdrop ? splat<F>(255) : channel<F>(d, 24);
     const F as = sa * (opacity / 255.0f);
     const F ab = ba * (1 / 255.0f);
     const F alpha = as * 255 + ba - as * ba;
@@ -286,22 +447,28 @@ LANES_INLINE void blend_pixels(const quint32* source, quint32* target, float opa
     const F backdropScale = 1 - as;
     const F sr = channel<F>(s, 16), sg = channel<F>(s, 8), sb = channel<F>(s, 0);
     const F br = channel<F>(d, 16), bg = channel<F>(d, 8), bb = channel<F>(d, 0);
-    Colours<F> out;
-    if constexpr (mode == BlendMode::Normal) {
-        out = {sr * opacity + br * backdropScale, sg * opacity + bg * backdropScale, sb * opacity + bb * backdropScale};
-    } else {
-        const Colours<F> cs = straight(sr, sg, sb, sa);
-        const Colours<F> cb = straight(br, bg, bb, ba);
-        const Colours<F> mixed = blend<mode>(cb, cs);
-        const F mixScale = as * ba;
-        out = {sr * sourceScale + br * backdropScale + mixScale * clamp01(mixed.r),
-               sg * sourceScale + bg * backdropScale + mixScale * clamp01(mixed.g),
-               sb * sourceScale + bb * backdropScale + mixScale * clamp01(mixed.b)};
-    }
+    const Colours<F> cs = straight(sr, sg, sb, sa);
+    const Colours<F> cb = straight(br, bg, bb, ba);
+    const Colours<F> mixed = blend<mode>(cb, cs);
+    const F mixScale = as * ba;
+    const Colours<F> out = {sr * sourceScale + br * backdropScale + mixScale * clamp01(mixed.r),
+                            sg * sourceScale + bg * backdropScale + mixScale * clamp01(mixed.g),
+                            sb * sourceScale + bb * backdropScale + mixScale * clamp01(mixed.b)};
     // A colour above its alpha would be no premultiplied pixel.
-    const Words<F> result = stored(alpha) << 24 | stored(min(out.r, alpha)) << 16 | stored(min(out.g, alpha)) << 8
+    return stored(alpha) << 24 | stored(min(out.r, alpha)) << 16 | stored(min(out.g, alpha)) << 8
         | stored(min(out.b, alpha));
-    std::memcpy(target, &result, sizeof result);
+}
+
+template<BlendMode mode, typename F>
+LANES_INLINE void blend_vector(const quint32* source, quint32* target, float opacity)
+{
+    using W = Words<F>;
+    const W s = load<W>(source);
+    if (!any_alpha(s))
+        return;
+    const W d = load<W>(target);
+    store(target, all_opaque(d) ? blend_pixels<mode, true, F>(s, d, opacity)
+                                : blend_pixels<mode, false, F>(s, d, opacity));
 }
 
 template<BlendMode mode, typename F>
@@ -309,52 +476,58 @@ LANES_INLINE void blend_row(const quint32* source, quint32* target, int count, f
 {
     constexpr int step = lanes<F>;
     int x = 0;
-    for (; x + step <= count; x += step)
-        blend_pixels<mode, F>(source + x, target + x, opacity);
+    for (; x + step <= count; x += step) {
+        __builtin_prefetch(source + x + 1024);
+        blend_vector<mode, F>(source + x, target + x, opacity);
+    }
     if (x < count) {
         quint32 sourceTail[step] = {};
         quint32 targetTail[step] = {};
         std::memcpy(sourceTail, source + x, size_t(count - x) * sizeof(quint32));
         std::memcpy(targetTail, target + x, size_t(count - x) * sizeof(quint32));
-        blend_pixels<mode, F>(sourceTail, targetTail, opacity);
+        blend_vector<mode, F>(sourceTail, targetTail, opacity);
         std::memcpy(target + x, targetTail, size_t(count - x) * sizeof(quint32));
     }
 }
 
-// A row blended four lanes at a time.
-template<BlendMode mode>
-void blend_row_4(const quint32* source, quint32* target, int count, float opacity)
+// --- One row function per mode and width -----------------------------------
+
+template<int Lanes, BlendMode mode>
+LANES_INLINE void row_of(const quint32* source, quint32* target, int count, float opacity)
 {
-    blend_row<mode, Vectors<4>::Floats>(source, target, count, opacity);
+    if constexpr (mode == BlendMode::Normal)
+        normal_row<typename Vectors<Lanes>::Words>(source, target, count, opacity);
+    else
+        blend_row<mode, typename Vectors<Lanes>::Floats>(source, target, count, opacity);
+}
+
+template<BlendMode mode>
+[[gnu::flatten]] void row_4(const quint32* source, quint32* target, int count, float opacity)
+{
+    row_of<4, mode>(source, target, count, opacity);
 }
 
 #ifdef __x86_64__
-// A row blended eight lanes at a time, for processors with AVX2.
 template<BlendMode mode>
-[[gnu::target("avx2")]] void blend_row_8(const quint32* source, quint32* target, int count, float opacity)
+[[gnu::target("avx2"), gnu::flatten]] void row_8(const quint32* source, quint32* target, int count, float opacity)
 {
-    blend_row<mode, Vectors<8>::Floats>(source, target, count, opacity);
+    row_of<8, mode>(source, target, count, opacity);
+}
+
+template<BlendMode mode>
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::flatten]] void row_16(const quint32* source,
+                                                                                quint32* target, int count,
+                                                                                float opacity)
+{
+    row_of<16, mode>(source, target, count, opacity);
 }
 #endif
 
-// Normal at full opacity, exactly as source_over() draws it: four
-// transparent source pixels leave the target as it is, four opaque ones
-// replace it.
-void source_over_row(const quint32* source, quint32* target, int count)
-{
-    int x = 0;
-    for (; x + 4 <= count; x += 4) {
-        const quint32 all = source[x] & source[x + 1] & source[x + 2] & source[x + 3];
-        const quint32 any = source[x] | source[x + 1] | source[x + 2] | source[x + 3];
-        if (all >> 24 == 0xff)
-            std::memcpy(target + x, source + x, 4 * sizeof(quint32));
-        else if (any >> 24 != 0)
-            source_over_4(source + x, target + x);
-    }
-    source_over(source + x, target + x, count - x);
-}
-
 using RowBlend = void (*)(const quint32* source, quint32* target, int count, float opacity);
+
+// The bytes of the rows composited through all the layers at once: a part
+// of the second-level cache.
+constexpr size_t chunkBytes = 128 * 1024;
 
 // The row functions of every mode, in the order of BlendMode.
 #define ROW_BLENDS(row)                                                                                          \
@@ -366,19 +539,30 @@ using RowBlend = void (*)(const quint32* source, quint32* target, int count, flo
             row<BlendMode::Saturation>, row<BlendMode::Color>, row<BlendMode::Luminosity>,                       \
     }
 
-constexpr RowBlend rowBlends4[blendModeCount] = ROW_BLENDS(blend_row_4);
+constexpr RowBlend rowBlends4[blendModeCount] = ROW_BLENDS(row_4);
 #ifdef __x86_64__
-constexpr RowBlend rowBlends8[blendModeCount] = ROW_BLENDS(blend_row_8);
+constexpr RowBlend rowBlends8[blendModeCount] = ROW_BLENDS(row_8);
+constexpr RowBlend rowBlends16[blendModeCount] = ROW_BLENDS(row_16);
 #endif
 
-// The row functions for this processor: eight lanes where it has AVX2,
-// unless the environment variable PINTAMO_NO_AVX2 is set (for the tests of
-// the four-lane code on such processors).
+// The row functions for this processor: the widest it has, no wider than
+// the environment variable PINTAMO_COMPOSITE_LANES says (4 or 8, for the
+// tests of the narrower code on processors that would not run it).
 const RowBlend* row_blends()
 {
 #ifdef __x86_64__
-    static const bool wide = __builtin_cpu_supports("avx2") && qEnvironmentVariableIsEmpty("PINTAMO_NO_AVX2");
-    return wide ? rowBlends8 : rowBlends4;
+    static const RowBlend* const chosen = [] {
+        bool ok = false;
+        const int most = qEnvironmentVariableIntValue("PINTAMO_COMPOSITE_LANES", &ok);
+        const int cap = ok ? most : 16;
+        if (cap >= 16 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+            && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+            return rowBlends16;
+        if (cap >= 8 && __builtin_cpu_supports("avx2"))
+            return rowBlends8;
+        return rowBlends4;
+    }();
+    return chosen;
 #else
     return rowBlends4;
 #endif
@@ -397,31 +581,34 @@ void composite_layers(const QList<Layer>& layers, const QRect& rect, QImage* tar
     uchar* const bits = target->isDetached() ? const_cast<uchar*>(std::as_const(*target).constBits()) : target->bits();
     const qsizetype stride = target->bytesPerLine();
     const RowBlend* const blends = row_blends();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        quint32* row = reinterpret_cast<quint32*>(bits + y * stride) + area.left();
+    // A few rows at a time go through all the layers while they are in the
+    // cache, and each layer is read a few rows in a row, as memory reads best.
+    const int chunkRows = int(std::clamp<size_t>(chunkBytes / rowBytes, 1, size_t(area.height())));
+    for (int top = area.top(); top <= area.bottom(); top += chunkRows) {
+        const int bottom = std::min(top + chunkRows, area.bottom() + 1);
+        const auto row_at = [&](int y) { return reinterpret_cast<quint32*>(bits + y * stride) + area.left(); };
         bool empty = true;
         for (const Layer& layer : layers) {
             if (!layer.visible || layer.opacity <= 0)
                 continue;
-            const auto* source = reinterpret_cast<const quint32*>(layer.image.constScanLine(y)) + area.left();
-            const bool opaque = layer.opacity >= 1;
-            if (empty) {
-                // Over transparency every mode leaves the source as it is, faded.
-                if (opaque) {
+            const float opacity = float(std::min(layer.opacity, 1.0));
+            for (int y = top; y < bottom; ++y) {
+                const auto* source = reinterpret_cast<const quint32*>(layer.image.constScanLine(y)) + area.left();
+                quint32* row = row_at(y);
+                if (!empty) {
+                    blends[int(layer.blendMode)](source, row, area.width(), opacity);
+                } else if (opacity >= 1) {
+                    // Over transparency every mode leaves the source as it is, faded.
                     std::memcpy(row, source, rowBytes);
                 } else {
                     std::memset(row, 0, rowBytes);
-                    blends[int(BlendMode::Normal)](source, row, area.width(), float(layer.opacity));
+                    blends[int(BlendMode::Normal)](source, row, area.width(), opacity);
                 }
-                empty = false;
-            } else if (opaque && layer.blendMode == BlendMode::Normal) {
-                // Exactly as a painter draws it.
-                source_over_row(source, row, area.width());
-            } else {
-                blends[int(layer.blendMode)](source, row, area.width(), float(std::min(layer.opacity, 1.0)));
             }
+            empty = false;
         }
         if (empty)
-            std::memset(row, 0, rowBytes);
+            for (int y = top; y < bottom; ++y)
+                std::memset(row_at(y), 0, rowBytes);
     }
 }

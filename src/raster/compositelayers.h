@@ -17,7 +17,9 @@ class QImage;
 // once `target` shares its pixels with no other image (a shared target is
 // detached first, which is safe on one thread only).
 //
-// The blend modes are computed in float vectors, eight pixels at a time on
-// processors with AVX2 and four otherwise (or when the environment variable
-// PINTAMO_NO_AVX2 is set, read once); both give the same pixels.
+// Pixels are worked on in vectors: sixteen at a time on processors with
+// AVX-512, eight with AVX2, four otherwise; the environment variable
+// PINTAMO_COMPOSITE_LANES (4 or 8, read once) caps the width. Every width
+// gives the same pixels, and so does every rectangle: a pixel of the
+// composite depends only on the layers' pixels at its place.
 void composite_layers(const QList<Layer>& layers, const QRect& rect, QImage* target);
