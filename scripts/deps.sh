@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh [extra packages...]
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-image-formats-plugins libqt6svg6 libbenchmark-dev
-          libzip-dev libjpeg62-turbo-dev pkgconf zlib1g-dev libpng-dev desktop-file-utils appstream "$@")
+          libzip-dev libjpeg62-turbo-dev pkgconf zlib1g-dev libpng-dev libxcb1-dev xvfb desktop-file-utils appstream "$@")
 missing=()
 for p in "${packages[@]}"; do
     # Unpacked and configured; its triggers (a cache refresh, say) may still

@@ -120,6 +120,14 @@ bool ClipboardImage::offersImage(const QStringList& formats)
         || !readable_formats(formats).isEmpty();
 }
 
+QString ClipboardImage::encodedFormat(const QStringList& formats)
+{
+    const QStringList readable = readable_formats(formats);
+    if (!readable.isEmpty())
+        return readable.first();
+    return formats.contains(fileListFormat) ? fileListFormat : QString();
+}
+
 bool ClipboardImage::read(const QMimeData* data, QImage* image, QString* reason)
 {
     if (!data) {

@@ -27,6 +27,11 @@ public:
     // counts; what the files are shows only when it is pasted.
     static bool offersImage(const QStringList& formats);
 
+    // The one of `formats` whose data read() takes, when the data is all
+    // that is at hand (nothing Qt converted itself): the first image/... type
+    // Qt reads, else a list of files; empty when there is neither.
+    static QString encodedFormat(const QStringList& formats);
+
     // The picture `data` holds, in Format_ARGB32_Premultiplied. False, with a
     // status text for the user in `reason`, when there is none or it cannot
     // be read; images of more than maxImagePixels are refused.

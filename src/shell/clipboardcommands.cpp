@@ -2,32 +2,24 @@
 
 #include "canvas.h"
 #include "clipboardimage.h"
+#include "clipboardreader.h"
 #include "croptoselection.h"
 #include "mainwindow.h"
 #include "resizecanvas.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 
 #include <cmath>
 
-namespace {
-
-// How long an owner may keep the window waiting for its data and give
-// nothing before it counts as not answering.
-constexpr qint64 answerLimitMs = 1500;
-
-} // namespace
-
-ClipboardCommands::ClipboardCommands(MainWindow* window)
+ClipboardCommands::ClipboardCommands(MainWindow* window, ClipboardReader* reader)
     : QObject(window)
     , window(window)
+    , reader(reader)
 {
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this]() { unanswering = false; });
 }
 
 bool ClipboardCommands::copySelection(const QImage& image)
@@ -70,25 +62,15 @@ void ClipboardCommands::cut()
         window->showLowMemory();
 }
 
-bool ClipboardCommands::clipboardImage(QImage* image)
+void ClipboardCommands::withClipboardImage(const std::function<void(const QImage&)>& use)
 {
-    if (unanswering) {
-        window->setStatus(tr("The clipboard did not answer"));
-        return false;
-    }
-    QElapsedTimer waited;
-    waited.start();
-    QString reason;
-    if (ClipboardImage::read(QApplication::clipboard()->mimeData(), image, &reason))
-        return true;
-    // An owner that kept the window waiting and gave nothing is not asked
-    // again until the clipboard changes: each paste would wait as long.
-    if (waited.elapsed() >= answerLimitMs) {
-        unanswering = true;
-        reason = tr("The clipboard did not answer");
-    }
-    window->setStatus(reason);
-    return false;
+    const bool started = reader->read([this, use](const QImage& image, const QString& reason) {
+        window->setStatus(reason);
+        if (!image.isNull())
+            use(image);
+    });
+    if (!started)
+        window->setStatus(tr("Still reading the clipboard"));
 }
 
 ClipboardCommands::LargePaste ClipboardCommands::askAboutLargePaste()
@@ -136,15 +118,24 @@ void ClipboardCommands::pasteExpandingCanvas(const QImage& piece)
         window->showLowMemory();
 }
 
-void ClipboardCommands::paste()
+void ClipboardCommands::paste(const std::function<void()>& beforePasting)
+{
+    if (!window->canvas())
+        return;
+    withClipboardImage([this, beforePasting](const QImage& piece) {
+        if (window->canvas())
+            pasteImage(piece, beforePasting);
+    });
+}
+
+void ClipboardCommands::pasteImage(const QImage& piece, const std::function<void()>& beforePasting)
 {
     Canvas* canvas = window->canvas();
-    QImage piece;
-    if (!canvas || !clipboardImage(&piece))
-        return;
     if (piece.width() > canvas->document()->size().width() || piece.height() > canvas->document()->size().height()) {
         switch (askAboutLargePaste()) {
         case LargePaste::ExpandCanvas:
+            if (beforePasting)
+                beforePasting();
             pasteExpandingCanvas(piece);
             return;
         case LargePaste::Cancel:
@@ -153,11 +144,14 @@ void ClipboardCommands::paste()
             break;
         }
     }
+    if (beforePasting)
+        beforePasting();
     // Back where it was copied from, when it came from this picture and
     // still fits; otherwise at the top-left corner of what is in view.
     QPoint at;
     Document* document = canvas->document();
-    const bool own = ClipboardImage::origin(QApplication::clipboard()->mimeData(), document->id(), &at);
+    const bool own = reader->isDataAtHand()
+        && ClipboardImage::origin(QApplication::clipboard()->mimeData(), document->id(), &at);
     if (!own || !document->image().rect().contains(QRect(at, piece.size()))) {
         const QRectF view = canvas->viewRect();
         const QRect visible = document->image().rect()
@@ -170,11 +164,12 @@ void ClipboardCommands::paste()
 
 void ClipboardCommands::pasteAsNewImage()
 {
-    QImage image;
-    if (!clipboardImage(&image) || !window->maybeSave())
-        return;
-    window->setCanvas(new Canvas(image));
-    window->setFilename(QString(""));
-    // Nothing holds the picture but the clipboard yet.
-    window->canvas()->setChanged(true);
+    withClipboardImage([this](const QImage& image) {
+        if (!window->maybeSave())
+            return;
+        window->setCanvas(new Canvas(image));
+        window->setFilename(QString(""));
+        // Nothing holds the picture but the clipboard yet.
+        window->canvas()->setChanged(true);
+    });
 }

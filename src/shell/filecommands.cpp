@@ -1,7 +1,7 @@
 #include "filecommands.h"
 
 #include "canvas.h"
-#include "clipboardimage.h"
+#include "clipboardreader.h"
 #include "compositeontowhite.h"
 #include "imageformats.h"
 #include "jpegquality.h"
@@ -16,11 +16,9 @@
 #include "windowsettings.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -31,11 +29,13 @@ constexpr int saveProgressDelay = 500;
 
 } // namespace
 
-FileCommands::FileCommands(MainWindow* window, WindowSettings& settings, RecentFilesKeeper* recentFiles)
+FileCommands::FileCommands(MainWindow* window, WindowSettings& settings, RecentFilesKeeper* recentFiles,
+                           ClipboardReader* clipboard)
     : QObject(window)
     , window(window)
     , settings(settings)
     , recentFiles(recentFiles)
+    , clipboard(clipboard)
 {
 }
 
@@ -54,15 +54,18 @@ QString FileCommands::documentName() const
 
 void FileCommands::newFile()
 {
+    // The picture is read before the question about unsaved changes: an edit
+    // made while it is read is asked about too.
+    if (!clipboard->offersImage() || !clipboard->read([this](const QImage& image, const QString&) {
+            newFileOfClipboardSize(image.size());
+        }))
+        newFileOfClipboardSize(QSize());
+}
+
+void FileCommands::newFileOfClipboardSize(const QSize& clipboardSize)
+{
     if (!maybeSave())
         return;
-    QSize clipboardSize;
-    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
-    QImage copied;
-    QString reason;
-    if (clipboard && ClipboardImage::offersImage(clipboard->formats())
-        && ClipboardImage::read(clipboard, &copied, &reason))
-        clipboardSize = copied.size();
     NewImageDialog dialog(window->secondColor(), clipboardSize, window);
     if (!dialog.exec())
         return;

@@ -5,6 +5,7 @@
 #include <QString>
 
 struct LoadedPicture;
+class ClipboardReader;
 class MainWindow;
 class RecentFilesKeeper;
 class WindowSettings;
@@ -22,11 +23,14 @@ class FileCommands : public QObject
 
 public:
     // `window` is the parent; `settings` gives the dialogs' folders and the
-    // save quality, `recentFiles` takes every file opened or saved. Both
-    // belong to the window and outlive this object.
-    FileCommands(MainWindow* window, WindowSettings& settings, RecentFilesKeeper* recentFiles);
+    // save quality, `recentFiles` takes every file opened or saved, `clipboard`
+    // gives New Image the clipboard's picture size. They belong to the window
+    // and outlive this object.
+    FileCommands(MainWindow* window, WindowSettings& settings, RecentFilesKeeper* recentFiles,
+                 ClipboardReader* clipboard);
 
     // Asks the size and background (New Image), then makes the new picture.
+    // The dialog opens once the clipboard's picture has been read.
     void newFile();
     // Asks for a file, then opens it.
     void open();
@@ -60,6 +64,8 @@ public:
     static QFileDialog::Options fileDialogOptions();
 
 private:
+    // New Image's dialog, offering `clipboardSize` when it is valid.
+    void newFileOfClipboardSize(const QSize& clipboardSize);
     // Asks the quality for `format` ("JPEG") starting from `start`, and
     // remembers it for the format; false when the user cancels.
     bool askQuality(const QString& format, int start, int* quality);
@@ -76,6 +82,7 @@ private:
     MainWindow* window;
     WindowSettings& settings;
     RecentFilesKeeper* recentFiles;
+    ClipboardReader* clipboard;
     // The file last opened or saved and the quality it was written with; -1
     // when that is unknown (not a JPEG, or not written here).
     QString qualityPath;

@@ -3,6 +3,7 @@
 #include "autosaver.h"
 #include "canvas.h"
 #include "clipboardcommands.h"
+#include "clipboardreader.h"
 #include "colorpanel.h"
 #include "filecommands.h"
 #include "filter.h"
@@ -39,7 +40,8 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     , statusFields(new StatusFields)
     , filterRunner(new FilterRunner(this, this))
     , autoSave(new AutoSaver(this))
-    , clipboardCommands(new ClipboardCommands(this))
+    , clipboardReader(new ClipboardReader(this))
+    , clipboardCommands(new ClipboardCommands(this, clipboardReader))
     , windowSettings(this)
     , imageCommands(this)
     , layerCommands(this)
@@ -65,6 +67,10 @@ MainWindow::MainWindow(QWidget* parent, Qt::WindowFlags flags)
     initColorDock();
     initLayersDock();
     connect(autoSave, &AutoSaver::failed, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(clipboardReader, &ClipboardReader::readingChanged, this, [this](bool reading) {
+        if (reading)
+            setStatus(tr("Reading the clipboard..."));
+    });
     // A piece just pasted is dragged with the Move tool.
     connect(clipboardCommands, &ClipboardCommands::pieceFloated, this,
             [this]() { toolBox->choose(QStringLiteral("move")); });
@@ -348,7 +354,7 @@ void MainWindow::initMenus()
     // keeper that fills it comes before the menus that run its commands.
     auto* recentMenu = new RecentFilesMenu(this);
     recentFilesKeeper = new RecentFilesKeeper(recentMenu, this);
-    fileCommands = new FileCommands(this, windowSettings, recentFilesKeeper);
+    fileCommands = new FileCommands(this, windowSettings, recentFilesKeeper, clipboardReader);
     connect(recentFilesKeeper, &RecentFilesKeeper::openChosen, fileCommands, &FileCommands::openRecent);
     menus = new WindowMenus(this, {fileCommands, clipboardCommands, &imageCommands, &layerCommands, recentMenu});
     layersWidget = new LayersWidget(menus->addLayerAction(), menus->deleteLayerAction(), menus->moveLayerUpAction(),

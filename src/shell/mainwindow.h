@@ -14,6 +14,7 @@ class AutoSaver;
 struct LoadedPicture;
 class Canvas;
 class ClipboardCommands;
+class ClipboardReader;
 class ColorPanel;
 class FileCommands;
 class Filter;
@@ -129,6 +130,7 @@ private:
     WindowMenus* menus = nullptr;
     LayersWidget* layersWidget = nullptr;
     AutoSaver* autoSave;
+    ClipboardReader* clipboardReader;
     ClipboardCommands* clipboardCommands;
     FileCommands* fileCommands = nullptr;
     WindowSettings windowSettings;

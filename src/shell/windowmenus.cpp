@@ -2,7 +2,7 @@
 
 #include "canvas.h"
 #include "clipboardcommands.h"
-#include "clipboardimage.h"
+#include "clipboardreader.h"
 #include "filecommands.h"
 #include "filter.h"
 #include "filterregistry.h"
@@ -12,10 +12,8 @@
 #include "recentfilesmenu.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
 
 WindowMenus::WindowMenus(MainWindow* window, const Commands& commands)
     : QObject(window)
@@ -33,7 +31,8 @@ WindowMenus::WindowMenus(MainWindow* window, const Commands& commands)
     QMenu* help = bar->addMenu(tr("&Help"));
     addMenuItem(help, tr("About"), nullptr, [window]() { QMessageBox::about(window, tr("About"), tr("What morl?")); });
     window->setMenuBar(bar);
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &WindowMenus::updateClipboardActions);
+    connect(commands.clipboard->clipboardReader(), &ClipboardReader::offerChanged, this,
+            &WindowMenus::updateClipboardActions);
 }
 
 void WindowMenus::initFileMenu(QMenu* file)
@@ -82,8 +81,7 @@ void WindowMenus::initEditMenu(QMenu* edit)
     pasteIntoNewLayerAction = addMenuItem(edit, tr("Paste into New Layer"), "Ctrl+Alt+V", [this, clipboard]() {
         if (!window->canvas() || !pasteIntoNewLayerAction->isEnabled())
             return;
-        commands.layers->addLayer();
-        clipboard->paste();
+        clipboard->paste([this]() { commands.layers->addLayer(); });
     });
     pasteIntoNewLayerAction->setStatusTip(tr("Lay the clipboard's image over a new layer"));
     documentActions << pasteIntoNewLayerAction;
@@ -227,10 +225,7 @@ void WindowMenus::updateSelectionActions()
 
 void WindowMenus::updateClipboardActions()
 {
-    // From the offered types alone: this runs at every change of the
-    // clipboard, and fetching data could wait on a slow owner each time.
-    const QMimeData* offered = QApplication::clipboard()->mimeData();
-    const bool available = offered && ClipboardImage::offersImage(offered->formats());
+    const bool available = commands.clipboard->clipboardReader()->offersImage();
     const bool open = window->canvas() != nullptr;
     pasteAction->setEnabled(open && available);
     pasteIntoNewLayerAction->setEnabled(open && available);
