@@ -476,7 +476,8 @@ void TestX11Clipboard::pasteFromOtherProgram()
     QAction* pasteAsNewImage = windowdriver::menuAction(&window, "Paste as New Image");
     QTRY_VERIFY_WITH_TIMEOUT(pasteAsNewImage->isEnabled(), patienceMs + graceMs);
     pasteAsNewImage->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(window.canvas(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::overrideCursor(), 60000);
+    QVERIFY2(window.canvas(), qPrintable(window.statusBar()->currentMessage()));
     COMPARE_IMAGES(window.canvas()->document()->image(), picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     QVERIFY(!QApplication::overrideCursor());
     window.canvas()->setChanged(false);
