@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -155,9 +156,11 @@ X11Clipboard::Status X11Clipboard::convert(uint32_t target, QByteArray* bytes)
     status = takeProperty(bytes, &type);
     if (status != Status::Read || type != incr)
         return status;
-    // The value was only a lower bound of the size; deleting the property
-    // asked for the first chunk.
+    // The value is a lower bound of the size; deleting the property asked
+    // for the first chunk.
+    const qint64 expected = bytes->size() >= 4 ? *reinterpret_cast<const uint32_t*>(bytes->constData()) : 0;
     bytes->clear();
+    bytes->reserve(qsizetype(std::min(expected, maxBytes)));
     return takeIncrements(bytes);
 }
 
@@ -167,7 +170,8 @@ X11Clipboard::Status X11Clipboard::takeProperty(QByteArray* bytes, uint32_t* typ
     for (;;) {
         XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             connection,
-            xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, propertyPieceUnits),
+            // Deleted by the server once its last piece is read.
+            xcb_get_property(connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, offset, propertyPieceUnits),
             nullptr));
         if (!reply)
             return Status::NoConnection;
@@ -183,7 +187,7 @@ X11Clipboard::Status X11Clipboard::takeProperty(QByteArray* bytes, uint32_t* typ
         if (reply->bytes_after == 0)
             break;
     }
-    xcb_delete_property(connection, window, property);
+    // Tells an owner sending chunks to send the next.
     xcb_flush(connection);
     return Status::Read;
 }
@@ -204,16 +208,11 @@ X11Clipboard::Status X11Clipboard::takeIncrements(QByteArray* bytes)
             &status));
         if (!event)
             return status;
-        QByteArray chunk;
+        const qsizetype before = bytes->size();
         uint32_t type = XCB_ATOM_NONE;
-        status = takeProperty(&chunk, &type);
-        if (status != Status::Read)
-            return status;
+        status = takeProperty(bytes, &type);
         // An empty chunk ends the transfer.
-        if (chunk.isEmpty())
-            return Status::Read;
-        if (bytes->size() + chunk.size() > maxBytes)
-            return Status::TooLarge;
-        bytes->append(chunk);
+        if (status != Status::Read || bytes->size() == before)
+            return status;
     }
 }

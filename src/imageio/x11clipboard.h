@@ -41,7 +41,7 @@ public:
 
 private:
     Status convert(uint32_t target, QByteArray* bytes);
-    // Moves the property's value into `bytes` and deletes the property.
+    // Appends the property's value to `bytes` and deletes the property.
     Status takeProperty(QByteArray* bytes, uint32_t* type);
     Status takeIncrements(QByteArray* bytes);
     uint32_t atom(const char* name);
