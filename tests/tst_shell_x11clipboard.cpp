@@ -4,6 +4,7 @@
 
 #include "canvas.h"
 #include "clipboardreader.h"
+#include "corpus.h"
 #include "mainwindow.h"
 #include "selectrect.h"
 #include "testutil.h"
@@ -304,15 +305,6 @@ QImage noise_picture(const QSize& size, quint32 seed)
     return image;
 }
 
-QByteArray png_bytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 class TestX11Clipboard : public QObject
@@ -465,7 +457,7 @@ void TestX11Clipboard::pasteFromOtherProgram()
     QFETCH(int, behaviour);
     QFETCH(QSize, size);
     const QImage picture = noise_picture(size, quint32(size.width()));
-    const QByteArray png = png_bytes(picture);
+    const QByteArray png = corpus::encoded(picture, "PNG");
     MainWindow window;
     window.show();
     Owner owner(Owner::Behaviour(behaviour), QStringLiteral("image/png"), png, 1 << 20);
@@ -499,8 +491,8 @@ void TestX11Clipboard::quietOwnerLeavesWindowResponsive()
     window.show();
     QAction* pasteAsNewImage = windowdriver::menuAction(&window, "Paste as New Image");
     {
-        Owner quiet(Owner::Behaviour(behaviour), QStringLiteral("image/png"), png_bytes(noise_picture({300, 300}, 1)),
-                    1 << 12);
+        const QByteArray png = corpus::encoded(noise_picture({300, 300}, 1), "PNG");
+        Owner quiet(Owner::Behaviour(behaviour), QStringLiteral("image/png"), png, 1 << 12);
         QVERIFY(quiet.owns());
         // An owner that keeps even its types to itself leaves Paste on, so
         // that Paste can say why nothing comes.
@@ -525,7 +517,7 @@ void TestX11Clipboard::quietOwnerLeavesWindowResponsive()
     }
     // A new owner is asked.
     const QImage picture = noise_picture({40, 30}, 2);
-    Owner answering(Owner::Answers, QStringLiteral("image/png"), png_bytes(picture));
+    Owner answering(Owner::Answers, QStringLiteral("image/png"), corpus::encoded(picture, "PNG"));
     QVERIFY(answering.owns());
     QTRY_VERIFY_WITH_TIMEOUT(
         [&]() {
@@ -554,6 +546,15 @@ void TestX11Clipboard::ownCopyPastesBack()
     QCOMPARE(window.canvas()->floatingRect(), QRect(10, 8, 20, 15));
     window.canvas()->setChanged(false);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The toolkit's D-Bus connection, which its X11 platform opens, is never
+// freed: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
 
 int main(int argc, char** argv)
 {

@@ -24,22 +24,25 @@ using XcbReply = std::unique_ptr<T, FreeDeleter>;
 // server's request size, but one piece need not hold the whole value.
 constexpr uint32_t propertyPieceUnits = 1u << 20;
 
+// An INCR transfer's bytes reserved at its start at the most.
+constexpr qint64 reservedAtMost = qint64(1) << 28;
+
 int event_type(const xcb_generic_event_t* event)
 {
     return event->response_type & ~0x80;
 }
 
-// The first event `wanted` accepts, which the caller frees; null when
-// `patienceMs` passed first (`status` NoAnswer) or the connection broke.
-template<class Wanted>
-xcb_generic_event_t* wait_for(xcb_connection_t* connection, int patienceMs, Wanted wanted,
-                              X11Clipboard::Status* status)
+// The first event of `type` that `wanted` accepts; null when `patienceMs`
+// passed first (`status` NoAnswer) or the connection broke.
+template<class Event, class Wanted>
+XcbReply<Event> wait_for(xcb_connection_t* connection, int patienceMs, int type, Wanted wanted,
+                         X11Clipboard::Status* status)
 {
     const QDeadlineTimer deadline(patienceMs);
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            if (wanted(event))
-                return event;
+            if (event_type(event) == type && wanted(*reinterpret_cast<const Event*>(event)))
+                return XcbReply<Event>(reinterpret_cast<Event*>(event));
             std::free(event);
         }
         if (xcb_connection_has_error(connection)) {
@@ -113,7 +116,8 @@ X11Clipboard::Status X11Clipboard::targets(QStringList* names)
     for (const xcb_get_atom_name_cookie_t& cookie : cookies) {
         XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(connection, cookie, nullptr));
         if (reply)
-            *names << QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+            *names << QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                          xcb_get_atom_name_name_length(reply.get()));
     }
     return Status::Read;
 }
@@ -138,29 +142,27 @@ X11Clipboard::Status X11Clipboard::convert(uint32_t target, QByteArray* bytes)
     xcb_convert_selection(connection, window, clipboard, target, property, XCB_CURRENT_TIME);
     xcb_flush(connection);
     Status status = Status::Read;
-    XcbReply<xcb_generic_event_t> event(wait_for(
-        connection, patienceMs,
-        [&](const xcb_generic_event_t* event) {
-            if (event_type(event) != XCB_SELECTION_NOTIFY)
-                return false;
-            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-            return notify->requestor == window && notify->selection == clipboard && notify->target == target;
+    const auto notify = wait_for<xcb_selection_notify_event_t>(
+        connection, patienceMs, XCB_SELECTION_NOTIFY,
+        [&](const xcb_selection_notify_event_t& event) {
+            return event.requestor == window && event.selection == clipboard && event.target == target;
         },
-        &status));
-    if (!event)
+        &status);
+    if (!notify)
         return status;
-    if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_NONE)
+    if (notify->property == XCB_NONE)
         return Status::Refused;
     uint32_t type = XCB_ATOM_NONE;
     bytes->clear();
     status = takeProperty(bytes, &type);
     if (status != Status::Read || type != incr)
         return status;
-    // The value is a lower bound of the size; deleting the property asked
-    // for the first chunk.
+    // The value is a lower bound of the size, which is reserved up to a
+    // point: an owner may claim anything. Deleting the property asked for
+    // the first chunk.
     const qint64 expected = bytes->size() >= 4 ? *reinterpret_cast<const uint32_t*>(bytes->constData()) : 0;
     bytes->clear();
-    bytes->reserve(qsizetype(std::min(expected, maxBytes)));
+    bytes->reserve(qsizetype(std::min({expected, maxBytes, reservedAtMost})));
     return takeIncrements(bytes);
 }
 
@@ -196,17 +198,13 @@ X11Clipboard::Status X11Clipboard::takeIncrements(QByteArray* bytes)
 {
     for (;;) {
         Status status = Status::Read;
-        XcbReply<xcb_generic_event_t> event(wait_for(
-        connection, patienceMs,
-            [&](const xcb_generic_event_t* event) {
-                if (event_type(event) != XCB_PROPERTY_NOTIFY)
-                    return false;
-                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-                return notify->window == window && notify->atom == property
-                    && notify->state == XCB_PROPERTY_NEW_VALUE;
+        const auto notify = wait_for<xcb_property_notify_event_t>(
+            connection, patienceMs, XCB_PROPERTY_NOTIFY,
+            [&](const xcb_property_notify_event_t& event) {
+                return event.window == window && event.atom == property && event.state == XCB_PROPERTY_NEW_VALUE;
             },
-            &status));
-        if (!event)
+            &status);
+        if (!notify)
             return status;
         const qsizetype before = bytes->size();
         uint32_t type = XCB_ATOM_NONE;
