@@ -1,4 +1,5 @@
 #include "document.h"
+#include "drawdablayer.h"
 #include "filltool.h"
 #include "linetool.h"
 #include "magicwandtool.h"
@@ -6,7 +7,7 @@
 #include "paintgradient.h"
 #include "paintintiles.h"
 #include "pictures.h"
-#include "roundpensegment.h"
+#include "roundpen.h"
 #include "sizes.h"
 #include "squarepensegment.h"
 #include "strokecoverage.h"
@@ -254,7 +255,10 @@ BENCHMARK(BM_Tools_EllipsePreview)
     ->Unit(benchmark::kMillisecond);
 
 // One pencil move (a few pixels, as a drag makes them) of a square pen:
-// the segment, the stroke's coverage, the drawing. Args: size, width, height.
+// the segment, the stroke's coverage, the drawing. A stroke lasts one sweep
+// across the picture; the next starts afresh (untimed), with a click, so
+// that each move reaches pixels its stroke has not covered yet, as a drag's
+// do. Args: size, width, height.
 static void BM_Tools_PencilDab(benchmark::State& state)
 {
     const QSize size(int(state.range(1)), int(state.range(2)));
@@ -266,11 +270,17 @@ static void BM_Tools_PencilDab(benchmark::State& state)
     QPoint last = drag_position(0, size, edge).toPoint();
     for (auto _ : state) {
         const QPoint to = drag_position(++i, size, edge).toPoint();
+        if (to.x() < last.x()) {
+            state.PauseTiming();
+            coverage.start(size);
+            last = to;
+            state.ResumeTiming();
+        }
         QPoint topLeft;
         QImage layer = square_pen_segment(last, to, edge, 0xff000000, &topLeft);
         coverage.claim(layer, topLeft, 0.8, 0xffc8285a);
         QPainter painter(&image);
-        painter.drawImage(topLeft, layer);
+        draw_dab_layer(painter, topLeft, layer);
         painter.end();
         last = to;
         benchmark::ClobberMemory();
@@ -281,8 +291,8 @@ BENCHMARK(BM_Tools_PencilDab)
     ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}, {{15}, {64}}); })
     ->Unit(benchmark::kMicrosecond);
 
-// One eraser move of a round pen of radius `size`, hard or soft. Args:
-// size, soft (0, 1), width, height.
+// One eraser move of a round pen of radius `size`, hard or soft, in strokes
+// as for BM_Tools_PencilDab. Args: size, soft (0, 1), width, height.
 static void BM_Tools_EraserDab(benchmark::State& state)
 {
     const QSize size(int(state.range(2)), int(state.range(3)));
@@ -294,12 +304,18 @@ static void BM_Tools_EraserDab(benchmark::State& state)
     QPointF last = drag_position(0, size, radius + 2);
     for (auto _ : state) {
         const QPointF to = drag_position(++i, size, radius + 2);
+        if (to.x() < last.x()) {
+            state.PauseTiming();
+            coverage.start(size);
+            last = to;
+            state.ResumeTiming();
+        }
         QPoint topLeft;
-        QImage layer = round_pen_segment(last, to, 2.0 * radius, state.range(1) != 0, &topLeft);
-        coverage.claim(layer, topLeft, 0.8, 0xff000000);
+        const QImage layer =
+            coverage.claim(RoundPen(last, to, 2.0 * radius, state.range(1) != 0), 0.8, 0xff000000, &topLeft);
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        painter.drawImage(topLeft, layer);
+        draw_dab_layer(painter, topLeft, layer);
         painter.end();
         last = to;
         benchmark::ClobberMemory();

@@ -2,7 +2,8 @@
 
 #include "brushsizeafter.h"
 #include "canvas.h"
-#include "roundpensegment.h"
+#include "drawdablayer.h"
+#include "roundpen.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -56,10 +57,10 @@ QRect EraserTool::dabRect(const QPointF& p) const
 void EraserTool::drawDab(QPainter& painter, const QPointF& p)
 {
     QPoint topLeft;
-    QImage layer = round_pen_segment(continuing ? last : p, p, 2.0 * penSize, soft, &topLeft);
-    coverage.claim(layer, topLeft, penOpacity / 100.0, 0xff000000);
+    const RoundPen pen(continuing ? last : p, p, 2.0 * penSize, soft);
+    const QImage layer = coverage.claim(pen, penOpacity / 100.0, 0xff000000, &topLeft);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    painter.drawImage(topLeft, layer);
+    draw_dab_layer(painter, topLeft, layer);
     last = p;
     continuing = true;
 }

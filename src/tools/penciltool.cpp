@@ -1,6 +1,7 @@
 #include "penciltool.h"
 
 #include "canvas.h"
+#include "drawdablayer.h"
 #include "squarepensegment.h"
 
 #include <QCursor>
@@ -70,7 +71,7 @@ void PencilTool::drawDab(QPainter& painter, const QPointF& p)
     QPoint topLeft;
     QImage layer = square_pen_segment(last, to, penSize, 0xff000000, &topLeft);
     coverage.claim(layer, topLeft, penOpacity / 100.0, qPremultiply(strokeColour().rgba()));
-    painter.drawImage(topLeft, layer);
+    draw_dab_layer(painter, topLeft, layer);
     last = to;
     hasLast = true;
     continuing = true;
