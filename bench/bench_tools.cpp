@@ -213,10 +213,8 @@ static void BM_Tools_FigureCommit(benchmark::State& state)
     const QRect box = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
     qint64 saved = 0;
     for (auto _ : state) {
-        DocumentEdit edit = document.edit(QRect());
-        benchmark::DoNotOptimize(
-            paint_in_tiles(edit, box, path, [&](QPainter& painter) { painter.fillPath(path, QColor(200, 40, 90)); }));
-        edit.end();
+        benchmark::DoNotOptimize(paint_in_tiles(&document, box, path,
+                                                [&](QPainter& painter) { painter.fillPath(path, QColor(200, 40, 90)); }));
         state.PauseTiming();
         saved = document.historyBytes();
         document.undo();

@@ -286,18 +286,34 @@ int run_limited_edit(const QString& edit)
     window->setCanvas(new Canvas(large_picture()));
     Canvas* canvas = window->canvas();
     QTest::qWait(50); // the view reset that follows a new canvas
-    select_rect(canvas, QRect(QPoint(1000, 500), largeImage / 2));
+    // A fill of the whole picture takes another way than one inside a selection.
+    if (edit != "fill whole")
+        select_rect(canvas, QRect(QPoint(1000, 500), largeImage / 2));
 
     const QPoint centre = canvas->rect().center();
+    const auto drag = [canvas, centre]() {
+        send_mouse(canvas, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+        send_mouse(canvas, QEvent::MouseMove, centre + QPoint(40, 10), Qt::NoButton, Qt::LeftButton);
+        send_mouse(canvas, QEvent::MouseButtonRelease, centre + QPoint(40, 10), Qt::LeftButton, Qt::NoButton);
+    };
+    // The drawing tools' keys; each is tried with a drag (a click, for those
+    // that act on a click).
+    const QHash<QString, QKeyCombination> toolKeys = {
+        {"brush", Qt::Key_B},
+        {"text", Qt::Key_T},
+        {"pencil", Qt::Key_P},
+        {"eraser", Qt::Key_E},
+        {"fill", Qt::SHIFT | Qt::Key_B},
+        {"fill whole", Qt::SHIFT | Qt::Key_B},
+        {"line", Qt::Key_U},
+        {"ellipse", Qt::Key_O},
+        {"gradient", Qt::Key_G},
+    };
     std::function<void()> perform;
-    if (edit == "brush" || edit == "text") {
-        windowdriver::press(window, edit == "brush" ? Qt::Key_B : Qt::Key_T);
-        perform = [canvas, centre]() {
-            send_mouse(canvas, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
-            send_mouse(canvas, QEvent::MouseMove, centre + QPoint(40, 10), Qt::NoButton, Qt::LeftButton);
-            send_mouse(canvas, QEvent::MouseButtonRelease, centre + QPoint(40, 10), Qt::LeftButton,
-                       Qt::NoButton);
-        };
+    if (toolKeys.contains(edit)) {
+        const QKeyCombination key = toolKeys.value(edit);
+        windowdriver::press(window, key.key(), key.keyboardModifiers());
+        perform = drag;
     } else if (edit.startsWith("invert")) {
         perform = [window]() { windowdriver::press(window, Qt::Key_I, Qt::ControlModifier); };
     } else if (edit == "cut") {
@@ -429,6 +445,13 @@ void TestMemory::refusedEditUnderMemoryLimit_data()
     QTest::addColumn<QString>("edit");
     QTest::newRow("brush press and drag") << "brush";
     QTest::newRow("text click") << "text";
+    QTest::newRow("pencil press and drag") << "pencil";
+    QTest::newRow("eraser press and drag") << "eraser";
+    QTest::newRow("fill inside the selection") << "fill";
+    QTest::newRow("fill of the whole picture") << "fill whole";
+    QTest::newRow("line") << "line";
+    QTest::newRow("ellipse") << "ellipse";
+    QTest::newRow("gradient") << "gradient";
     QTest::newRow("invert filter, no working image") << "invert";
     QTest::newRow("invert filter, working image ready") << "invert again";
     QTest::newRow("stepped filter, no working image") << "morlonimate";

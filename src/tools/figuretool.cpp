@@ -100,13 +100,12 @@ void FigureTool::dragFinished()
     // A figure that reaches no pixel it may change is no step.
     if ((figureRect() & document->editArea()).isEmpty())
         return;
-    DocumentEdit edit = document->edit(QRect());
-    if (!edit.isOpen() || !commitFigure(edit))
+    if (!commitFigure(document))
         host->showLowMemory();
 }
 
-bool FigureTool::commitFigure(DocumentEdit& edit)
+bool FigureTool::commitFigure(Document* document)
 {
-    const QRect reach = figureRect() & canvas->document()->editArea();
-    return paint_in_tiles(edit, reach, figureArea(), [this](QPainter& painter) { drawFigure(painter); });
+    const QRect reach = figureRect() & document->editArea();
+    return paint_in_tiles(document, reach, figureArea(), [this](QPainter& painter) { drawFigure(painter); });
 }

@@ -7,7 +7,7 @@
 #include <QPoint>
 #include <QRect>
 
-class DocumentEdit;
+class Document;
 
 // Base of the tools that draw one figure along a drag of the left or the
 // right button: the line, the shapes and the gradient. While the drag lasts
@@ -57,11 +57,10 @@ protected:
     virtual QPainterPath figureArea() const;
     // Draws the figure with `painter`, for the preview and the commit.
     virtual void drawFigure(QPainter& painter) const = 0;
-    // Writes the figure into the picture through `edit`, open on no pixels
-    // yet; false when a declaration is refused for want of memory. By
-    // default, drawFigure() painted into each run of tiles figureArea()
-    // meets (paint_in_tiles()).
-    virtual bool commitFigure(DocumentEdit& edit);
+    // Writes the figure into `document`'s picture as one undo step; false
+    // when the memory for it cannot be had. By default, drawFigure() painted
+    // into the runs of tiles figureArea() meets (paint_in_tiles()).
+    virtual bool commitFigure(Document* document);
 
 private:
     QString hint;

@@ -65,9 +65,8 @@ void GradientTool::drawFigure(QPainter& painter) const
     painter.fillRect(area, gradient);
 }
 
-bool GradientTool::commitFigure(DocumentEdit& edit)
+bool GradientTool::commitFigure(Document* document)
 {
-    Document* document = canvas->document();
     QImage result = MemoryPool::instance().takeImage(document->size(), QImage::Format_ARGB32_Premultiplied);
     if (result.isNull())
         return false;
@@ -80,7 +79,11 @@ bool GradientTool::commitFigure(DocumentEdit& edit)
     // Between two opaque colours the gradient covers what it is laid over:
     // it replaces the pixels without a pass blending them.
     const bool opaque = qAlpha(from) == 255 && qAlpha(to) == 255;
-    return edit.applyResult(std::move(result),
+    // The step saves the selection's tiles as it opens; without a selection
+    // the result takes the picture's place whole, which needs no memory.
+    DocumentEdit edit = document->edit(document->selectionBounds());
+    return edit.isOpen()
+        && edit.applyResult(std::move(result),
                             opaque ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
 }
 

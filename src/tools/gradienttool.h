@@ -32,7 +32,7 @@ protected:
     void drawFigure(QPainter& painter) const override;
     // The gradient computed for the whole edit area on every core, applied
     // as a filter's result.
-    bool commitFigure(DocumentEdit& edit) override;
+    bool commitFigure(Document* document) override;
 
 private:
     QPoint gradientEnd() const;

@@ -1,13 +1,13 @@
 #include "paintintiles.h"
 
-#include "documentedit.h"
+#include "document.h"
 #include "history.h"
 
 #include <QRegion>
 
 #include <vector>
 
-bool paint_in_tiles(DocumentEdit& edit, const QRect& reach, const QPainterPath& area,
+bool paint_in_tiles(Document* document, const QRect& reach, const QPainterPath& area,
                     const std::function<void(QPainter&)>& draw)
 {
     if (reach.isEmpty())
@@ -35,5 +35,6 @@ bool paint_in_tiles(DocumentEdit& edit, const QRect& reach, const QPainterPath& 
         return true;
     QRegion region;
     region.setRects(runs.data(), int(runs.size()));
-    return edit.paint(region, draw);
+    DocumentEdit edit = document->edit(runs.front());
+    return edit.isOpen() && edit.paint(region, draw);
 }
