@@ -24,6 +24,8 @@ private slots:
     void editOutlivingItsDocumentDoesNothing();
     void resultComposesOverThePictureInsideTheSelection();
     void signalsSayWhatChanged();
+    void maskNotFittingThePictureSelectsNothing_data();
+    void maskNotFittingThePictureSelectsNothing();
 };
 
 namespace {
@@ -254,3 +256,38 @@ void TestDocumentEdit::signalsSayWhatChanged()
 
 QTEST_MAIN(TestDocumentEdit)
 #include "tst_document_edit.moc"
+
+void TestDocumentEdit::maskNotFittingThePictureSelectsNothing_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<QSize>("maskSize");
+    QTest::newRow("selection of another size") << false << QSize(40, 30) << QSize(30, 40);
+    QTest::newRow("selection, null mask") << false << QSize(40, 30) << QSize();
+    QTest::newRow("new picture, the old size's mask") << true << QSize(20, 10) << QSize(40, 30);
+    QTest::newRow("new picture, a larger mask") << true << QSize(20, 10) << QSize(21, 10);
+}
+
+// A mask that does not fit the picture, given to setSelection() or with a new
+// picture, leaves nothing selected: the mask is the picture's size, and an
+// edit through the selection reaches every pixel.
+void TestDocumentEdit::maskNotFittingThePictureSelectsNothing()
+{
+    QFETCH(bool, replacing);
+    QFETCH(QSize, pictureSize);
+    QFETCH(QSize, maskSize);
+    Document document(noise(QSize(40, 30), 3));
+    document.start();
+    document.setSelection(rect_mask(QSize(40, 30), QRect(2, 2, 5, 5)));
+    QVERIFY(!document.isMaskEmpty());
+    const QBitmap mask = maskSize.isValid() ? rect_mask(maskSize, QRect(QPoint(0, 0), maskSize)) : QBitmap();
+    if (replacing)
+        QVERIFY(document.replaceImage(noise(pictureSize, 4), mask));
+    else
+        document.setSelection(mask);
+
+    QCOMPARE(document.size(), pictureSize);
+    QCOMPARE(document.mask().size(), pictureSize);
+    QVERIFY(document.isMaskEmpty());
+    QCOMPARE(document.editArea(), QRect(QPoint(0, 0), pictureSize));
+}

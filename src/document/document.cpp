@@ -143,10 +143,7 @@ void Document::maskWritten()
 
 void Document::setSelection(const QBitmap& mask)
 {
-    if (mask.isNull() || mask.size() != size())
-        selection.reset(size());
-    else
-        selection.bits() = mask;
+    selection.set(mask, size());
     maskWritten();
 }
 
@@ -326,10 +323,7 @@ bool Document::replaceStack(std::vector<StackChange>&& changes, int newActive, c
     // them: nothing is copied.
     history.change(stack, std::move(changes), newActive, &selection.bits());
     updateChangedFlag();
-    if (newMask.isNull() || newMask.size() != size())
-        selection.reset(size());
-    else
-        selection.bits() = newMask;
+    selection.set(newMask, size());
     maskWritten();
     if (layerCount() != layersBefore)
         emit layersChanged();

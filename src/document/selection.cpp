@@ -11,6 +11,16 @@ void Selection::reset(const QSize& size)
     clear();
 }
 
+void Selection::set(const QBitmap& bits, const QSize& size)
+{
+    if (bits.isNull() || bits.size() != size) {
+        reset(size);
+        return;
+    }
+    mask = bits;
+    changed();
+}
+
 void Selection::changed()
 {
     emptinessKnown = false;

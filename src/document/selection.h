@@ -15,6 +15,9 @@ class Selection
 public:
     // A cleared mask of `size`.
     void reset(const QSize& size);
+    // `bits` as the mask when it is of `size`; a cleared mask of `size` when
+    // it is null or of another size. changed() follows either way.
+    void set(const QBitmap& bits, const QSize& size);
 
     QBitmap& bits() { return mask; }
     const QBitmap& bits() const { return mask; }
