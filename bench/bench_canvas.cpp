@@ -1,8 +1,10 @@
 #include "canvas.h"
+#include "ellipsetool.h"
 #include "pictures.h"
 #include "sizes.h"
 
 #include <QBitmap>
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -162,6 +164,55 @@ BENCHMARK(BM_Canvas_RepaintChanged)
     ->Apply([](benchsizes::Benchmark* b) {
         benchsizes::at_sizes(b, {benchsizes::photo, benchsizes::large}, {{0, 0}, {0, 1}, {400, 0}, {400, 1}});
     })
+    ->Unit(benchmark::kMillisecond);
+
+// The colours a drawing tool asks its window for; nothing else.
+class PaintingHost : public ToolHost
+{
+public:
+    QColor drawColor() const override { return QColor(200, 40, 90); }
+    void setDrawColor(const QColor&) override {}
+    QColor secondColor() const override { return Qt::white; }
+    void setSecondColor(const QColor&) override {}
+    void setStatus(const QString&) override {}
+    void showLowMemory() override {}
+    void toolSettingChanged(const Tool*) override {}
+};
+
+// A frame of the canvas while a 2000 x 1400 ellipse (outline, 3 px) is
+// dragged over the picture, fitted to a 1920 x 1080 view: the picture part
+// and the figure's preview, its end a pixel further on each frame, as a drag
+// moves it. Arguments: image width, image height.
+void BM_Canvas_EllipseDragFrame(benchmark::State& state)
+{
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    Canvas canvas(pictures::ramps(size));
+    set_up(canvas);
+    canvas.zoom(std::min(double(screen.width()) / size.width(), double(screen.height()) / size.height()));
+    PaintingHost host;
+    EllipseTool tool;
+    tool.setHost(&host);
+    tool.setWidth(3);
+    canvas.pushTool(&tool);
+    const QPointF start(size.width() / 2 - 1000, size.height() / 2 - 700);
+    tool.mousePressEvent(QPoint(), start, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QImage frame(screen, QImage::Format_ARGB32_Premultiplied);
+    int64_t i = 0;
+    for (auto _ : state) {
+        const QPointF end = start + QPointF(2000 - (i++ & 7), 1400);
+        tool.mouseMoveEvent(QPoint(), end, Qt::LeftButton, Qt::NoModifier);
+        canvas.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    // The frame's pixels of the figure's colour: the preview was drawn.
+    int64_t figure = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            figure += frame.pixel(x, y) == host.drawColor().rgb();
+    state.counters["figurePixels"] = double(figure);
+}
+BENCHMARK(BM_Canvas_EllipseDragFrame)
+    ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::large}); })
     ->Unit(benchmark::kMillisecond);
 
 // What the toolkit alone takes for the picture part of that repaint: the same
