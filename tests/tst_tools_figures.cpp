@@ -1,10 +1,12 @@
 #include "canvas.h"
 #include "canvasdrag.h"
 #include "canvasfixture.h"
+#include "document.h"
 #include "ellipsetool.h"
 #include "gradienttool.h"
 #include "linetool.h"
 #include "mainwindow.h"
+#include "paintintiles.h"
 #include "rectangletool.h"
 #include "selectrect.h"
 #include "testutil.h"
@@ -86,6 +88,8 @@ private slots:
     void selectionAndUndoRedo_data();
     void selectionAndUndoRedo();
     void commitSavesOnlyTouchedTiles();
+    void commitInTilesIsTheWholeFigure_data();
+    void commitInTilesIsTheWholeFigure();
 };
 
 
@@ -559,6 +563,77 @@ void TestFigureTools::commitSavesOnlyTouchedTiles()
     QVERIFY2(saved >= qint64(touched.size()), qPrintable(QString::number(saved)));
     // Along a diagonal a tile's neighbours may be saved too, never the box's 1024.
     QVERIFY2(saved <= 3 * qint64(touched.size()), qPrintable(QString("%1 of %2").arg(saved).arg(touched.size())));
+}
+
+Q_DECLARE_METATYPE(QPainterPath)
+
+void TestFigureTools::commitInTilesIsTheWholeFigure_data()
+{
+    QTest::addColumn<QPainterPath>("path");
+    QTest::addColumn<bool>("antialiased");
+    QPainterPath ring;
+    ring.addEllipse(QRectF(30.3, 20.6, 611.2, 433.9));
+    ring.addEllipse(QRectF(31.3, 21.6, 609.2, 431.9));
+    ring.setFillRule(Qt::OddEvenFill);
+    QTest::newRow("ellipse outline, 1 px") << ring << true;
+    QTest::newRow("ellipse outline, aliased") << ring << false;
+    QPainterPath filled;
+    filled.addEllipse(QRectF(100.5, 70.25, 400, 300));
+    QTest::newRow("filled ellipse") << filled << true;
+    QPainterPath star;
+    for (int i = 0; i < 5; ++i) {
+        const double angle = i * 4 * M_PI / 5;
+        const QPointF point(350 + 300 * std::sin(angle), 250 - 230 * std::cos(angle));
+        i ? star.lineTo(point) : star.moveTo(point);
+    }
+    star.closeSubpath();
+    star.setFillRule(Qt::OddEvenFill);
+    QTest::newRow("star, odd-even: its middle is out") << star << true;
+    star.setFillRule(Qt::WindingFill);
+    QTest::newRow("star, winding: its middle is in") << star << true;
+    QPainterPathStroker stroker;
+    stroker.setWidth(1);
+    QPainterPath segment;
+    segment.moveTo(3.3, 2.7);
+    segment.lineTo(690, 497);
+    QTest::newRow("thin diagonal line") << stroker.createStroke(segment) << true;
+    QPainterPath onBorders;
+    onBorders.addRect(QRectF(64, 64, 128, 192));
+    onBorders.addRect(QRectF(65, 65, 126, 190));
+    onBorders.setFillRule(Qt::OddEvenFill);
+    QTest::newRow("outline on the tiles' borders") << onBorders << true;
+    QPainterPath dot;
+    dot.addEllipse(QRectF(127.8, 63.9, 0.4, 0.3));
+    QTest::newRow("a dot at a tile corner") << dot << true;
+}
+
+// A figure committed into the tiles it meets is the figure a painter draws
+// unclipped, so no tile it reaches is left out; undo brings the picture
+// back exactly, redo the figure.
+void TestFigureTools::commitInTilesIsTheWholeFigure()
+{
+    QFETCH(QPainterPath, path);
+    QFETCH(bool, antialiased);
+    const QImage picture = filled_image(QSize(700, 500), white);
+    Document document(picture);
+    document.start();
+    const QRect reach = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & picture.rect();
+    const auto draw = [&](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        painter.fillPath(path, QColor(200, 40, 90));
+    };
+    QVERIFY(paint_in_tiles(&document, reach, path, draw));
+    const QImage drawn = document.image().copy();
+    QImage whole = picture.copy();
+    QPainter painter(&whole);
+    draw(painter);
+    painter.end();
+    QVERIFY(!changed_pixels(picture, whole).empty());
+    COMPARE_IMAGES(drawn, whole);
+    document.undo();
+    COMPARE_IMAGES(document.image(), picture);
+    document.redo();
+    COMPARE_IMAGES(document.image(), drawn);
 }
 
 QTEST_MAIN(TestFigureTools)
