@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -47,10 +48,10 @@ private:
 };
 
 // A photo with a gradient of alpha: every format has pixels to store, and
-// compressing ones get no long runs.
-QImage picture()
+// compressing ones get no long runs. Square for ICNS, which holds no other.
+QImage picture(const QByteArray& format)
 {
-    return pictures::photo(200, 150);
+    return format == "icns" ? pictures::photo(128, 128) : pictures::photo(200, 150);
 }
 
 // `image` as the program's encoder of the format puts it onto a device that
@@ -90,15 +91,16 @@ private slots:
     void wholeWriteUnchanged();
     void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
+    void iconKeepsThePictureSizeOrRefuses_data();
+    void iconKeepsThePictureSizeOrRefuses();
 };
 
 void TestWriteFailures::failedWriteReported_data()
 {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<qint64>("capacity");
-    const QImage image = picture();
     for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
-        const qint64 size = plainly_written(image, format).size();
+        const qint64 size = plainly_written(picture(format), format).size();
         if (size == 0)
             continue;
         QTest::addRow("%s, disk full at once", format.constData()) << format << qint64(0);
@@ -118,7 +120,7 @@ void TestWriteFailures::failedWriteReported()
     FullDevice device(capacity);
     QVERIFY(device.open(QIODevice::ReadWrite));
     QString reason;
-    QVERIFY2(!write_image(picture(), &device, format, -1, &reason), "reported as written");
+    QVERIFY2(!write_image(picture(format), &device, format, -1, &reason), "reported as written");
     QVERIFY2(reason.contains("No space left on device"), qPrintable(reason));
 }
 
@@ -126,7 +128,7 @@ void TestWriteFailures::wholeWriteUnchanged_data()
 {
     QTest::addColumn<QByteArray>("format");
     for (const QByteArray& format : QImageWriter::supportedImageFormats())
-        if (!plainly_written(picture(), format).isEmpty())
+        if (!plainly_written(picture(format), format).isEmpty())
             QTest::newRow(format.constData()) << format;
 }
 
@@ -137,8 +139,8 @@ void TestWriteFailures::wholeWriteUnchanged()
     FullDevice device(qint64(1) << 30);
     QVERIFY(device.open(QIODevice::ReadWrite));
     QString reason;
-    QVERIFY2(write_image(picture(), &device, format, -1, &reason), qPrintable(reason));
-    QCOMPARE(device.data(), plainly_written(picture(), format));
+    QVERIFY2(write_image(picture(format), &device, format, -1, &reason), qPrintable(reason));
+    QCOMPARE(device.data(), plainly_written(picture(format), format));
 }
 
 void TestWriteFailures::fullDiskKeepsOldFile_data()
@@ -174,6 +176,50 @@ void TestWriteFailures::fullDiskKeepsOldFile()
     QCOMPARE(file_bytes(path), oldBytes);
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              QStringList({"filler", "picture." + suffix}));
+}
+
+void TestWriteFailures::iconKeepsThePictureSizeOrRefuses_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("ico 256 x 100") << "ico" << QSize(256, 100) << true;
+    QTest::newRow("ico 257 x 100") << "ico" << QSize(257, 100) << false;
+    QTest::newRow("ico of a photo") << "ico" << QSize(4000, 3000) << false;
+    QTest::newRow("cur 48 x 48") << "cur" << QSize(48, 48) << true;
+    QTest::newRow("cur 300 x 300") << "cur" << QSize(300, 300) << false;
+    QTest::newRow("icns 64 x 64") << "icns" << QSize(64, 64) << true;
+    QTest::newRow("icns 100 x 100") << "icns" << QSize(100, 100) << false;
+    QTest::newRow("icns 64 x 48") << "icns" << QSize(64, 48) << false;
+}
+
+// An icon file holds the picture at its own size, or nothing is written and
+// the reason names both sizes: the old file stays as it was.
+void TestWriteFailures::iconKeepsThePictureSizeOrRefuses()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QSize, size);
+    QFETCH(bool, kept);
+    if (!QImageWriter::supportedImageFormats().contains(suffix.toLatin1()))
+        QSKIP("no writer for this format here");
+    QTemporaryDir folder;
+    const QString path = folder.filePath("icon." + suffix);
+    QImage old(16, 16, QImage::Format_ARGB32_Premultiplied);
+    old.fill(0xff102030);
+    QVERIFY(old.save(path));
+    const QByteArray before = file_bytes(path);
+
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0xff3366cc);
+    QString reason;
+    QCOMPARE(save_image(picture, path, &reason), kept);
+    if (kept) {
+        QCOMPARE(QImage(path).size(), size);
+        return;
+    }
+    QVERIFY2(reason.contains(QString("%1 x %2").arg(size.width()).arg(size.height())), qPrintable(reason));
+    QCOMPARE(file_bytes(path), before);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList("icon." + suffix));
 }
 
 QTEST_GUILESS_MAIN(TestWriteFailures)

@@ -3,7 +3,9 @@
 #include "checkedwritedevice.h"
 #include "writepng.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QImageWriter>
 
 namespace {
@@ -26,6 +28,48 @@ QImage for_qt_writer(const QImage& image, const QByteArray& format)
     if (format == "xpm" && image.format() == QImage::Format_ARGB32_Premultiplied)
         return image.convertToFormat(QImage::Format_ARGB32);
     return image;
+}
+
+// Qt's icon writers scale a picture larger than an icon can be (ICO and CUR
+// hold at most 256 x 256 pixels, ICNS squares of a power of two) to a size
+// they can hold, and report success.
+bool icon_format(const QByteArray& format)
+{
+    return format == "ico" || format == "cur" || format == "icns";
+}
+
+// Encodes `image` as the icon `format` in memory; null, with `reason` set,
+// when the icon would not hold the picture at its own size. Icons are small
+// whatever the picture: the copy costs little.
+QByteArray encode_icon(const QImage& image, const QByteArray& format, QString* reason)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, format);
+    if (!writer.write(for_qt_writer(image, format))) {
+        *reason = writer.errorString();
+        return QByteArray();
+    }
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    // The ICNS reader tells no size before it reads.
+    QImageReader reader(&in, format);
+    QSize kept = reader.size();
+    if (!kept.isValid())
+        kept = reader.read().size();
+    if (kept != image.size()) {
+        *reason = QCoreApplication::translate("write_image",
+                                              "%1 files hold no picture of %2 x %3 pixels: it would be "
+                                              "kept at %4 x %5")
+                      .arg(QString::fromLatin1(format.toUpper()))
+                      .arg(image.width())
+                      .arg(image.height())
+                      .arg(kept.width())
+                      .arg(kept.height());
+        return QByteArray();
+    }
+    return bytes;
 }
 
 } // namespace
@@ -54,6 +98,9 @@ bool write_image(const QImage& image, QIODevice* device, const QByteArray& forma
         case PngWrite::DeviceFailed:
             break;
         }
+    } else if (icon_format(format)) {
+        const QByteArray icon = encode_icon(image, format, &encoderFailure);
+        encoded = !icon.isNull() && checked.write(icon) == icon.size();
     } else {
         QImageWriter writer(&checked, format);
         writer.setQuality(quality);

@@ -16,6 +16,8 @@ class QIODevice;
 // encoder goes on as if it had succeeded, and so does an error the device
 // (a file) has recorded meanwhile. On failure returns false and puts a short
 // reason for the user in `reason`; what reached the device is then garbage.
+// An icon format (ICO, CUR, ICNS) that would keep the picture at another
+// size than its own, as Qt's writers do unasked, fails the write too.
 // A picture (32-bit) as "png" goes to write_png() at the level of `quality`,
 // reporting its rows to `progress` (may be empty); when that refuses, returns
 // false with `reason` empty.
