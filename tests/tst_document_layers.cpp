@@ -534,6 +534,17 @@ void TestDocumentLayers::randomSessionsUndoAndRedoEveryState()
             past.erase(past.begin());
         future.clear();
     };
+    // Undo (from the past to the future) or redo (the other way) in the model.
+    const auto cross = [&now](std::vector<Side>& from, std::vector<Side>& to) {
+        if (from.empty())
+            return;
+        Side side = std::move(from.back());
+        from.pop_back();
+        const int active = side.pixels ? now.active : side.state.active;
+        to.push_back({std::move(now), side.pixels});
+        now = std::move(side.state);
+        now.active = active;
+    };
     const auto randomRect = [&]() {
         const int x = random.bounded(size.width() - 1);
         const int y = random.bounded(size.height() - 1);
@@ -631,25 +642,11 @@ void TestDocumentLayers::randomSessionsUndoAndRedoEveryState()
         } else if (kind == 10) {
             done << "undo";
             document.undo();
-            if (!past.empty()) {
-                Side side = std::move(past.back());
-                past.pop_back();
-                const int active = side.pixels ? now.active : side.state.active;
-                future.push_back({std::move(now), side.pixels});
-                now = std::move(side.state);
-                now.active = active;
-            }
+            cross(past, future);
         } else {
             done << "redo";
             document.redo();
-            if (!future.empty()) {
-                Side side = std::move(future.back());
-                future.pop_back();
-                const int active = side.pixels ? now.active : side.state.active;
-                past.push_back({std::move(now), side.pixels});
-                now = std::move(side.state);
-                now.active = active;
-            }
+            cross(future, past);
         }
         const QString where = done.mid(std::max<qsizetype>(0, done.size() - 6)).join(", ");
         QCOMPARE(document.undoCount(), int(past.size()));
