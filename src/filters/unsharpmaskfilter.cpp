@@ -3,6 +3,7 @@
 #include "gaussianblur.h"
 #include "gaussianblurfilter.h"
 #include "runinbands.h"
+#include "vectorclones.h"
 #include "writablerows.h"
 
 #include <QImage>
@@ -26,15 +27,30 @@ const Filter::Description unsharpMask = {
 
 // The sharpened channel for each difference v - b (-255..255) at v: a table
 // over (v, b) would be 64 k entries per run, the formula is a few operations.
-int sharpened(int v, int blurred, int amount, int threshold)
+PINTAMO_VECTOR_STEP int sharpened(int v, int blurred, int amount, int threshold)
 {
     const int difference = v - blurred;
-    if (std::abs(difference) < threshold)
-        return v;
     // v + amount / 100 * d, rounded half away from zero.
     const int change = amount * difference;
-    const int rounded = change >= 0 ? (change + 50) / 100 : -((-change + 50) / 100);
-    return std::clamp(v + rounded, 0, 255);
+    const int magnitude = (std::abs(change) + 50) / 100;
+    const int rounded = change >= 0 ? magnitude : -magnitude;
+    return std::abs(difference) < threshold ? v : std::clamp(v + rounded, 0, 255);
+}
+
+// One row of the sharpened picture from the source row `in` and its blur,
+// in place in `out`; colour clamped to the new alpha.
+PINTAMO_VECTOR_CLONES void sharpen_row(const quint32* in, quint32* out, int count, int amount, int threshold)
+{
+    for (int x = 0; x < count; ++x) {
+        const quint32 v = in[x];
+        const quint32 b = out[x];
+        const auto channel = [&](int shift) {
+            return sharpened(int((v >> shift) & 0xff), int((b >> shift) & 0xff), amount, threshold);
+        };
+        const int alpha = channel(24);
+        out[x] = quint32(alpha) << 24 | quint32(std::min(channel(16), alpha)) << 16
+            | quint32(std::min(channel(8), alpha)) << 8 | quint32(std::min(channel(0), alpha));
+    }
 }
 
 } // namespace
@@ -63,20 +79,8 @@ bool UnsharpMaskFilter::apply(const QImage& source, QImage& result, const Filter
     const int blurSteps = gaussian_blur_steps(width, height);
     const WritableRows rows(result);
     return run_in_bands(height, band_rows(height, width), [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
-            quint32* out = rows[y];
-            for (int x = 0; x < width; ++x) {
-                const quint32 v = in[x];
-                const quint32 b = out[x];
-                const auto channel = [&](int shift) {
-                    return sharpened(int((v >> shift) & 0xff), int((b >> shift) & 0xff), amount, threshold);
-                };
-                const int alpha = channel(24);
-                out[x] = quint32(alpha) << 24 | quint32(std::min(channel(16), alpha)) << 16
-                    | quint32(std::min(channel(8), alpha)) << 8 | quint32(std::min(channel(0), alpha));
-            }
-        }
+        for (int y = begin; y < end; ++y)
+            sharpen_row(reinterpret_cast<const quint32*>(source.constScanLine(y)), rows[y], width, amount, threshold);
     }, [&progress, blurSteps](int step) { return !progress || progress(blurSteps + step); });
 }
 
