@@ -574,6 +574,12 @@ void TestClipboard::clipboardWithoutImage()
             QCOMPARE(window->canvas(), canvas);
             QVERIFY(!canvas->hasFloatingPiece());
         }
+        // Nothing to paste: no layer is added for it.
+        if (!path.isEmpty()) {
+            windowdriver::menuAction(window, "Paste into New Layer")->trigger();
+            QCOMPARE(status(), QString("The clipboard holds no image"));
+            QCOMPARE(canvas->document()->layerCount(), 1);
+        }
     }
     QApplication::clipboard()->clear();
 

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QStatusBar>
 #include <QtTest>
@@ -325,6 +326,8 @@ private slots:
     void quietOwnerLeavesWindowResponsive_data();
     void quietOwnerLeavesWindowResponsive();
     void ownCopyPastesBack();
+    void newImageOffersClipboardSize_data();
+    void newImageOffersClipboardSize();
 };
 
 void TestX11Clipboard::readsWhatOwnerGives_data()
@@ -545,6 +548,46 @@ void TestX11Clipboard::ownCopyPastesBack()
     QVERIFY(window.canvas()->hasFloatingPiece());
     QCOMPARE(window.canvas()->floatingRect(), QRect(10, 8, 20, 15));
     window.canvas()->setChanged(false);
+}
+
+void TestX11Clipboard::newImageOffersClipboardSize_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("answers") << int(Owner::Answers) << true;
+    QTest::newRow("answers its types only") << int(Owner::AnswersTargetsOnly) << false;
+}
+
+// New Image's dialog opens once the clipboard's picture is read, with its
+// size when it came, without when its owner did not answer.
+void TestX11Clipboard::newImageOffersClipboardSize()
+{
+    QFETCH(int, behaviour);
+    QFETCH(bool, offered);
+    MainWindow window;
+    window.show();
+    Owner owner(Owner::Behaviour(behaviour), QStringLiteral("image/png"),
+                corpus::encoded(noise_picture({37, 23}, 4), "PNG"));
+    QVERIFY(owner.owns());
+    QAction* newImage = windowdriver::menuAction(&window, "New...");
+    QTRY_VERIFY_WITH_TIMEOUT(windowdriver::menuAction(&window, "Paste as New Image")->isEnabled(),
+                             patienceMs + graceMs);
+    QStringList buttons;
+    bool answered = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&]() {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            for (const QPushButton* button : modal->findChildren<QPushButton*>())
+                buttons << button->text();
+            answered = true;
+            modal->reject();
+        }
+    });
+    watch.start(20);
+    newImage->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(answered, patienceMs + graceMs);
+    QCOMPARE(buttons.contains(QStringLiteral("Clipboard size (37 x 23)")), offered);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 #if defined(__SANITIZE_ADDRESS__)
