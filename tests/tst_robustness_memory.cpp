@@ -12,11 +12,14 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QProcess>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QStatusBar>
 #include <QtTest>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -269,6 +272,26 @@ struct DocumentState
     int selected;
 };
 
+// Starts every thread of the global pool, for band work under the limit to
+// find them running, as a session that has worked a while does: a thread the
+// pool fails to start under the limit is never counted done, and the
+// application's end would wait for it for ever.
+void start_pool_threads()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int count = pool->maxThreadCount();
+    // Shared with the tasks, which may still be leaving them after this returns.
+    const auto started = std::make_shared<QSemaphore>();
+    const auto released = std::make_shared<QSemaphore>();
+    for (int i = 0; i < count; ++i)
+        pool->start([started, released]() {
+            started->release();
+            released->acquire();
+        });
+    started->acquire(count);
+    released->release(count);
+}
+
 // The child's side: opens the large picture in a main window, makes a
 // selection, readies the edit's tool or working image, limits the address
 // space to what is in use plus editHeadroom, tries the edit, lifts the limit
@@ -348,6 +371,7 @@ int run_limited_edit(const QString& edit)
     window->setStatus(QString());
     const DocumentState before(canvas);
 
+    start_pool_threads();
     rlimit unlimited;
     if (!limit_address_space(editHeadroom, &unlimited)) {
         fprintf(stderr, "the address-space limit cannot be set\n");
