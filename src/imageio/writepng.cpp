@@ -1,6 +1,7 @@
 #include "writepng.h"
 
 #include "runinbands.h"
+#include "vectorclones.h"
 
 #include <QColorSpace>
 #include <QIODevice>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -203,7 +205,7 @@ void file_rows(const QImage& image, bool opaque, int begin, int end, uchar* out)
 // to its left (a), the one above (b) and the one above that (c).
 enum Filter { None, Sub, Up, Average, Paeth, filterCount };
 
-inline int paeth(int a, int b, int c)
+PINTAMO_VECTOR_STEP int paeth(int a, int b, int c)
 {
     const int pa = std::abs(b - c);
     const int pb = std::abs(a - c);
@@ -212,7 +214,7 @@ inline int paeth(int a, int b, int c)
 }
 
 template<Filter filter>
-inline int predict(int a, int b, int c)
+PINTAMO_VECTOR_STEP int predict(int a, int b, int c)
 {
     if constexpr (filter == None)
         return 0;
@@ -230,7 +232,7 @@ inline int predict(int a, int b, int c)
 // first) into `out`; returns the sum of the filtered bytes as signed
 // magnitudes, the size estimate the filter is chosen by.
 template<Filter filter>
-quint64 filter_row(const uchar* row, const uchar* prior, int bytes, int bpp, uchar* out)
+PINTAMO_VECTOR_STEP quint64 filter_row(const uchar* row, const uchar* prior, int bytes, int bpp, uchar* out)
 {
     quint64 sum = 0;
     for (int i = 0; i < bpp; ++i) {
@@ -246,23 +248,20 @@ quint64 filter_row(const uchar* row, const uchar* prior, int bytes, int bpp, uch
 
 // `row` into `out` (its filter type byte first, then the bytes) with the
 // filter whose bytes sum smallest, as libpng chooses; `scratch` holds
-// filterCount rows of `bytes`.
-void filter_adaptively(const uchar* row, const uchar* prior, int bytes, int bpp, uchar* scratch, uchar* out)
+// filterCount rows of `bytes`. Every version of it writes the same bytes.
+PINTAMO_VECTOR_CLONES void filter_adaptively(const uchar* row, const uchar* prior, int bytes, int bpp, uchar* scratch,
+                                             uchar* out)
 {
-    using RowFilter = quint64 (*)(const uchar*, const uchar*, int, int, uchar*);
-    static constexpr RowFilter filters[filterCount] = {filter_row<None>, filter_row<Sub>, filter_row<Up>,
-                                                       filter_row<Average>, filter_row<Paeth>};
-    int best = 0;
-    quint64 bestSum = ~quint64(0);
-    for (int f = 0; f < filterCount; ++f) {
-        const quint64 sum = filters[f](row, prior, bytes, bpp, scratch + size_t(f) * size_t(bytes));
-        if (sum < bestSum) {
-            bestSum = sum;
-            best = f;
-        }
-    }
+    const auto scratch_row = [&](int filter) { return scratch + size_t(filter) * size_t(bytes); };
+    const quint64 sums[filterCount] = {filter_row<None>(row, prior, bytes, bpp, scratch_row(None)),
+                                       filter_row<Sub>(row, prior, bytes, bpp, scratch_row(Sub)),
+                                       filter_row<Up>(row, prior, bytes, bpp, scratch_row(Up)),
+                                       filter_row<Average>(row, prior, bytes, bpp, scratch_row(Average)),
+                                       filter_row<Paeth>(row, prior, bytes, bpp, scratch_row(Paeth))};
+    // The first of the smallest, as a strict comparison keeps it.
+    const int best = int(std::min_element(sums, sums + filterCount) - sums);
     out[0] = uchar(best);
-    std::memcpy(out + 1, scratch + size_t(best) * size_t(bytes), size_t(bytes));
+    std::memcpy(out + 1, scratch_row(best), size_t(bytes));
 }
 
 // The zlib stream's two header bytes for `level`: deflate with a 32 KiB
@@ -299,19 +298,22 @@ void encode_band(const QImage& image, bool opaque, int level, int begin, int end
     const int historyRows = std::min<qint64>(begin, (windowBytes + stride - 1) / stride);
     const int first = begin - historyRows;
     const int rawFirst = std::max(0, first - 1);
-    std::vector<uchar> raw(size_t(end - rawFirst) * size_t(rowBytes));
-    file_rows(image, opaque, rawFirst, end, raw.data());
+    // Every byte of these is written before it is read: left unset, they
+    // cost neither a pass of zeros nor, mostly, fresh pages.
+    const std::unique_ptr<uchar[]> raw(new uchar[size_t(end - rawFirst) * size_t(rowBytes)]);
+    file_rows(image, opaque, rawFirst, end, raw.get());
     const std::vector<uchar> zeros(first == 0 ? size_t(rowBytes) : 0, 0);
-    std::vector<uchar> scratch(size_t(filterCount) * size_t(rowBytes));
-    std::vector<uchar> filtered(size_t(end - first) * size_t(stride));
+    const std::unique_ptr<uchar[]> scratch(new uchar[size_t(filterCount) * size_t(rowBytes)]);
+    const size_t filteredBytes = size_t(end - first) * size_t(stride);
+    const std::unique_ptr<uchar[]> filtered(new uchar[filteredBytes]);
     for (int y = first; y < end; ++y) {
-        const uchar* row = raw.data() + size_t(y - rawFirst) * size_t(rowBytes);
+        const uchar* row = raw.get() + size_t(y - rawFirst) * size_t(rowBytes);
         const uchar* prior = y == 0 ? zeros.data() : row - rowBytes;
-        filter_adaptively(row, prior, rowBytes, bpp, scratch.data(), filtered.data() + size_t(y - first) * size_t(stride));
+        filter_adaptively(row, prior, rowBytes, bpp, scratch.get(), filtered.get() + size_t(y - first) * size_t(stride));
     }
     const size_t historyBytes = size_t(historyRows) * size_t(stride);
-    const uchar* data = filtered.data() + historyBytes;
-    band.length = uLong(filtered.size() - historyBytes);
+    const uchar* data = filtered.get() + historyBytes;
+    band.length = uLong(filteredBytes - historyBytes);
     band.adler = adler32(adler32(0, nullptr, 0), data, uInt(band.length));
 
     z_stream stream {};
