@@ -23,9 +23,10 @@
 
 // The tiled undo history: every state of a random session of real strokes,
 // words, filters under random selections, Image commands (which change the
-// picture's size), undos and redos against a model
-// that keeps each state whole; steps that change the picture's size; what a
-// step holds; the memory pool; the saved point across tiled steps.
+// picture's size), layer commands, undos and redos against a model that keeps
+// each state's layers whole; steps that change the picture's size; what a
+// step holds, steps kept as their change; the memory pool; the saved point
+// across tiled steps.
 
 namespace {
 
@@ -43,17 +44,29 @@ QImage start_picture()
     return image;
 }
 
-// The history as the user sees it, kept as whole pictures: the states from
-// the oldest undoable one to the newest redoable one, and the current one.
+// The pixels of every layer, bottom first, each a copy of its own.
+using LayerPixels = std::vector<QImage>;
+
+LayerPixels layer_pixels(const Document& document)
+{
+    LayerPixels pixels;
+    for (const Layer& layer : document.layers())
+        pixels.push_back(layer.image.copy());
+    return pixels;
+}
+
+// The history as the user sees it, kept as whole pictures of every layer:
+// the states from the oldest undoable one to the newest redoable one, and the
+// current one.
 struct HistoryModel
 {
-    explicit HistoryModel(const QImage& start)
+    explicit HistoryModel(const LayerPixels& start)
         : states{start, start} // the first step saves the picture as opened
         , current(1)
     {
     }
 
-    void edit(const QImage& after)
+    void edit(const LayerPixels& after)
     {
         states.resize(size_t(current) + 1);
         states.push_back(after);
@@ -73,11 +86,11 @@ struct HistoryModel
     }
     void undo() { current = std::max(current - 1, 0); }
     void redo() { current = std::min(current + 1, int(states.size()) - 1); }
-    const QImage& now() const { return states[size_t(current)]; }
+    const LayerPixels& now() const { return states[size_t(current)]; }
     int undoCount() const { return current; }
     int redoCount() const { return int(states.size()) - 1 - current; }
 
-    std::vector<QImage> states;
+    std::vector<LayerPixels> states;
     int current;
 };
 
@@ -89,7 +102,7 @@ public:
         : window(window)
         , canvas(window->canvas())
         , random(seed)
-        , model(canvas->image().copy())
+        , model(layer_pixels(*canvas->document()))
     {
     }
 
@@ -117,13 +130,24 @@ public:
                      qPrintable(QString("%1: history %2 / %3, model %4 / %5")
                                     .arg(where).arg(canvas->undoCount()).arg(canvas->redoCount())
                                     .arg(model.undoCount()).arg(model.redoCount())));
-            const QString difference = testutil::imageDifference(canvas->image(), model.now());
-            QVERIFY2(difference.isEmpty(), qPrintable(where + ": " + difference));
+            const LayerPixels& expected = model.now();
+            const QList<Layer>& layers = canvas->document()->layers();
+            QVERIFY2(layers.size() == qsizetype(expected.size()),
+                     qPrintable(QString("%1: %2 layers, model %3").arg(where).arg(layers.size()).arg(expected.size())));
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const QString difference = testutil::imageDifference(layers[qsizetype(i)].image, expected[i]);
+                QVERIFY2(difference.isEmpty(), qPrintable(QString("%1: layer %2: %3").arg(where).arg(i).arg(difference)));
+            }
+            maxLayers = std::max(maxLayers, int(layers.size()));
         }
     }
 
     // How many operations changed the picture's size.
     int sizeChanges() const { return resized; }
+    // The most layers the picture had.
+    int mostLayers() const { return maxLayers; }
+    // How many inversions of the whole active layer were made.
+    int wholeInversions() const { return inversions; }
 
 private:
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
@@ -139,7 +163,7 @@ private:
     {
         send_mouse(canvas, type, widgetPos(imagePos), button, buttons);
     }
-    void edited() { model.edit(canvas->image().copy()); stepOpen = true; }
+    void edited() { model.edit(layer_pixels(*canvas->document())); stepOpen = true; }
 
     // A press, some moves and a release; without a press the stroke starts
     // at its first move.
@@ -214,9 +238,10 @@ private:
     // the old picture whole.
     QString imageCommand()
     {
-        static const char* const names[] = {"Rotate 90\u00b0 Clockwise", "Rotate 180\u00b0", "Flip Horizontal",
-                                            "Flip Vertical", "Crop to Selection"};
-        const QString name = QString::fromUtf8(names[below(5)]);
+        static const char* const names[] = {"Rotate 90\u00b0 Clockwise", "Rotate 90\u00b0 Counter-clockwise",
+                                            "Rotate 180\u00b0", "Flip Horizontal", "Flip Vertical",
+                                            "Crop to Selection"};
+        const QString name = QString::fromUtf8(names[below(6)]);
         QAction* action = windowdriver::menuAction(window, name);
         if (!action)
             return "no " + name + " entry";
@@ -227,6 +252,41 @@ private:
             edited();
         if (canvas->image().size() != before)
             ++resized;
+        return name + (enabled ? "" : " (disabled)");
+    }
+
+    // Ctrl+I, often on the whole layer: a step kept as its change.
+    QString invert()
+    {
+        if (canvas->document()->isMaskEmpty())
+            ++inversions;
+        key(Qt::Key_I, Qt::ControlModifier);
+        edited();
+        return "invert";
+    }
+
+    // Layer commands, at most four layers, and a change of the active layer
+    // (no step, but it closes the open one).
+    QString layerCommand()
+    {
+        Document* document = canvas->document();
+        if (below(4) == 0) {
+            document->setActiveLayer(below(document->layerCount()));
+            stepOpen = false;
+            return QString("layer %1 active").arg(document->activeLayer());
+        }
+        static const char* const names[] = {"Add New Layer", "Duplicate Layer", "Delete Layer", "Merge Layer Down",
+                                            "Move Layer Up", "Move Layer Down"};
+        // With four layers, none is added.
+        const bool full = document->layerCount() >= 4;
+        const QString name = QString::fromUtf8(full ? names[2 + below(4)] : names[below(6)]);
+        QAction* action = windowdriver::menuAction(window, name);
+        if (!action)
+            return "no " + name + " entry";
+        const bool enabled = action->isEnabled();
+        action->trigger();
+        if (enabled)
+            edited();
         return name + (enabled ? "" : " (disabled)");
     }
 
@@ -251,7 +311,7 @@ private:
 
     QString operate()
     {
-        const int kind = below(20);
+        const int kind = below(24);
         if (kind < 6)
             return stroke();
         if (kind < 8)
@@ -262,8 +322,12 @@ private:
             return select();
         if (kind < 14)
             return imageCommand();
+        if (kind < 16)
+            return invert();
+        if (kind < 18)
+            return layerCommand();
         stepOpen = false;
-        if (kind < 17) {
+        if (kind < 21) {
             key(Qt::Key_Z, Qt::ControlModifier);
             model.undo();
             return "undo";
@@ -279,6 +343,8 @@ private:
     std::mt19937 random;
     HistoryModel model;
     int resized = 0;
+    int maxLayers = 1;
+    int inversions = 0;
     // Whether the newest step may still take declarations (none after undo,
     // redo or the start).
     bool stepOpen = false;
@@ -311,6 +377,7 @@ private slots:
     void poolRecyclesAndReturnsOnClose();
     void closeUnmapsSpareInPreparation();
     void wholeCommandsFindTheirMemoryReady();
+    void exactStepsKeepNoPixels();
     void savedPointAcrossTiledSteps();
 };
 
@@ -345,6 +412,8 @@ void TestTiledHistory::randomSessionMatchesWholeCopies()
     session.run(300);
     QVERIFY(!QTest::currentTestFailed());
     QVERIFY2(session.sizeChanges() > 0, "no step changed the picture's size");
+    QVERIFY2(session.mostLayers() > 1, "no step added a layer");
+    QVERIFY2(session.wholeInversions() > 3, "few inversions of a whole layer");
 }
 
 // A step that changes the size keeps the old picture whole; tiled steps on
@@ -544,6 +613,56 @@ void TestTiledHistory::wholeCommandsFindTheirMemoryReady()
         edit.end();
     }
     QCOMPARE(document.undoCount(), History::maxSnapshots);
+}
+
+// Inversions of the whole picture, turns and mirrors keep their change, not
+// pixels: the history holds no pixel memory however many there are, each
+// command's result takes the buffer the one before gave back, so no memory is
+// mapped from the second command on, and undo and redo (the inversion in
+// place, a turn into a buffer given back) map none either and bring back
+// every state.
+void TestTiledHistory::exactStepsKeepNoPixels()
+{
+    MemoryPool& pool = MemoryPool::instance();
+    pool.release();
+    WindowFixture fixture(WindowFixture::Empty, QSize(800, 600));
+    QVERIFY(fixture.isReady());
+    MainWindow* window = fixture.window();
+    window->setCanvas(new Canvas(start_picture()));
+    QTest::qWait(20);
+    Canvas* canvas = window->canvas();
+    const QString turns[] = {QString::fromUtf8("Rotate 90\u00b0 Clockwise"), QString::fromUtf8("Flip Horizontal"),
+                             QString::fromUtf8("Rotate 180\u00b0"), QString::fromUtf8("Flip Vertical"),
+                             QString::fromUtf8("Rotate 90\u00b0 Counter-clockwise")};
+    std::vector<QImage> states{canvas->image().copy()};
+    qint64 mapped = 0;
+    for (int command = 1; command <= 24; ++command) {
+        const QString name = command % 4 == 0 ? turns[(command / 4) % 5] : QString("invert");
+        if (command % 4 == 0) {
+            QAction* action = windowdriver::menuAction(window, name);
+            QVERIFY(action);
+            action->trigger();
+        } else {
+            windowdriver::press(window, Qt::Key_I, Qt::ControlModifier);
+        }
+        const QString where = QString("command %1 (%2)").arg(command).arg(name);
+        QVERIFY2(canvas->historyBytes() == 0, qPrintable(where));
+        if (command == 2)
+            mapped = pool.mappedBytes();
+        QVERIFY2(command < 2 || pool.mappedBytes() == mapped, qPrintable(where));
+        states.push_back(canvas->image().copy());
+    }
+    QCOMPARE(canvas->undoCount(), History::maxSnapshots);
+    for (int undone = 1; undone <= History::maxSnapshots; ++undone) {
+        windowdriver::press(window, Qt::Key_Z, Qt::ControlModifier);
+        COMPARE_IMAGES(canvas->image(), states[states.size() - 1 - size_t(undone)]);
+        QCOMPARE(pool.mappedBytes(), mapped);
+    }
+    for (int redone = History::maxSnapshots - 1; redone >= 0; --redone) {
+        windowdriver::press(window, Qt::Key_R, Qt::ControlModifier);
+        COMPARE_IMAGES(canvas->image(), states[states.size() - 1 - size_t(redone)]);
+        QCOMPARE(pool.mappedBytes(), mapped);
+    }
 }
 
 // The title and the close prompt follow the saved picture through tiled

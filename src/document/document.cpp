@@ -251,6 +251,14 @@ bool Document::applyResult(QImage&& result, QPainter::CompositionMode mode)
     return true;
 }
 
+bool Document::applyChange(const ExactChange& change)
+{
+    if (!selectionBounds().isEmpty() || !history.canTakeWhole() || !history.takeChange(stack, change))
+        return false;
+    pixelsChanged(QRect(QPoint(0, 0), size()));
+    return true;
+}
+
 void Document::endEdit()
 {
     history.endStep();
@@ -306,7 +314,8 @@ bool Document::changeStack(std::vector<StackChange>&& changes, int newActive)
 {
     if (!fixFloatingPiece())
         return false;
-    history.change(stack, std::move(changes), newActive);
+    if (!history.change(stack, std::move(changes), newActive))
+        return false;
     updateChangedFlag();
     emit layersChanged();
     pixelsChanged(QRect(QPoint(0, 0), size()));
@@ -319,9 +328,10 @@ bool Document::replaceStack(std::vector<StackChange>&& changes, int newActive, c
         return false;
     const QSize before = size();
     const int layersBefore = layerCount();
-    // The step keeps the old pixels whole, and the selection that went with
-    // them: nothing is copied.
-    history.change(stack, std::move(changes), newActive, &selection.bits());
+    // The step keeps the old pixels whole (or the change that makes them),
+    // and the selection that went with them: nothing is copied.
+    if (!history.change(stack, std::move(changes), newActive, &selection.bits()))
+        return false;
     updateChangedFlag();
     selection.set(newMask, size());
     maskWritten();
@@ -342,6 +352,13 @@ bool Document::replaceLayers(const QList<QImage>& images, const QBitmap& newMask
     std::vector<StackChange> changes;
     for (int i = 0; i < images.size(); ++i)
         changes.push_back(StackChange::pixels(i, images[i]));
+    return replaceStack(std::move(changes), stack.active(), newMask);
+}
+
+bool Document::replaceLayers(const ExactChange& change, const QBitmap& newMask)
+{
+    std::vector<StackChange> changes;
+    changes.push_back(StackChange::everyLayer(change));
     return replaceStack(std::move(changes), stack.active(), newMask);
 }
 

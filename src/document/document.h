@@ -207,6 +207,11 @@ public:
     // floating piece is fixed first; false, and nothing changed, when that is
     // refused for want of memory.
     bool replaceLayers(const QList<QImage>& images, const QBitmap& newMask = QBitmap());
+    // Makes `change` to every layer as replaceLayers() would with the
+    // changed pixels, the step keeping the change instead of the old pixels
+    // (whose memory goes back to the pool): undo makes its inverse. False,
+    // and the picture unchanged, when the memory for the change cannot be had.
+    bool replaceLayers(const ExactChange& change, const QBitmap& newMask = QBitmap());
 
 signals:
     // The pixels of `rect` of image() changed (by an edit, undo or redo, or
@@ -246,6 +251,9 @@ private:
     // result becomes the picture and the step keeps the old one whole.
     bool applyResult(const QImage& result, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
     bool applyResult(QImage&& result, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+    // Makes `change` to the whole picture within the open step, which has
+    // saved nothing, the step keeping the change (DocumentEdit::applyChange()).
+    bool applyChange(const ExactChange& change);
     // Paints into `region` (clipped to the picture) with one painter clipped
     // to it and to the selection, after declaring each of its rectangles to
     // the open step.

@@ -60,6 +60,15 @@ bool DocumentEdit::applyResult(QImage&& result, QPainter::CompositionMode mode)
     return applied;
 }
 
+bool DocumentEdit::applyChange(const ExactChange& change)
+{
+    if (!isOpen())
+        return false;
+    const bool applied = document->applyChange(change);
+    end();
+    return applied;
+}
+
 void DocumentEdit::end()
 {
     if (isOpen())

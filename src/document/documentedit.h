@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exactchange.h"
+
 #include <QPainter>
 #include <QPointer>
 #include <QRect>
@@ -50,6 +52,12 @@ public:
     // the picture without a copy. False, and the picture unchanged, when the
     // memory cannot be had.
     bool applyResult(QImage&& result, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+    // Ends an edit of the whole picture (nothing selected: an edit of an
+    // empty rectangle) by making `change` to it, in place: the undo step
+    // keeps the change, no pixels. False, and the picture unchanged, when
+    // something is selected, the edit wrote already, or the memory the change
+    // needs cannot be had (see ExactChange::apply()).
+    bool applyChange(const ExactChange& change);
 
     // Closes the step: later writes of the document start a new one.
     void end();

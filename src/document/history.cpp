@@ -83,6 +83,7 @@ History::Step::Step(Step&& other) noexcept
     : layer(other.layer)
     , size(other.size)
     , whole(std::move(other.whole))
+    , change(other.change)
     , tiles(std::move(other.tiles))
     , changes(std::move(other.changes))
     , active(other.active)
@@ -100,6 +101,7 @@ History::Step& History::Step::operator=(Step&& other) noexcept
         layer = other.layer;
         size = other.size;
         whole = std::move(other.whole);
+        change = other.change;
         tiles = std::move(other.tiles);
         other.tiles.clear();
         changes = std::move(other.changes);
@@ -126,13 +128,13 @@ qint64 History::Step::bytes() const
 
 bool History::Step::swap(LayerStack& stack, QBitmap* otherSelection, bool undoing)
 {
-    if (keepsSelection && otherSelection)
-        std::swap(*otherSelection, selection);
     if (!changes.empty()) {
-        if (undoing)
-            stack.revert(changes, &active);
-        else
-            stack.apply(changes, &active);
+        // Only a change of every layer can be refused, and it is its step's
+        // only change: a refusal leaves the stack as it was.
+        if (!(undoing ? stack.revert(changes, &active) : stack.apply(changes, &active)))
+            return false;
+        if (keepsSelection && otherSelection)
+            std::swap(*otherSelection, selection);
         return true;
     }
     QImage& image = stack.image(layer);
@@ -142,6 +144,13 @@ bool History::Step::swap(LayerStack& stack, QBitmap* otherSelection, bool undoin
     }
     if (image.size() != size)
         return false;
+    if (change) {
+        if (!change->apply(image))
+            return false;
+        change = change->inverse();
+        size = image.size();
+        return true;
+    }
     uchar row[tileRowBytes];
     for (const Tile& tile : tiles) {
         const QRect area = tile_rect(tile.index, size);
@@ -331,20 +340,34 @@ void History::takeWhole(LayerStack& stack, QImage&& next)
     prepareNextWhole(image);
 }
 
-void History::change(LayerStack& stack, std::vector<StackChange>&& changes, int newActive,
+bool History::takeChange(LayerStack& stack, const ExactChange& change)
+{
+    Step& step = undoList.back();
+    QImage& image = stack.image(step.layer);
+    if (!change.apply(image))
+        return false;
+    step.size = image.size();
+    step.change = change.inverse();
+    endStep();
+    return true;
+}
+
+bool History::change(LayerStack& stack, std::vector<StackChange>&& changes, int newActive,
                      const QBitmap* selection)
 {
     endStep();
     Step step;
     step.changes = std::move(changes);
     step.active = newActive;
-    step.swap(stack, nullptr, false);
+    if (!step.swap(stack, nullptr, false))
+        return false;
     if (selection) {
         step.selection = *selection;
         step.keepsSelection = true;
     }
     drop(stepsToDrop(step.bytes(), true), true, stack.at(0).image);
     undoList.push_back(std::move(step));
+    return true;
 }
 
 void History::endStep()
@@ -388,7 +411,7 @@ bool History::swapNewest(std::vector<Step>& from, std::vector<Step>& to, LayerSt
     if (from.empty())
         return false;
     Step& step = from.back();
-    const bool tiled = step.changes.empty() && step.whole.isNull();
+    const bool tiled = step.changes.empty() && step.whole.isNull() && !step.change;
     if ((tiled && !make_unshared(stack.image(step.layer))) || !step.swap(stack, selection, undoing))
         return false;
     to.push_back(std::move(step));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exactchange.h"
 #include "layerstack.h"
 #include "stackchange.h"
 
@@ -8,15 +9,19 @@
 #include <QList>
 #include <QRect>
 
+#include <optional>
 #include <vector>
 
 // The undo and redo lists of one picture, a stack of layers. A pixel step
 // keeps only what its edit changed in one layer: the 64 x 64 tiles of the
-// layer it touched, as they were, or the layer's pixels whole (for a result
-// that replaces every pixel). A stack step keeps StackChanges: layers added,
-// removed, moved, given other properties or other pixels (a change of size
-// changes every layer). Undo and redo swap a step's content with the stack's,
-// so the step then holds the other side of the change; they allocate nothing.
+// layer it touched, as they were, the layer's pixels whole (for a result
+// that replaces every pixel), or, for an ExactChange made to the whole layer,
+// that change alone. A stack step keeps StackChanges: layers added, removed,
+// moved, given other properties or other pixels (a change of size changes
+// every layer), or every layer changed by an ExactChange. Undo and redo swap
+// a step's content with the stack's, so the step then holds the other side
+// of the change; they allocate nothing, except where an ExactChange cannot be
+// made in place (a turn, or pixels the layer shares).
 // A step also brings back which layer was active on its other side, and a
 // stack step that changes the picture's size the selection of its other side.
 //
@@ -71,12 +76,20 @@ public:
     // image of its layer whole and makes `next` (of the same size) that
     // layer's image: no pixel is copied.
     void takeWhole(LayerStack& stack, QImage&& next);
+    // Completes the open step, which must pass canTakeWhole(), by making
+    // `change` to its layer's image, in place where it can
+    // (ExactChange::apply()): the step keeps the change, no pixels, and
+    // closes. False, and the image as it was, when the memory the change
+    // needs cannot be had.
+    bool takeChange(LayerStack& stack, const ExactChange& change);
     // One closed stack step: applies `changes` in order to `stack` and makes
     // `newActive` the active layer, keeping the other side. With
     // `selection`, the selection of the stack as it was, the step keeps that
     // too, for undo and redo to bring back. No pixel is copied and no memory
-    // is needed.
-    void change(LayerStack& stack, std::vector<StackChange>&& changes, int newActive,
+    // is needed, except by a change of every layer (StackChange::everyLayer(),
+    // which must be the step's only change); false, and nothing changed, when
+    // that memory cannot be had.
+    bool change(LayerStack& stack, std::vector<StackChange>&& changes, int newActive,
                 const QBitmap* selection = nullptr);
     // Closes the open step: later declarations open a new one.
     void endStep();
@@ -139,6 +152,8 @@ private:
         QSize size;
         // When not null: the layer's image on the other side of the step, whole.
         QImage whole;
+        // When set: the change that makes the layer's image the other side.
+        std::optional<ExactChange> change;
         std::vector<Tile> tiles;
         // A stack step: its changes, in the order they were made, and the
         // active layer of the other side.
@@ -165,7 +180,7 @@ private:
     std::vector<Step> undoList;
     std::vector<Step> redoList;
     // Which tiles the open step (the newest undo step) has saved; meaningful
-    // while `open` is set and its `whole` is null.
+    // while `open` is set and it keeps tiles.
     std::vector<bool> openSaved;
     bool open = false;
     // The saved point, first and last state inclusive; empty when first > last.

@@ -20,18 +20,22 @@ LayerStack::LayerStack(QList<Layer> layers, int active)
 {
 }
 
-void LayerStack::apply(std::vector<StackChange>& changes, int* active)
+bool LayerStack::apply(std::vector<StackChange>& changes, int* active)
 {
     for (StackChange& change : changes)
-        change.apply(list);
+        if (!change.apply(list))
+            return false;
     std::swap(current, *active);
+    return true;
 }
 
-void LayerStack::revert(std::vector<StackChange>& changes, int* active)
+bool LayerStack::revert(std::vector<StackChange>& changes, int* active)
 {
     for (auto change = changes.rbegin(); change != changes.rend(); ++change)
-        change->apply(list);
+        if (!change->apply(list))
+            return false;
     std::swap(current, *active);
+    return true;
 }
 
 bool LayerStack::isComposed() const

@@ -35,11 +35,13 @@ public:
     QImage& image(int index) { return list[index].image; }
 
     // Makes `changes` in order, then layer `*active` the active one; `*active`
-    // is left holding the layer that was active before.
-    void apply(std::vector<StackChange>& changes, int* active);
+    // is left holding the layer that was active before. False, and nothing
+    // changed, when a change of every layer (StackChange::everyLayer(), only
+    // ever alone) cannot have its memory.
+    bool apply(std::vector<StackChange>& changes, int* active);
     // Makes `changes` in reverse order, and swaps the active layer as apply()
     // does: undoes an apply() of the same changes and index.
-    void revert(std::vector<StackChange>& changes, int* active);
+    bool revert(std::vector<StackChange>& changes, int* active);
     // One change alone; the active layer stays.
     void apply(StackChange& change) { change.apply(list); }
 

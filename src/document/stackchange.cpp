@@ -44,7 +44,14 @@ StackChange StackChange::pixels(int index, QImage image)
     return change;
 }
 
-void StackChange::apply(QList<Layer>& layers)
+StackChange StackChange::everyLayer(const ExactChange& change)
+{
+    StackChange stackChange(Kind::EveryLayer, 0);
+    stackChange.exact = change;
+    return stackChange;
+}
+
+bool StackChange::apply(QList<Layer>& layers)
 {
     switch (kind) {
     case Kind::InsertOrRemove:
@@ -69,7 +76,21 @@ void StackChange::apply(QList<Layer>& layers)
     case Kind::Pixels:
         std::swap(layers[index].image, held.image);
         break;
+    case Kind::EveryLayer: {
+        // Every layer changed first, so that a refusal changes none.
+        QList<QImage> changed;
+        for (const Layer& layer : std::as_const(layers)) {
+            changed.append(layer.image);
+            if (!exact->apply(changed.last()))
+                return false;
+        }
+        for (qsizetype i = 0; i < layers.size(); ++i)
+            layers[i].image = std::move(changed[i]);
+        exact = exact->inverse();
+        break;
     }
+    }
+    return true;
 }
 
 qint64 StackChange::bytes() const

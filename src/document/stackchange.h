@@ -1,9 +1,12 @@
 #pragma once
 
+#include "exactchange.h"
 #include "layer.h"
 
 #include <QImage>
 #include <QList>
+
+#include <optional>
 
 // One change of a stack of layers (bottom first) that undoes itself: apply()
 // makes the change and keeps what it replaced, so applying it again brings
@@ -12,7 +15,8 @@
 //
 // A change holds no pixels the stack still holds, except a duplicate's until
 // either is written (QImage shares them): what it keeps is a layer taken out,
-// or the pixels another image took the place of.
+// or the pixels another image took the place of; a change of every layer by
+// an ExactChange keeps no pixels at all.
 class StackChange
 {
 public:
@@ -27,15 +31,18 @@ public:
     static StackChange properties(int index, const Layer& properties);
     // Makes `image` (of any size) the pixels of the layer at `index`.
     static StackChange pixels(int index, QImage image);
+    // Makes `change` to the pixels of every layer; applied again, its inverse.
+    static StackChange everyLayer(const ExactChange& change);
 
     // Makes the change on `layers`, which must have the layer(s) it names,
-    // and keeps the other side.
-    void apply(QList<Layer>& layers);
+    // and keeps the other side. False, and `layers` as they were, when the
+    // memory for it cannot be had; only everyLayer() needs any.
+    bool apply(QList<Layer>& layers);
     // The pixel memory the change holds.
     qint64 bytes() const;
 
 private:
-    enum class Kind { InsertOrRemove, Move, Properties, Pixels };
+    enum class Kind { InsertOrRemove, Move, Properties, Pixels, EveryLayer };
     StackChange(Kind kind, int index, int other = 0);
 
     Kind kind;
@@ -45,4 +52,6 @@ private:
     // InsertOrRemove: whether `held` is out of the stack, to be inserted.
     bool holds = false;
     Layer held;
+    // EveryLayer: the change the next apply() makes.
+    std::optional<ExactChange> exact;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exactchange.h"
 #include "filterparameter.h"
 #include "filtersettings.h"
 #include "progresscallback.h"
@@ -7,6 +8,7 @@
 #include <QObject>
 #include <QPainter>
 
+#include <optional>
 #include <vector>
 
 class QImage;
@@ -53,6 +55,10 @@ public:
         QPainter::CompositionMode composition = QPainter::CompositionMode_SourceOver;
         // Whether the parameter dialog shows the picture's histogram.
         bool showsHistogram = false;
+        // When set, the pixel work is this change of the source, exactly, and
+        // `composition` is source: a run on the whole picture makes the
+        // change in place, its undo step keeping the change, not pixels.
+        std::optional<ExactChange> change = std::nullopt;
     };
 
     Filter(Description description, QObject* parent);

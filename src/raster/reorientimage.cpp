@@ -97,19 +97,25 @@ QImage reorient_image(const QImage& image, Reorientation how)
     for (const QString& key : image.textKeys())
         result.setText(key, image.text(key));
 
+    if (!reorient_image(image, how, result))
+        return QImage();
+    return result;
+}
+
+bool reorient_image(const QImage& image, Reorientation how, QImage& result)
+{
     const PixelMap map = pixel_map(how, image.width(), image.height());
     switch (image.depth()) {
     case 32:
         move_pixels<quint32>(image, result, map);
-        break;
+        return true;
     case 8:
         move_pixels<quint8>(image, result, map);
-        break;
+        return true;
     case 1:
         move_bits(image, result, map);
-        break;
+        return true;
     default:
-        return QImage();
+        return false;
     }
-    return result;
 }

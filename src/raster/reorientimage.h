@@ -17,3 +17,7 @@ enum class Reorientation {
 // (the last for selection masks); null for other depths, for a null image, or
 // when the result's memory cannot be had.
 QImage reorient_image(const QImage& image, Reorientation how);
+// The pixels alone: `image` turned or mirrored into `result`, which the caller
+// made of the turned size and the image's format. False for a depth other
+// than 32, 8 or 1 bit.
+bool reorient_image(const QImage& image, Reorientation how, QImage& result);

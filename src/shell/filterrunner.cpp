@@ -105,6 +105,16 @@ bool FilterRunner::ask(const Filter& filter, Canvas* canvas, FilterSettings& set
 
 void FilterRunner::execute(const Filter& filter, Canvas* canvas, const FilterSettings& settings)
 {
+    Document* document = canvas->document();
+    if (filter.description().change && document->selectionBounds().isEmpty()) {
+        // The work is a change made in place: no working image, and a step
+        // that keeps no pixels. The edit has given the picture pixels of its
+        // own, so the change needs no memory.
+        DocumentEdit edit = document->edit(QRect());
+        if (!edit.isOpen() || !edit.applyChange(*filter.description().change))
+            showLowMemory();
+        return;
+    }
     write(canvas, filter.description().composition, [&](const QImage& source, QImage& result) {
         std::unique_ptr<ProgressDialog> dialog;
         ProgressCallback progress = every_step;

@@ -56,7 +56,9 @@ private:
     // and stores an accepted choice in `settings`. False when the user
     // cancelled. The preview is gone on return.
     bool ask(const Filter& filter, Canvas* canvas, FilterSettings& settings);
-    // The pixel work with its progress dialog, written by write().
+    // The pixel work with its progress dialog, written by write(); a
+    // filter's change (Filter::Description::change) on the whole picture
+    // made in place instead.
     void execute(const Filter& filter, Canvas* canvas, const FilterSettings& settings);
     // The one undoable write of a run: prepares the working image, takes the
     // document's edit of the selection's bounds, lets `work` build the result

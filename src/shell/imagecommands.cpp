@@ -3,6 +3,7 @@
 #include "canvas.h"
 #include "canvassizedialog.h"
 #include "croptoselection.h"
+#include "exactchange.h"
 #include "mainwindow.h"
 #include "maskbits.h"
 #include "resizecanvas.h"
@@ -68,7 +69,8 @@ void ImageCommands::reorient(Reorientation how)
             return;
         }
     }
-    changeLayers([how](const QImage& layer) { return reorient_image(layer, how); }, mask);
+    if (!document->replaceLayers(ExactChange::reorientation(how), mask))
+        window->showLowMemory();
 }
 
 void ImageCommands::changeLayers(const std::function<QImage(const QImage& layer)>& changed, const QBitmap& mask)
