@@ -16,9 +16,11 @@ class QRegion;
 // to end() (or destruction): one undo step. Every write names its rectangle,
 // which the edit declares to the history (saving what it covers) before the
 // write, and the painter it hands out is clipped to that rectangle and to the
-// selection, so nothing outside what was declared can be written. A
-// declaration refused for want of memory writes nothing and returns false;
-// the caller tells the user and stops.
+// selection, so nothing outside what was declared can be written; the one
+// write that declares nothing, an ExactChange of the whole picture
+// (applyChange()), is kept by the step as the change. A declaration refused
+// for want of memory writes nothing and returns false; the caller tells the
+// user and stops.
 //
 // One edit at a time: an edit is open until it ends or a newer edit of its
 // document opens. Movable, not copyable. An edit outliving its document, or
