@@ -87,36 +87,35 @@ BENCHMARK(BM_Tools_FillWholeRegion)
     ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo, benchsizes::large}); })
     ->Unit(benchmark::kMillisecond);
 
-// A fill of a typical area: the wave BM_Wand_Click selects (tolerance 64),
-// the whole click through the document. Args: width, height (4000 x 3000).
-static void BM_Tools_FillTypical(benchmark::State& state)
+// The whole click of a fill at (1900, 1500) of the waves, tolerance 64,
+// through the document, undone outside the timing. Args: width, height.
+static void fill_click(benchmark::State& state, bool everywhere)
 {
     const QSize size(int(state.range(0)), int(state.range(1)));
     Document document(pictures::waves(size.width(), size.height()));
     document.start();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FillTool::fill(&document, QPoint(1900, 1500), QColor(200, 40, 90), 64, 100, false));
+        benchmark::DoNotOptimize(
+            FillTool::fill(&document, QPoint(1900, 1500), QColor(200, 40, 90), 64, 100, everywhere));
         state.PauseTiming();
         document.undo();
         state.ResumeTiming();
     }
 }
+
+// A fill of a typical area: the wave BM_Wand_Click selects (4000 x 3000).
+static void BM_Tools_FillTypical(benchmark::State& state)
+{
+    fill_click(state, false);
+}
 BENCHMARK(BM_Tools_FillTypical)
     ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo}); })
     ->Unit(benchmark::kMillisecond);
 
-// A Shift+click fill of every similar pixel of the picture. Args: width, height.
+// A Shift+click fill of every similar pixel of the picture.
 static void BM_Tools_FillEverywhere(benchmark::State& state)
 {
-    const QSize size(int(state.range(0)), int(state.range(1)));
-    Document document(pictures::waves(size.width(), size.height()));
-    document.start();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(FillTool::fill(&document, QPoint(1900, 1500), QColor(200, 40, 90), 64, 100, true));
-        state.PauseTiming();
-        document.undo();
-        state.ResumeTiming();
-    }
+    fill_click(state, true);
 }
 BENCHMARK(BM_Tools_FillEverywhere)
     ->Apply([](benchsizes::Benchmark* b) { benchsizes::at_sizes(b, {benchsizes::photo, benchsizes::large}); })
