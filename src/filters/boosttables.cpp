@@ -7,21 +7,6 @@
 #include <cmath>
 #include <mutex>
 
-#if defined(__x86_64__) || defined(__i386__)
-// GCC 12 takes the undefined start values inside some AVX-512 intrinsics
-// for uninitialised variables.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#define PINTAMO_BOOST_AVX2 1
-#endif
-
 namespace boosting {
 
 namespace {
@@ -68,7 +53,6 @@ int boosted_saturation(double log2Saturation, int max, int spread, double e)
 }
 
 
-
 // The entry of a pair whose boosted saturation is s16 / 65535, in a row whose
 // largest channel becomes value16.
 Level level_of(int value16, int s16)
@@ -79,9 +63,6 @@ Level level_of(int value16, int s16)
 }
 
 #ifdef PINTAMO_BOOST_AVX2
-
-#define PINTAMO_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi")))
-
 
 // ln(2)^n / n!: 2^f = sum of c[n] f^n, to n = 12 within 2e-16 of it for
 // |f| <= 1/2.

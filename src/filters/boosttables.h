@@ -5,6 +5,24 @@
 #include <memory>
 #include <vector>
 
+// PINTAMO_BOOST_AVX2: the vector code of the boost is built (x86), its
+// AVX-512 functions marked PINTAMO_AVX512.
+#if defined(__x86_64__) || defined(__i386__)
+// GCC 12 takes the undefined start values inside some AVX-512 intrinsics
+// for uninitialised variables.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#define PINTAMO_BOOST_AVX2 1
+#define PINTAMO_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi")))
+#endif
+
 // The boost's tables of one value, shared by its scalar and vector pixel code.
 // Hues are in hundredths of a degree.
 namespace boosting {

@@ -10,22 +10,6 @@
 #include <algorithm>
 #include <memory>
 
-#if defined(__x86_64__) || defined(__i386__)
-// GCC 12 takes the undefined start values inside some AVX-512 intrinsics
-// for uninitialised variables.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#define PINTAMO_BOOST_AVX2 1
-#define PINTAMO_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi")))
-#endif
-
 // The conversion keeps QColor's precision: the hue in hundredths of a degree,
 // saturation, value and the channels in 16 bits, the low 8 bits of each
 // channel dropped at the end. Everything that depends on the largest channel
